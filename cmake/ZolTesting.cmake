@@ -1,0 +1,13 @@
+# Shared pieces of every test area: the support headers and zol_add_test().
+add_library(zol_test_support INTERFACE)
+target_include_directories(zol_test_support INTERFACE "${PROJECT_SOURCE_DIR}/tests/support")
+target_link_libraries(zol_test_support INTERFACE zol GTest::gtest GTest::gtest_main)
+
+# zol_add_test(name source...): one GoogleTest executable, its cases registered with CTest
+# and labelled with the executable's name.
+function(zol_add_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE zol_test_support)
+  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name}")
+endfunction()

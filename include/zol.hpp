@@ -1,0 +1,18 @@
+// Every public class of the zol sound-effects library.
+#ifndef ZOL_HPP
+#define ZOL_HPP
+
+#include "zolConstants.h"
+#include "zolVersion.h"
+#include "zolDriver.hpp"
+#include "zolWinMM.hpp"
+#include "zolRenderDriver.hpp"
+#include "zolChannel.hpp"
+#include "zolSoundChannel.hpp"
+#include "zolMusicChannel.hpp"
+#include "zolSound.hpp"
+#include "zolMusic.hpp"
+#include "zolSpeaker.hpp"
+#include "zolUtility.hpp"
+
+#endif

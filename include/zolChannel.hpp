@@ -1,0 +1,74 @@
+// The common base of the two kinds of playback voice.
+#ifndef ZOL_CHANNEL_HPP
+#define ZOL_CHANNEL_HPP
+
+#include <atomic>
+
+#include "zolExport.h"
+
+class zolSpeaker;
+
+// Host threads steer a channel without the lock while the refill thread mixes it, so every
+// field that both sides touch is atomic; relaxed order is enough, since each is one value
+// that the mixer picks up from its next frame on.
+class ZOL_API zolChannel {
+    friend class zolSpeaker;
+    friend struct zolMixer;
+    friend struct zolTestAccess;
+
+public:
+    zolChannel(const zolChannel& other);
+    zolChannel& operator=(const zolChannel& other);
+
+    void stop();
+    void pause();
+    void resume();
+    bool playing() const;
+    bool paused() const;
+
+    // Stores the volume clamped to 64; the kinds also recompute mixVolume.
+    virtual void volume(unsigned int v);
+    // The effective gain (mixVolume), not the value last set.
+    unsigned int volume() const;
+    virtual void pan(unsigned int p);
+    unsigned int pan() const;
+    void loop(bool on);
+    bool loop() const;
+    void frequency(unsigned int hz);
+    unsigned int frequency() const;
+    // 128 plays at the data's natural rate.
+    void speed(unsigned int s);
+    unsigned int speed() const;
+    // Blocks the caller while the volume ramps up.
+    virtual void fadein(unsigned int ms);
+    virtual void fadeout(unsigned int ms);
+    virtual void position(unsigned int p);
+    virtual unsigned int position();
+    virtual unsigned int length();
+
+protected:
+    zolChannel();
+    virtual ~zolChannel();
+
+    // Called by the speaker once it has filled the channel in.
+    void play(bool startPaused);
+    // Stopped and not paused: the only state a play command starts.
+    bool isFree() const;
+
+    // The play state is one word, so a host's pause() can never interleave with the
+    // mixer's stop() into "stopped and paused".
+    enum : unsigned char { stateStopped = 1, statePaused = 2 };
+
+    zolSpeaker* owner;
+    std::atomic<unsigned int> volumeLevel; // as last set, 0..64
+    std::atomic<unsigned int> mixVolume;   // the gain the mixer applies
+    std::atomic<unsigned int> panPosition; // 0 left, 128 centre, 255 right
+    std::atomic<bool> looping;
+    std::atomic<unsigned char> playState;  // stateStopped and statePaused bits
+    unsigned int baseRate;                 // natural rate of the bound data, set at start
+    std::atomic<unsigned int> playFrequency;
+    std::atomic<bool> rateChanged;         // the mixer recomputes its step and clears it
+    std::atomic<unsigned int> playSpeed;
+};
+
+#endif

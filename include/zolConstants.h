@@ -1,0 +1,33 @@
+/* Values shared by the C and the C++ interface. */
+#ifndef ZOL_CONSTANTS_H
+#define ZOL_CONSTANTS_H
+
+/* Sample format bits of AudioSpec.format. */
+#define ZOL_FORMAT_8BIT 0x01
+#define ZOL_FORMAT_16BIT 0x02
+#define ZOL_FORMAT_SIGNED 0x10
+#define ZOL_FORMAT_UNSIGNED 0x20
+
+/* Flags of playSound, playSoundFadeIn and playMusic. */
+#define ZOL_PLAY_ANY_CHANNEL 0x10000000u
+#define ZOL_PLAY_PAUSED 0x20000000u
+#define ZOL_PLAY_CHANNEL_MASK 0x0000FFFFu
+
+/* Bit 0 of the memory loaders' flags: copy the caller's data. */
+#define ZOL_LOAD_COPY 0x1u
+
+/* Result codes. */
+#define ZOL_OK 0
+#define ZOL_ERROR_INVALID (-1)            /* invalid format, channels or rate; device refused */
+#define ZOL_ERROR_ALREADY_OPEN (-2)       /* already open; buffer length changed while open */
+#define ZOL_ERROR_NOT_OPEN (-3)           /* driver not open */
+#define ZOL_ERROR_NO_THREAD (-4)          /* refill thread not created */
+#define ZOL_ERROR_NO_DRIVER (-5)          /* driver object not created */
+#define ZOL_ERROR_NO_MEMORY (-10)         /* out of memory, or null data given to a memory loader */
+#define ZOL_ERROR_UNSUPPORTED (-100)      /* not a supported sound format or not a module */
+#define ZOL_ERROR_NOT_FOUND (-200)        /* file or resource not found, or no full path formed */
+#define ZOL_ERROR_MALFORMED (-300)        /* file unreadable, malformed or empty */
+#define ZOL_ERROR_REFUSED (-1000)         /* playback refused */
+#define ZOL_ERROR_NEGATIVE_LENGTH (-10000) /* negative buffer length */
+
+#endif

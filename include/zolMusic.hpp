@@ -1,0 +1,62 @@
+// One tracker module in the ProTracker MOD layout, held as one image.
+#ifndef ZOL_MUSIC_HPP
+#define ZOL_MUSIC_HPP
+
+#include <stddef.h>
+#include <wchar.h>
+
+#include "zolExport.h"
+#include "zolModFormat.hpp"
+#include "zolModuleHandle.h"
+
+class ZOL_API zolMusic {
+    friend class zolSpeaker;
+    friend struct zolTestAccess;
+
+public:
+    zolMusic();
+    virtual ~zolMusic();
+    zolMusic(const zolMusic&) = delete; // two owners of one image would free it twice
+    zolMusic& operator=(const zolMusic&) = delete;
+
+    // 0, -10, -100, -200, -300.
+    int load(const wchar_t* path, unsigned int flags);
+    int load(const char* utf8Path, unsigned int flags);
+    // A module image of size bytes; ZOL_LOAD_COPY copies it. 0, -10, -100, -300.
+    int load(void* data, unsigned int size, unsigned int flags);
+    // The "PTMOD" resource with integer id in module (null: the main program); never copied.
+    int load(zolModuleHandle module, unsigned long id, unsigned int flags);
+
+    void volume(unsigned int v);
+    unsigned int volume() const;
+    void pan(unsigned int p);
+    unsigned int pan() const;
+    void loop(bool on);
+    bool loop() const;
+    void frequency(unsigned int hz);
+    unsigned int frequency() const;
+    void speed(unsigned int s);
+    unsigned int speed() const;
+
+    // What the loader found; meaningful while loaded() is true.
+    bool loaded() const;
+    unsigned int tracks() const;
+    unsigned int songLength() const;
+    unsigned int patterns() const;
+
+protected:
+    void destroy();
+    static unsigned int getNumPattern(struct_ModHeader* header);
+    static unsigned int translatePTSign(char* signature);
+
+    unsigned char* moduleData;
+    unsigned int volumeLevel;
+    bool looping;
+    unsigned int panPosition;
+    unsigned int baseRate;
+    unsigned int playFrequency;
+    unsigned int playSpeed;
+    bool ownsData;
+};
+
+#endif

@@ -1,0 +1,51 @@
+// A voice of the music pool: a started module's state and song position.
+#ifndef ZOL_MUSIC_CHANNEL_HPP
+#define ZOL_MUSIC_CHANNEL_HPP
+
+#include "zolChannel.hpp"
+
+class ZOL_API zolMusicChannel : public zolChannel {
+    friend class zolSpeaker;
+    friend struct zolMixer;
+    friend struct zolTestAccess;
+
+public:
+    enum { maxTracks = 32, sampleSlots = 32 };
+
+    zolMusicChannel(const zolMusicChannel& other);
+    zolMusicChannel& operator=(const zolMusicChannel& other);
+
+    void volume(unsigned int v) override;
+    using zolChannel::volume;
+    void pan(unsigned int p) override;
+    using zolChannel::pan;
+    // Order index x 64 + row.
+    void position(unsigned int p) override;
+    unsigned int position() override;
+    unsigned int length() override;
+
+protected:
+    ~zolMusicChannel() override;
+
+    const unsigned char* moduleData;  // image of the module last started; kept after stop
+    const unsigned char* patternData; // moduleData + 1084
+    unsigned int trackCount;
+    std::atomic<unsigned int> currentPattern;
+    std::atomic<unsigned int> rowOffset;    // row x trackCount
+    std::atomic<unsigned int> currentOrder;
+    unsigned int restartOrder;
+    unsigned int trackVolume[maxTracks];
+    std::atomic<unsigned int> trackMixVolume[maxTracks];
+    std::atomic<unsigned int> trackPan[maxTracks];
+    unsigned int sampleLength[sampleSlots];     // bytes, 20.12
+    unsigned int sampleLoopStart[sampleSlots];  // bytes, 20.12
+    unsigned int sampleLoopLength[sampleSlots]; // bytes, 20.12; 0 = no loop
+    unsigned int sampleVolume[sampleSlots];
+    unsigned int sampleFinetune[sampleSlots];
+    const unsigned char* sampleStart[sampleSlots];
+
+private:
+    zolMusicChannel();
+};
+
+#endif

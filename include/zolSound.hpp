@@ -1,0 +1,77 @@
+// One sound effect ready to play: 8-bit unsigned or 16-bit signed PCM, mono or stereo.
+#ifndef ZOL_SOUND_HPP
+#define ZOL_SOUND_HPP
+
+#include <stddef.h>
+#include <wchar.h>
+
+#include "zolExport.h"
+#include "zolModuleHandle.h"
+#include "zolWaveFormat.hpp"
+
+class ZOL_API zolSound {
+    friend class zolSpeaker;
+    friend struct zolTestAccess;
+
+public:
+    zolSound();
+    virtual ~zolSound();
+    zolSound(const zolSound&) = delete; // two owners of one buffer would free it twice
+    zolSound& operator=(const zolSound&) = delete;
+
+    void volume(unsigned int v);
+    unsigned int volume() const;
+    // A volume above 0 becomes 1; ms is not used.
+    void fadeout(unsigned int ms);
+    void frequency(unsigned int hz);
+    unsigned int frequency() const;
+    void speed(unsigned int s);
+    unsigned int speed() const;
+    void loop(bool on);
+    bool loop() const;
+    void pan(unsigned int p);
+    unsigned int pan() const;
+    // Most channels that may play this sound at once; -1 means no limit.
+    void maxplaybacks(int n);
+    int maxplaybacks() const;
+
+    // A RIFF WAVE file; relative names are resolved against the executable's folder.
+    // 0, -10, -100, -200, -300.
+    int load(const wchar_t* path, unsigned int flags);
+    int load(const char* utf8Path, unsigned int flags);
+    // A RIFF WAVE image of size bytes; ZOL_LOAD_COPY copies PCM data, otherwise the
+    // sound points into the image, which must outlive it. 0, -10, -100, -300.
+    int load(void* memory, unsigned int size, unsigned int flags);
+    // The "WAVE" resource with integer id in module (null: the main program). 0, -100, -200, -300.
+    int load(zolModuleHandle module, unsigned long id, unsigned int flags);
+
+    // What the loader found; meaningful while loaded() is true.
+    bool loaded() const;
+    unsigned int frames() const;
+    unsigned int rate() const;     // natural sample rate in Hz
+    unsigned int bits() const;     // 8 or 16 (MS-ADPCM is decoded to 16)
+    unsigned int channels() const; // 1 or 2
+
+protected:
+    void destroy();
+    int init_MSADPCM(struct_WaveHeader* header);
+    int decode_MSADPCM(unsigned char** data, unsigned int* length, bool freeSource);
+    int nibble_MSADPCM(struct_decodestate_MSADPCM* state, unsigned char code, short* coef);
+
+    unsigned char* sampleData;
+    bool is8Bit;
+    bool isStereo;
+    unsigned int baseRate;
+    unsigned int frameCount;
+    unsigned int volumeLevel;
+    bool looping;
+    unsigned int panPosition;
+    int maxPlaybacks;
+    struct_ADPCMFormat adpcmFormat;
+    struct_decodestate_MSADPCM adpcmState[2];
+    unsigned int playFrequency;
+    unsigned int playSpeed;
+    bool ownsData;
+};
+
+#endif

@@ -1,0 +1,43 @@
+// The voice that plays one sound effect.
+#ifndef ZOL_SOUND_CHANNEL_HPP
+#define ZOL_SOUND_CHANNEL_HPP
+
+#include "zolChannel.hpp"
+
+class ZOL_API zolSoundChannel : public zolChannel {
+    friend class zolSpeaker;
+    friend struct zolMixer;
+    friend struct zolTestAccess;
+
+public:
+    zolSoundChannel(const zolSoundChannel& other);
+    zolSoundChannel& operator=(const zolSoundChannel& other);
+
+    void volume(unsigned int v) override;
+    using zolChannel::volume;
+    void fadein(unsigned int ms) override;
+    void fadeout(unsigned int ms) override;
+    // Position and length count units of 2^(s - 8) frames: s is 8 for 8-bit data,
+    // 9 for 16-bit data, plus 1 for stereo data.
+    void position(unsigned int p) override;
+    unsigned int position() override;
+    unsigned int length() override;
+
+protected:
+    ~zolSoundChannel() override;
+
+    // Shift from 24.8 frames to position units.
+    unsigned int positionShift() const;
+
+    const unsigned char* sampleData; // borrowed from the sound
+    unsigned int step;               // 24.8 source frames per output frame; the mixer's own
+    std::atomic<unsigned int> cursor; // 24.8 read position
+    unsigned int end;                // 24.8 frame count
+    bool is8Bit;
+    bool isStereo;
+
+private:
+    zolSoundChannel();
+};
+
+#endif

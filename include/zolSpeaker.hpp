@@ -1,0 +1,103 @@
+// The object a host creates and talks to: output, channel pools, mixer and commands.
+#ifndef ZOL_SPEAKER_HPP
+#define ZOL_SPEAKER_HPP
+
+#include <atomic>
+
+#include "zolConstants.h"
+#include "zolDriver.hpp"
+#include "zolExport.h"
+
+class zolChannel;
+class zolSoundChannel;
+class zolMusicChannel;
+class zolSound;
+class zolMusic;
+
+class ZOL_API zolSpeaker {
+    friend class zolSoundChannel;
+    friend class zolMusicChannel;
+    friend struct zolMixer;
+    friend struct zolTestAccess;
+
+public:
+    enum { periodCount = 1713, noteCount = 84, finetuneRows = 16 };
+
+    zolSpeaker();
+    virtual ~zolSpeaker();
+    zolSpeaker(const zolSpeaker&) = delete;
+    zolSpeaker& operator=(const zolSpeaker&) = delete;
+
+    // Output buffering for the next open(); -2 while open, -10000 for a negative ms.
+    int bufferLength(int ms);
+    int bufferLength() const;
+    // Opens the platform's default output. bits 8 gives 8-bit output, anything else 16-bit.
+    int open(unsigned int rate, unsigned int bits, bool stereo, unsigned int musicChannels,
+             unsigned int soundChannels);
+    // The same on a driver the host owns: close() closes it but never deletes it. Null gives -5.
+    int open(zolDriver* driver, unsigned int rate, unsigned int bits, bool stereo,
+             unsigned int musicChannels, unsigned int soundChannels);
+    int close();
+
+    // Global numbers: music channels first, then sound channels. Null outside.
+    zolChannel* channel(int index);
+    unsigned int maxChannelMusics() const;
+    unsigned int maxChannelSounds() const;
+    void suspend();
+    void resume();
+    void volumeSounds(unsigned int v);
+    unsigned int volumeSounds() const;
+    void volumeMusics(unsigned int v);
+    unsigned int volumeMusics() const;
+
+    // Sounds: the started channel's global number, or -1000.
+    int playSound(zolSound* sound, unsigned int flags);
+    int playSoundFadeIn(zolSound* sound, unsigned int flags, unsigned int ms);
+    void stopSounds();
+    void pauseSounds();
+    void unpauseSounds();
+    unsigned int playingChannelSounds() const;
+    unsigned int playingSoundInstance(const zolSound* sound) const;
+
+    // Modules: the music channel's number, or -1000. Music channels are not rendered.
+    int playMusic(zolMusic* music, unsigned int flags);
+    void stopMusics();
+    void pauseMusics();
+    void unpauseMusics();
+    unsigned int playingChannelMusics() const;
+    unsigned int playingMusicInstance(const zolMusic* music) const;
+
+protected:
+    static void audioCallback(void* user, unsigned char* buffer, int byteCount);
+    void updateModSFX(unsigned char* buffer, int byteCount);
+    void createTables(unsigned int rate);
+    unsigned int findBestNoteIndex(unsigned int period);
+
+    static const unsigned short periodTable[finetuneRows][noteCount];
+    unsigned int stepTable[periodCount];
+    unsigned short noteIndexTable[periodCount];
+
+private:
+    int openOn(unsigned int rate, unsigned int bits, bool stereo, unsigned int musicChannels,
+               unsigned int soundChannels);
+    void releaseDriver();
+    int playSoundOn(zolSound* sound, unsigned int flags, unsigned int startVolume);
+
+    zolDriver* driver;
+    bool ownsDriver;
+    bool opened;
+    unsigned int musicChannelCount;
+    zolMusicChannel* musicChannels;
+    zolMusicChannel** activeMusicChannels;
+    unsigned int soundChannelCount;
+    zolSoundChannel* soundChannels;
+    zolSoundChannel** activeSoundChannels;
+    std::atomic<unsigned int> volumeMusicsLevel;
+    std::atomic<unsigned int> volumeSoundsLevel;
+    unsigned int outputRate;
+    unsigned int outputStereo;
+    unsigned int output16Bit;
+    int bufferLengthMs;
+};
+
+#endif

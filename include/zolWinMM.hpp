@@ -1,0 +1,55 @@
+// The waveform-audio output driver: a ring of ~30 ms blocks kept queued on a device
+// and a refill thread that mixes each finished block under the driver's lock.
+#ifndef ZOL_WINMM_HPP
+#define ZOL_WINMM_HPP
+
+#include "zolDriver.hpp"
+
+struct zolWaveDevice;
+struct zolWaveBlock;
+struct zolThread;
+struct zolEvent;
+struct zolSemaphore;
+class zolLock;
+
+class ZOL_API zolWinMM : public zolDriver {
+public:
+    zolWinMM();
+    // device: a device name of the platform (on Linux an ALSA PCM such as "hw:0,0", or
+    // "null" for a device that only keeps time); null or "" is the default device.
+    explicit zolWinMM(const char* device);
+    ~zolWinMM() override;
+
+    int open(const AudioSpec* spec, unsigned int bufferFrames, AudioCallback callback, void* user) override;
+    int close() override;
+    void enterCriticalSection() override;
+    void leaveCriticalSection() override;
+    void suspend() override;
+    void resume() override;
+
+private:
+    static unsigned int waveThreadProc(void* driver);
+    static void waveOutProc(zolWaveDevice* device, unsigned int message, void* instance);
+
+    char* deviceName;
+    zolWaveDevice* device;
+    zolWaveBlock* headers;
+    unsigned int bufferCount;
+    unsigned int nextBuffer;
+    zolThread* thread;
+    zolEvent* threadDoneEvent;
+    zolEvent* stopEvent;
+    zolSemaphore* doneSemaphore;
+    zolLock* criticalSection;
+    AudioSpec spec;
+    unsigned char* bufferMemory;
+    unsigned int frameBytes;
+    unsigned int bufferBytes;
+    unsigned int totalBytes;
+    AudioCallback callback;
+    void* userData;
+    bool opened;
+    bool suspended;
+};
+
+#endif

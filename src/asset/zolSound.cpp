@@ -1,0 +1,64 @@
+#include "zolSound.hpp"
+
+#include <stdint.h>
+#include <stdlib.h>
+
+zolSound::zolSound()
+    : sampleData(nullptr), is8Bit(true), isStereo(false), baseRate(0), frameCount(0), volumeLevel(64),
+      looping(false), panPosition(128), maxPlaybacks(-1), adpcmFormat(), adpcmState(), playFrequency(1),
+      playSpeed(128), ownsData(false) {}
+
+zolSound::~zolSound() { destroy(); }
+
+void zolSound::destroy() {
+    if (ownsData && sampleData) free(sampleData);
+    sampleData = nullptr;
+    ownsData = false;
+}
+
+void zolSound::volume(unsigned int v) { volumeLevel = v > 64 ? 64 : v; }
+
+unsigned int zolSound::volume() const { return volumeLevel; }
+
+void zolSound::fadeout(unsigned int) {
+    if (volumeLevel > 0) volumeLevel = 1;
+}
+
+void zolSound::frequency(unsigned int hz) {
+    // Nothing loaded yet means no natural rate; the speed then reads 0.
+    const uint64_t quotient = baseRate ? (static_cast<uint64_t>(hz) << 16) / baseRate : 0;
+    playFrequency = hz;
+    playSpeed = static_cast<uint32_t>(quotient) / 512;
+}
+
+unsigned int zolSound::frequency() const { return playFrequency; }
+
+void zolSound::speed(unsigned int s) {
+    playSpeed = s;
+    const uint32_t scaled = s * 512u;
+    playFrequency = static_cast<uint32_t>((static_cast<uint64_t>(scaled) * baseRate) / 65536);
+}
+
+unsigned int zolSound::speed() const { return playSpeed; }
+
+void zolSound::loop(bool on) { looping = on; }
+
+bool zolSound::loop() const { return looping; }
+
+void zolSound::pan(unsigned int p) { panPosition = p > 255 ? 255 : p; }
+
+unsigned int zolSound::pan() const { return panPosition; }
+
+void zolSound::maxplaybacks(int n) { maxPlaybacks = n; }
+
+int zolSound::maxplaybacks() const { return maxPlaybacks; }
+
+bool zolSound::loaded() const { return sampleData != nullptr; }
+
+unsigned int zolSound::frames() const { return frameCount; }
+
+unsigned int zolSound::rate() const { return baseRate; }
+
+unsigned int zolSound::bits() const { return is8Bit ? 8 : 16; }
+
+unsigned int zolSound::channels() const { return isStereo ? 2 : 1; }

@@ -1,0 +1,109 @@
+#include "zolChannel.hpp"
+
+#include <stdint.h>
+
+#include "platform/zolSystem.hpp"
+
+namespace {
+constexpr std::memory_order relaxed = std::memory_order_relaxed;
+}
+
+zolChannel::zolChannel()
+    : owner(nullptr), volumeLevel(0), mixVolume(0), panPosition(128), looping(false),
+      playState(stateStopped), baseRate(0), playFrequency(0), rateChanged(true), playSpeed(128) {}
+
+zolChannel::~zolChannel() {}
+
+zolChannel::zolChannel(const zolChannel& other)
+    : owner(other.owner), volumeLevel(other.volumeLevel.load(relaxed)),
+      mixVolume(other.mixVolume.load(relaxed)), panPosition(other.panPosition.load(relaxed)),
+      looping(other.looping.load(relaxed)), playState(other.playState.load(relaxed)),
+      baseRate(other.baseRate), playFrequency(other.playFrequency.load(relaxed)),
+      rateChanged(other.rateChanged.load(relaxed)), playSpeed(other.playSpeed.load(relaxed)) {}
+
+zolChannel& zolChannel::operator=(const zolChannel& other) {
+    owner = other.owner;
+    volumeLevel.store(other.volumeLevel.load(relaxed), relaxed);
+    mixVolume.store(other.mixVolume.load(relaxed), relaxed);
+    panPosition.store(other.panPosition.load(relaxed), relaxed);
+    looping.store(other.looping.load(relaxed), relaxed);
+    playState.store(other.playState.load(relaxed), relaxed);
+    baseRate = other.baseRate;
+    playFrequency.store(other.playFrequency.load(relaxed), relaxed);
+    rateChanged.store(other.rateChanged.load(relaxed), relaxed);
+    playSpeed.store(other.playSpeed.load(relaxed), relaxed);
+    return *this;
+}
+
+void zolChannel::play(bool startPaused) {
+    playState.store(startPaused ? statePaused : 0, relaxed);
+}
+
+void zolChannel::stop() { playState.store(stateStopped, relaxed); }
+
+void zolChannel::pause() {
+    unsigned char state = playState.load(relaxed);
+    while (!(state & stateStopped) &&
+           !playState.compare_exchange_weak(state, static_cast<unsigned char>(state | statePaused), relaxed)) {
+    }
+}
+
+void zolChannel::resume() {
+    unsigned char state = playState.load(relaxed);
+    while (!(state & stateStopped) &&
+           !playState.compare_exchange_weak(state, static_cast<unsigned char>(state & ~statePaused), relaxed)) {
+    }
+}
+
+bool zolChannel::isFree() const { return playState.load(relaxed) == stateStopped; }
+
+bool zolChannel::playing() const { return playState.load(relaxed) == 0; }
+
+bool zolChannel::paused() const { return (playState.load(relaxed) & statePaused) != 0; }
+
+void zolChannel::volume(unsigned int v) { volumeLevel.store(v > 64 ? 64 : v, relaxed); }
+
+unsigned int zolChannel::volume() const { return mixVolume.load(relaxed); }
+
+void zolChannel::pan(unsigned int p) { panPosition.store(p > 255 ? 255 : p, relaxed); }
+
+unsigned int zolChannel::pan() const { return panPosition.load(relaxed); }
+
+void zolChannel::loop(bool on) { looping.store(on, relaxed); }
+
+bool zolChannel::loop() const { return looping.load(relaxed); }
+
+void zolChannel::frequency(unsigned int hz) {
+    // Before any playback there is no natural rate to relate to; speed then reads 0.
+    const uint64_t quotient = baseRate ? (static_cast<uint64_t>(hz) << 16) / baseRate : 0;
+    playSpeed.store(static_cast<uint32_t>(quotient) >> 9, relaxed);
+    playFrequency.store(hz, relaxed);
+    rateChanged.store(true, relaxed);
+}
+
+unsigned int zolChannel::frequency() const { return playFrequency.load(relaxed); }
+
+void zolChannel::speed(unsigned int s) {
+    playSpeed.store(s, relaxed);
+    const uint32_t scaled = s * 512u;
+    playFrequency.store(static_cast<uint32_t>((static_cast<uint64_t>(scaled) * baseRate) >> 16), relaxed);
+    rateChanged.store(true, relaxed);
+}
+
+unsigned int zolChannel::speed() const { return playSpeed.load(relaxed); }
+
+void zolChannel::fadein(unsigned int ms) {
+    // Writes the stored volume only, not through the setter: mixVolume stays as it was.
+    for (unsigned int step = 1; step <= 64; ++step) {
+        volumeLevel.store(step, relaxed);
+        if (ms != 0 && step < 30) zolSleepMs(ms);
+    }
+}
+
+void zolChannel::fadeout(unsigned int) { volumeLevel.store(volumeLevel.load(relaxed) / 24, relaxed); }
+
+void zolChannel::position(unsigned int) {}
+
+unsigned int zolChannel::position() { return 0; }
+
+unsigned int zolChannel::length() { return 0; }

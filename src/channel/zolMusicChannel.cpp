@@ -1,0 +1,94 @@
+#include "zolMusicChannel.hpp"
+
+#include "zolSpeaker.hpp"
+
+namespace {
+constexpr std::memory_order relaxed = std::memory_order_relaxed;
+constexpr unsigned int songLengthOffset = 950;
+constexpr unsigned int orderTableOffset = 952;
+constexpr unsigned int orderTableEntries = 128;
+
+// The order table has 128 entries whatever the header's song length byte claims.
+unsigned int usableSongLength(const unsigned char* module) {
+    const unsigned int length = module[songLengthOffset];
+    return length > orderTableEntries ? orderTableEntries : length;
+}
+} // namespace
+
+zolMusicChannel::zolMusicChannel()
+    : moduleData(nullptr), patternData(nullptr), trackCount(0), currentPattern(0), rowOffset(0),
+      currentOrder(0), restartOrder(0), trackVolume(), trackMixVolume(), trackPan(), sampleLength(),
+      sampleLoopStart(), sampleLoopLength(), sampleVolume(), sampleFinetune(), sampleStart() {
+    // A track plays at full volume until something sets it otherwise.
+    for (unsigned int& v : trackVolume) v = 64;
+}
+
+zolMusicChannel::~zolMusicChannel() {}
+
+zolMusicChannel::zolMusicChannel(const zolMusicChannel& other) : zolChannel(other) { *this = other; }
+
+zolMusicChannel& zolMusicChannel::operator=(const zolMusicChannel& other) {
+    zolChannel::operator=(other);
+    moduleData = other.moduleData;
+    patternData = other.patternData;
+    trackCount = other.trackCount;
+    currentPattern.store(other.currentPattern.load(relaxed), relaxed);
+    rowOffset.store(other.rowOffset.load(relaxed), relaxed);
+    currentOrder.store(other.currentOrder.load(relaxed), relaxed);
+    restartOrder = other.restartOrder;
+    for (unsigned int t = 0; t < maxTracks; ++t) {
+        trackVolume[t] = other.trackVolume[t];
+        trackMixVolume[t].store(other.trackMixVolume[t].load(relaxed), relaxed);
+        trackPan[t].store(other.trackPan[t].load(relaxed), relaxed);
+    }
+    for (unsigned int k = 0; k < sampleSlots; ++k) {
+        sampleLength[k] = other.sampleLength[k];
+        sampleLoopStart[k] = other.sampleLoopStart[k];
+        sampleLoopLength[k] = other.sampleLoopLength[k];
+        sampleVolume[k] = other.sampleVolume[k];
+        sampleFinetune[k] = other.sampleFinetune[k];
+        sampleStart[k] = other.sampleStart[k];
+    }
+    return *this;
+}
+
+void zolMusicChannel::volume(unsigned int v) {
+    if (v > 64) v = 64;
+    volumeLevel.store(v, relaxed);
+    const unsigned int mix = (v * owner->volumeMusics()) >> 6;
+    mixVolume.store(mix, relaxed);
+    for (unsigned int t = 0; t < trackCount; ++t) trackMixVolume[t].store((trackVolume[t] * mix) >> 6, relaxed);
+}
+
+void zolMusicChannel::pan(unsigned int p) {
+    if (p > 255) p = 255;
+    panPosition.store(p, relaxed);
+    // The channel pan sets the spread of each track pair, not its direction.
+    const unsigned int spread = ((255 - p) * 64) >> 8;
+    for (unsigned int t = 0; t < trackCount; t += 2) {
+        trackPan[t].store(64 + spread, relaxed);
+        trackPan[t + 1].store(192 - spread, relaxed);
+    }
+}
+
+void zolMusicChannel::position(unsigned int pos) {
+    if (!moduleData) return;
+    const unsigned int order = pos >> 6;
+    if (order >= usableSongLength(moduleData)) return;
+    zolDriver* driver = owner->driver;
+    driver->enterCriticalSection();
+    currentOrder.store(order, relaxed);
+    currentPattern.store(moduleData[orderTableOffset + order], relaxed);
+    rowOffset.store((pos & 63) * trackCount, relaxed);
+    driver->leaveCriticalSection();
+}
+
+unsigned int zolMusicChannel::position() {
+    if (trackCount == 0) return 0;
+    return rowOffset.load(relaxed) / trackCount + currentOrder.load(relaxed) * 64;
+}
+
+unsigned int zolMusicChannel::length() {
+    if (!moduleData) return 0;
+    return moduleData[songLengthOffset] * 64u;
+}

@@ -1,0 +1,5 @@
+#include "zolDriver.hpp"
+
+zolDriver::zolDriver() {}
+
+zolDriver::~zolDriver() {}

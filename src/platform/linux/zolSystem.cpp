@@ -1,0 +1,88 @@
+#include "platform/zolSystem.hpp"
+
+#include <limits.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+
+void zolSleepMs(unsigned int ms) {
+    if (ms == 0) {
+        sched_yield();
+        return;
+    }
+    timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&wait, &wait) != 0) {
+    }
+}
+
+bool zolWidenUtf8(const char* utf8, wchar_t* out, size_t capacity) {
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(utf8);
+    size_t written = 0;
+    while (*in) {
+        unsigned int c = *in++;
+        int more;
+        if (c < 0x80) { more = 0; }
+        else if (c >= 0xC2 && c < 0xE0) { c &= 0x1F; more = 1; }
+        else if (c >= 0xE0 && c < 0xF0) { c &= 0x0F; more = 2; }
+        else if (c >= 0xF0 && c < 0xF5) { c &= 0x07; more = 3; }
+        else return false;
+        for (int i = 0; i < more; ++i) {
+            if ((*in & 0xC0) != 0x80) return false;
+            c = (c << 6) | (*in++ & 0x3F);
+        }
+        if (written + 1 >= capacity) return false;
+        out[written++] = static_cast<wchar_t>(c);
+    }
+    if (written >= capacity) return false;
+    out[written] = L'\0';
+    return true;
+}
+
+// Wide characters are code points here; the file system takes UTF-8.
+static bool narrowToUtf8(const wchar_t* wide, std::string& out) {
+    out.clear();
+    for (; *wide; ++wide) {
+        unsigned int c = static_cast<unsigned int>(*wide);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x110000) {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+size_t zolExecutablePath(wchar_t* out, size_t capacity) {
+    char path[PATH_MAX + 1];
+    ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
+    if (length <= 0) return 0;
+    path[length] = '\0';
+    if (!zolWidenUtf8(path, out, capacity)) return 0;
+    return wcslen(out);
+}
+
+wchar_t zolPathSeparator() { return L'/'; }
+
+bool zolIsAbsolutePath(const wchar_t* name) { return name[0] == L'/' || name[0] == L'\\'; }
+
+FILE* zolOpenFileForReading(const wchar_t* path) {
+    std::string narrow;
+    if (!narrowToUtf8(path, narrow)) return nullptr;
+    return fopen(narrow.c_str(), "rb");
+}

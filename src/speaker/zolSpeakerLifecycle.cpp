@@ -1,0 +1,158 @@
+#include "zolSpeaker.hpp"
+
+#include <new>
+
+#include "zolMusicChannel.hpp"
+#include "zolSoundChannel.hpp"
+#include "zolUtility.hpp"
+#include "zolWinMM.hpp"
+
+namespace {
+constexpr std::memory_order relaxed = std::memory_order_relaxed;
+}
+
+zolSpeaker::zolSpeaker()
+    : stepTable(), noteIndexTable(), driver(nullptr), ownsDriver(false), opened(false), musicChannelCount(0),
+      musicChannels(nullptr), activeMusicChannels(nullptr), soundChannelCount(0), soundChannels(nullptr),
+      activeSoundChannels(nullptr), volumeMusicsLevel(0), volumeSoundsLevel(0), outputRate(0), outputStereo(0),
+      output16Bit(0), bufferLengthMs(180) {
+    if ((zolUtility::getPlatform() & 0x2004) == 0x2004) bufferLengthMs = 360;
+}
+
+zolSpeaker::~zolSpeaker() { close(); }
+
+int zolSpeaker::bufferLength(int ms) {
+    if (opened) return ZOL_ERROR_ALREADY_OPEN;
+    if (ms < 0) return ZOL_ERROR_NEGATIVE_LENGTH;
+    bufferLengthMs = ms;
+    return ZOL_OK;
+}
+
+int zolSpeaker::bufferLength() const { return bufferLengthMs; }
+
+int zolSpeaker::open(unsigned int rate, unsigned int bits, bool stereo, unsigned int musicChannels,
+                     unsigned int soundChannels) {
+    if (opened) return ZOL_ERROR_ALREADY_OPEN;
+    // What a failed earlier attempt left behind goes before a new driver is made.
+    close();
+    zolWinMM* created = new (std::nothrow) zolWinMM();
+    if (!created) return ZOL_ERROR_NO_DRIVER;
+    driver = created;
+    ownsDriver = true;
+    return openOn(rate, bits, stereo, musicChannels, soundChannels);
+}
+
+int zolSpeaker::open(zolDriver* hostDriver, unsigned int rate, unsigned int bits, bool stereo,
+                     unsigned int musicChannels, unsigned int soundChannels) {
+    if (opened) return ZOL_ERROR_ALREADY_OPEN;
+    close();
+    if (!hostDriver) return ZOL_ERROR_NO_DRIVER;
+    driver = hostDriver;
+    ownsDriver = false;
+    return openOn(rate, bits, stereo, musicChannels, soundChannels);
+}
+
+int zolSpeaker::openOn(unsigned int rate, unsigned int bits, bool stereo, unsigned int musicCount,
+                       unsigned int soundCount) {
+    AudioSpec spec;
+    spec.rate = rate;
+    spec.format = bits == 8 ? (ZOL_FORMAT_8BIT | ZOL_FORMAT_UNSIGNED) : (ZOL_FORMAT_16BIT | ZOL_FORMAT_SIGNED);
+    spec.channels = stereo ? 2 : 1;
+    const unsigned int bufferFrames = rate * static_cast<unsigned int>(bufferLengthMs) / 1000;
+    const int result = driver->open(&spec, bufferFrames, &zolSpeaker::audioCallback, this);
+    if (result != ZOL_OK) return result;
+
+    // The driver is open and suspended: no mixing sees the speaker half built.
+    outputRate = rate;
+    output16Bit = (spec.format & ZOL_FORMAT_16BIT) ? 1 : 0;
+    outputStereo = spec.channels - 1;
+    createTables(rate);
+
+    musicChannels = new (std::nothrow) zolMusicChannel[musicCount];
+    activeMusicChannels = new (std::nothrow) zolMusicChannel*[musicCount];
+    musicChannelCount = musicChannels ? musicCount : 0;
+    if (!musicChannels || !activeMusicChannels) return ZOL_ERROR_NO_MEMORY;
+    volumeMusicsLevel.store(64, relaxed);
+    for (unsigned int i = 0; i < musicCount; ++i) musicChannels[i].owner = this;
+
+    soundChannels = new (std::nothrow) zolSoundChannel[soundCount];
+    activeSoundChannels = new (std::nothrow) zolSoundChannel*[soundCount];
+    soundChannelCount = soundChannels ? soundCount : 0;
+    if (!soundChannels || !activeSoundChannels) return ZOL_ERROR_NO_MEMORY;
+    volumeSoundsLevel.store(64, relaxed);
+    for (unsigned int i = 0; i < soundCount; ++i) soundChannels[i].owner = this;
+
+    driver->resume();
+    opened = true;
+    return ZOL_OK;
+}
+
+int zolSpeaker::close() {
+    if (opened) {
+        driver->close();
+        opened = false;
+    }
+    releaseDriver();
+    delete[] musicChannels;
+    musicChannels = nullptr;
+    delete[] activeMusicChannels;
+    activeMusicChannels = nullptr;
+    musicChannelCount = 0;
+    delete[] soundChannels;
+    soundChannels = nullptr;
+    delete[] activeSoundChannels;
+    activeSoundChannels = nullptr;
+    soundChannelCount = 0;
+    return ZOL_OK;
+}
+
+void zolSpeaker::releaseDriver() {
+    if (!driver) return;
+    // A failed open at the pool stage leaves the driver open and suspended: close it
+    // so that its thread and device do not outlive the speaker.
+    driver->close();
+    if (ownsDriver) delete driver;
+    driver = nullptr;
+    ownsDriver = false;
+}
+
+zolChannel* zolSpeaker::channel(int index) {
+    if (index < 0) return nullptr;
+    const unsigned int number = static_cast<unsigned int>(index);
+    if (number < musicChannelCount) return &musicChannels[number];
+    if (number < musicChannelCount + soundChannelCount) return &soundChannels[number - musicChannelCount];
+    return nullptr;
+}
+
+unsigned int zolSpeaker::maxChannelMusics() const { return musicChannelCount; }
+
+unsigned int zolSpeaker::maxChannelSounds() const { return soundChannelCount; }
+
+void zolSpeaker::suspend() {
+    if (opened) driver->suspend();
+}
+
+void zolSpeaker::resume() {
+    if (opened) driver->resume();
+}
+
+void zolSpeaker::volumeSounds(unsigned int v) {
+    volumeSoundsLevel.store(v > 64 ? 64 : v, relaxed);
+    for (unsigned int i = 0; i < soundChannelCount; ++i)
+        soundChannels[i].volume(soundChannels[i].volumeLevel.load(relaxed));
+}
+
+unsigned int zolSpeaker::volumeSounds() const { return volumeSoundsLevel.load(relaxed); }
+
+void zolSpeaker::volumeMusics(unsigned int v) {
+    volumeMusicsLevel.store(v > 64 ? 64 : v, relaxed);
+    for (unsigned int i = 0; i < musicChannelCount; ++i)
+        musicChannels[i].volume(musicChannels[i].volumeLevel.load(relaxed));
+}
+
+unsigned int zolSpeaker::volumeMusics() const { return volumeMusicsLevel.load(relaxed); }
+
+void zolSpeaker::audioCallback(void* user, unsigned char* buffer, int byteCount) {
+    if (!user) return;
+    static_cast<zolSpeaker*>(user)->updateModSFX(buffer, byteCount);
+}
