@@ -24,6 +24,10 @@ public:
     static char getUpAlpha(char c);
     static unsigned int getPlatform();
     static unsigned int getOSVersion();
+    // A short English text for a result code of the library (and for an unknown one).
+    static const char* resultText(int code);
+    // The library's version: major * 10000 + minor * 100 + patch.
+    static unsigned int version();
 };
 
 #endif

@@ -1,4 +1,4 @@
-/* Version of the zol headers; zolVersion() in zol.h reports the library's at run time. */
+/* Version of the zol headers; zolUtility::version() reports the library's at run time. */
 #ifndef ZOL_VERSION_H
 #define ZOL_VERSION_H
 
