@@ -80,6 +80,7 @@ protected:
 private:
     int openOn(unsigned int rate, unsigned int bits, bool stereo, unsigned int musicChannels,
                unsigned int soundChannels);
+    int failPools();
     void releaseDriver();
     int playSoundOn(zolSound* sound, unsigned int flags, unsigned int startVolume);
 

@@ -71,14 +71,14 @@ int zolSpeaker::openOn(unsigned int rate, unsigned int bits, bool stereo, unsign
     musicChannels = new (std::nothrow) zolMusicChannel[musicCount];
     activeMusicChannels = new (std::nothrow) zolMusicChannel*[musicCount];
     musicChannelCount = musicChannels ? musicCount : 0;
-    if (!musicChannels || !activeMusicChannels) return ZOL_ERROR_NO_MEMORY;
+    if (!musicChannels || !activeMusicChannels) return failPools();
     volumeMusicsLevel.store(64, relaxed);
     for (unsigned int i = 0; i < musicCount; ++i) musicChannels[i].owner = this;
 
     soundChannels = new (std::nothrow) zolSoundChannel[soundCount];
     activeSoundChannels = new (std::nothrow) zolSoundChannel*[soundCount];
     soundChannelCount = soundChannels ? soundCount : 0;
-    if (!soundChannels || !activeSoundChannels) return ZOL_ERROR_NO_MEMORY;
+    if (!soundChannels || !activeSoundChannels) return failPools();
     volumeSoundsLevel.store(64, relaxed);
     for (unsigned int i = 0; i < soundCount; ++i) soundChannels[i].owner = this;
 
@@ -106,11 +106,15 @@ int zolSpeaker::close() {
     return ZOL_OK;
 }
 
+int zolSpeaker::failPools() {
+    // The driver is open and suspended here; close it so that its thread and device
+    // do not run on for a speaker that is not open.
+    driver->close();
+    return ZOL_ERROR_NO_MEMORY;
+}
+
 void zolSpeaker::releaseDriver() {
     if (!driver) return;
-    // A failed open at the pool stage leaves the driver open and suspended: close it
-    // so that its thread and device do not outlive the speaker.
-    driver->close();
     if (ownsDriver) delete driver;
     driver = nullptr;
     ownsDriver = false;
