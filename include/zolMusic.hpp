@@ -19,12 +19,15 @@ public:
     zolMusic(const zolMusic&) = delete; // two owners of one image would free it twice
     zolMusic& operator=(const zolMusic&) = delete;
 
-    // 0, -10, -100, -200, -300.
+    // A MOD file; relative names are resolved against the executable's folder.
+    // 0, -10, -100, -200, -300 (empty, shorter than the header or not read whole).
     int load(const wchar_t* path, unsigned int flags);
     int load(const char* utf8Path, unsigned int flags);
-    // A module image of size bytes; ZOL_LOAD_COPY copies it. 0, -10, -100, -300.
+    // A module image of size bytes; ZOL_LOAD_COPY copies the module's extent, zero-filling
+    // what lies past size. 0, -10, -100, -300 (shorter than the 1084-byte header).
     int load(void* data, unsigned int size, unsigned int flags);
     // The "PTMOD" resource with integer id in module (null: the main program); never copied.
+    // 0, -100, -200, -300.
     int load(zolModuleHandle module, unsigned long id, unsigned int flags);
 
     void volume(unsigned int v);
@@ -57,6 +60,11 @@ protected:
     unsigned int playFrequency;
     unsigned int playSpeed;
     bool ownsData;
+    size_t moduleSize; // bytes of moduleData that may be read; sample pointers stay inside
+
+private:
+    // The last step of every loader: checks the image and borrows it or copies its extent.
+    int useImage(unsigned char* image, size_t size, bool copy);
 };
 
 #endif

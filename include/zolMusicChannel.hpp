@@ -2,6 +2,8 @@
 #ifndef ZOL_MUSIC_CHANNEL_HPP
 #define ZOL_MUSIC_CHANNEL_HPP
 
+#include <stddef.h>
+
 #include "zolChannel.hpp"
 
 class ZOL_API zolMusicChannel : public zolChannel {
@@ -42,7 +44,8 @@ protected:
     unsigned int sampleLoopLength[sampleSlots]; // bytes, 20.12; 0 = no loop
     unsigned int sampleVolume[sampleSlots];
     unsigned int sampleFinetune[sampleSlots];
-    const unsigned char* sampleStart[sampleSlots];
+    const unsigned char* sampleStart[sampleSlots]; // null when empty or lying past the image
+    size_t moduleSize;                              // bytes of moduleData, the bound of every sample
 
 private:
     zolMusicChannel();

@@ -1,24 +1,16 @@
 #include "zolMusicChannel.hpp"
 
+#include "asset/zolModHeader.hpp"
 #include "zolSpeaker.hpp"
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
-constexpr unsigned int songLengthOffset = 950;
-constexpr unsigned int orderTableOffset = 952;
-constexpr unsigned int orderTableEntries = 128;
-
-// The order table has 128 entries whatever the header's song length byte claims.
-unsigned int usableSongLength(const unsigned char* module) {
-    const unsigned int length = module[songLengthOffset];
-    return length > orderTableEntries ? orderTableEntries : length;
-}
 } // namespace
 
 zolMusicChannel::zolMusicChannel()
     : moduleData(nullptr), patternData(nullptr), trackCount(0), currentPattern(0), rowOffset(0),
       currentOrder(0), restartOrder(0), trackVolume(), trackMixVolume(), trackPan(), sampleLength(),
-      sampleLoopStart(), sampleLoopLength(), sampleVolume(), sampleFinetune(), sampleStart() {
+      sampleLoopStart(), sampleLoopLength(), sampleVolume(), sampleFinetune(), sampleStart(), moduleSize(0) {
     // A track plays at full volume until something sets it otherwise.
     for (unsigned int& v : trackVolume) v = 64;
 }
@@ -49,6 +41,7 @@ zolMusicChannel& zolMusicChannel::operator=(const zolMusicChannel& other) {
         sampleFinetune[k] = other.sampleFinetune[k];
         sampleStart[k] = other.sampleStart[k];
     }
+    moduleSize = other.moduleSize;
     return *this;
 }
 
@@ -74,11 +67,11 @@ void zolMusicChannel::pan(unsigned int p) {
 void zolMusicChannel::position(unsigned int pos) {
     if (!moduleData) return;
     const unsigned int order = pos >> 6;
-    if (order >= usableSongLength(moduleData)) return;
+    if (order >= zolModHeader::usableSongLength(moduleData)) return;
     zolDriver* driver = owner->driver;
     driver->enterCriticalSection();
     currentOrder.store(order, relaxed);
-    currentPattern.store(moduleData[orderTableOffset + order], relaxed);
+    currentPattern.store(zolModHeader::order(moduleData, order), relaxed);
     rowOffset.store((pos & 63) * trackCount, relaxed);
     driver->leaveCriticalSection();
 }
@@ -90,5 +83,5 @@ unsigned int zolMusicChannel::position() {
 
 unsigned int zolMusicChannel::length() {
     if (!moduleData) return 0;
-    return moduleData[songLengthOffset] * 64u;
+    return zolModHeader::songLength(moduleData) * 64u;
 }

@@ -1,0 +1,61 @@
+#include "zolMusic.hpp"
+
+#include <stdint.h>
+#include <stdlib.h>
+
+#include "asset/zolModHeader.hpp"
+
+zolMusic::zolMusic()
+    : moduleData(nullptr), volumeLevel(64), looping(false), panPosition(255), baseRate(44100), playFrequency(44100),
+      playSpeed(128), ownsData(false), moduleSize(0) {}
+
+zolMusic::~zolMusic() { destroy(); }
+
+void zolMusic::destroy() {
+    if (ownsData && moduleData) free(moduleData);
+    ownsData = false;
+    moduleData = nullptr;
+    moduleSize = 0;
+}
+
+void zolMusic::volume(unsigned int v) { volumeLevel = v > 64 ? 64 : v; }
+
+unsigned int zolMusic::volume() const { return volumeLevel; }
+
+void zolMusic::pan(unsigned int p) { panPosition = p > 255 ? 255 : p; }
+
+unsigned int zolMusic::pan() const { return panPosition; }
+
+void zolMusic::loop(bool on) { looping = on; }
+
+bool zolMusic::loop() const { return looping; }
+
+void zolMusic::frequency(unsigned int hz) {
+    const uint32_t ratio = static_cast<uint32_t>((static_cast<uint64_t>(hz) << 16) / baseRate);
+    playFrequency = hz;
+    playSpeed = ratio >> 9;
+}
+
+unsigned int zolMusic::frequency() const { return playFrequency; }
+
+void zolMusic::speed(unsigned int s) {
+    const uint32_t scaled = s << 9;
+    playSpeed = s;
+    playFrequency = static_cast<uint32_t>((static_cast<uint64_t>(scaled) * baseRate) >> 16);
+}
+
+unsigned int zolMusic::speed() const { return playSpeed; }
+
+bool zolMusic::loaded() const { return moduleData != nullptr; }
+
+unsigned int zolMusic::tracks() const { return moduleData ? zolModHeader::tracks(moduleData) : 0; }
+
+unsigned int zolMusic::songLength() const { return moduleData ? zolModHeader::songLength(moduleData) : 0; }
+
+unsigned int zolMusic::patterns() const { return moduleData ? zolModHeader::patterns(moduleData) : 0; }
+
+unsigned int zolMusic::getNumPattern(struct_ModHeader* header) {
+    return zolModHeader::patterns(reinterpret_cast<const unsigned char*>(header));
+}
+
+unsigned int zolMusic::translatePTSign(char* signature) { return zolModHeader::tracksOfSignature(signature); }

@@ -1,0 +1,76 @@
+#include "zolMusic.hpp"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "asset/zolModHeader.hpp"
+#include "platform/zolSystem.hpp"
+#include "zolConstants.h"
+#include "zolUtility.hpp"
+
+int zolMusic::load(const wchar_t* path, unsigned int) {
+    destroy();
+    wchar_t fullPath[zolUtility::maxPath];
+    if (!path || zolUtility::fullPathName(fullPath, path) == 0) return ZOL_ERROR_NOT_FOUND;
+    FILE* file = zolOpenFileForReading(fullPath);
+    if (!file) return ZOL_ERROR_NOT_FOUND;
+
+    long size = -1;
+    if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
+    if (size < static_cast<long>(zolModHeader::headerBytes) || fseek(file, 0, SEEK_SET) != 0) {
+        fclose(file);
+        return ZOL_ERROR_MALFORMED;
+    }
+    unsigned char* buffer = static_cast<unsigned char*>(malloc(static_cast<size_t>(size)));
+    if (!buffer) {
+        fclose(file);
+        return ZOL_ERROR_NO_MEMORY;
+    }
+    const size_t read = fread(buffer, 1, static_cast<size_t>(size), file);
+    fclose(file);
+    const int result = read == static_cast<size_t>(size) ? useImage(buffer, read, false) : ZOL_ERROR_MALFORMED;
+    if (result != ZOL_OK) {
+        free(buffer);
+        return result;
+    }
+    ownsData = true;
+    return ZOL_OK;
+}
+
+int zolMusic::load(const char* utf8Path, unsigned int flags) {
+    destroy();
+    wchar_t widePath[zolUtility::maxPath];
+    if (!utf8Path || !zolWidenUtf8(utf8Path, widePath, zolUtility::maxPath)) return ZOL_ERROR_NOT_FOUND;
+    return load(widePath, flags);
+}
+
+int zolMusic::load(void* data, unsigned int size, unsigned int flags) {
+    destroy();
+    if (!data) return ZOL_ERROR_NO_MEMORY;
+    return useImage(static_cast<unsigned char*>(data), size, (flags & ZOL_LOAD_COPY) != 0);
+}
+
+int zolMusic::useImage(unsigned char* image, size_t size, bool copy) {
+    if (size < zolModHeader::headerBytes) return ZOL_ERROR_MALFORMED;
+    if (zolModHeader::tracks(image) == 0) return ZOL_ERROR_UNSUPPORTED;
+    size_t used = size;
+    if (copy) {
+        // A truncated last sample is common in the wild: copy what there is, zero the rest.
+        const size_t extent = zolModHeader::extent(image);
+        unsigned char* buffer = static_cast<unsigned char*>(malloc(extent));
+        if (!buffer) return ZOL_ERROR_NO_MEMORY;
+        const size_t present = size < extent ? size : extent;
+        memcpy(buffer, image, present);
+        memset(buffer + present, 0, extent - present);
+        image = buffer;
+        used = extent;
+    }
+    moduleData = image;
+    moduleSize = used;
+    ownsData = copy;
+    baseRate = 44100;
+    playFrequency = 44100;
+    playSpeed = 128;
+    return ZOL_OK;
+}

@@ -1,0 +1,119 @@
+#include "zolSpeaker.hpp"
+
+#include "asset/zolModHeader.hpp"
+#include "zolMusic.hpp"
+#include "zolMusicChannel.hpp"
+
+namespace {
+constexpr std::memory_order relaxed = std::memory_order_relaxed;
+constexpr unsigned int maxPlayableTracks = 32;
+constexpr unsigned int restartMeansStart = 127;
+
+// Words to bytes in 20.12 fixed point.
+unsigned int wordsToFixedBytes(unsigned int words) { return words << 13; }
+} // namespace
+
+int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
+    if (!opened || !music || !music->moduleData) return ZOL_ERROR_REFUSED;
+    const unsigned char* image = music->moduleData;
+    const unsigned int tracks = zolModHeader::tracks(image);
+    if (tracks == 0 || tracks > maxPlayableTracks) return ZOL_ERROR_REFUSED;
+
+    driver->enterCriticalSection();
+    unsigned int index = 0;
+    bool found = false;
+    if (flags & ZOL_PLAY_ANY_CHANNEL) {
+        while (index < musicChannelCount && !musicChannels[index].isFree()) ++index;
+        found = index < musicChannelCount;
+    } else {
+        index = flags & ZOL_PLAY_CHANNEL_MASK;
+        found = index < musicChannelCount && musicChannels[index].isFree();
+    }
+    if (!found) {
+        driver->leaveCriticalSection();
+        return ZOL_ERROR_REFUSED;
+    }
+
+    zolMusicChannel& channel = musicChannels[index];
+    channel.moduleData = image;
+    channel.moduleSize = music->moduleSize;
+    channel.patternData = image + zolModHeader::headerBytes;
+    channel.trackCount = tracks;
+
+    // A sample that the header places at or past the end of the image gets no pointer.
+    const size_t sampleBase = zolModHeader::sampleBase(image, tracks);
+    size_t offset = 0;
+    channel.sampleStart[0] = nullptr;
+    channel.sampleFinetune[0] = 0;
+    for (unsigned int k = 1; k < zolMusicChannel::sampleSlots; ++k) {
+        const zolModHeader::Sample sample = zolModHeader::sample(image, k - 1);
+        if (sample.lengthWords == 0) {
+            channel.sampleStart[k] = nullptr;
+            channel.sampleFinetune[k] = 0;
+            continue;
+        }
+        channel.sampleLength[k] = wordsToFixedBytes(sample.lengthWords);
+        channel.sampleLoopStart[k] = wordsToFixedBytes(sample.loopStartWords);
+        channel.sampleLoopLength[k] = sample.loopLengthWords > 1 ? wordsToFixedBytes(sample.loopLengthWords) : 0;
+        channel.sampleVolume[k] = sample.volume;
+        const size_t start = sampleBase + offset;
+        channel.sampleStart[k] = start < music->moduleSize ? image + start : nullptr;
+        channel.sampleFinetune[k] = sample.finetune;
+        offset += 2 * static_cast<size_t>(sample.lengthWords);
+    }
+
+    channel.baseRate = music->baseRate;
+    channel.playFrequency.store(music->playFrequency, relaxed);
+    channel.playSpeed.store(music->playSpeed, relaxed);
+    channel.rateChanged.store(true, relaxed);
+    channel.currentOrder.store(0, relaxed);
+    channel.rowOffset.store(0, relaxed);
+    channel.currentPattern.store(zolModHeader::order(image, 0), relaxed);
+    // The restart order must name an entry of the order table that the song uses.
+    const unsigned int restart = zolModHeader::restartPosition(image);
+    const bool restartInSong = restart != restartMeansStart && restart < zolModHeader::usableSongLength(image);
+    channel.restartOrder = restartInSong ? restart : 0;
+    channel.pan(music->panPosition);
+    channel.looping.store(music->looping, relaxed);
+    channel.volume(music->volumeLevel);
+    channel.play((flags & ZOL_PLAY_PAUSED) != 0);
+    driver->leaveCriticalSection();
+    return static_cast<int>(index);
+}
+
+void zolSpeaker::stopMusics() {
+    if (!opened) return;
+    driver->enterCriticalSection();
+    for (unsigned int i = 0; i < musicChannelCount; ++i) musicChannels[i].stop();
+    driver->leaveCriticalSection();
+}
+
+void zolSpeaker::pauseMusics() {
+    if (!opened) return;
+    driver->enterCriticalSection();
+    for (unsigned int i = 0; i < musicChannelCount; ++i) musicChannels[i].pause();
+    driver->leaveCriticalSection();
+}
+
+void zolSpeaker::unpauseMusics() {
+    if (!opened) return;
+    driver->enterCriticalSection();
+    for (unsigned int i = 0; i < musicChannelCount; ++i) musicChannels[i].resume();
+    driver->leaveCriticalSection();
+}
+
+unsigned int zolSpeaker::playingChannelMusics() const {
+    unsigned int count = 0;
+    for (unsigned int i = 0; i < musicChannelCount; ++i) count += musicChannels[i].playing() ? 1 : 0;
+    return count;
+}
+
+unsigned int zolSpeaker::playingMusicInstance(const zolMusic* music) const {
+    if (!music || !music->moduleData) return 0;
+    unsigned int count = 0;
+    for (unsigned int i = 0; i < musicChannelCount; ++i) {
+        const zolMusicChannel& channel = musicChannels[i];
+        if (channel.playing() && channel.moduleData == music->moduleData) ++count;
+    }
+    return count;
+}
