@@ -53,6 +53,34 @@ struct zolTestAccess {
         s.playFrequency = rate;
         s.playSpeed = 128;
     }
+
+    // Music assets and music channels.
+    static const unsigned char* moduleData(const zolMusic& m) { return m.moduleData; }
+    static size_t moduleSize(const zolMusic& m) { return m.moduleSize; }
+    static bool ownsData(const zolMusic& m) { return m.ownsData; }
+    static unsigned int translatePTSign(const char* signature) {
+        char copy[4] = {signature[0], signature[1], signature[2], signature[3]};
+        return zolMusic::translatePTSign(copy);
+    }
+    static unsigned int getNumPattern(struct_ModHeader* header) { return zolMusic::getNumPattern(header); }
+
+    static const unsigned char* moduleData(const zolMusicChannel& c) { return c.moduleData; }
+    static const unsigned char* patternData(const zolMusicChannel& c) { return c.patternData; }
+    static unsigned int trackCount(const zolMusicChannel& c) { return c.trackCount; }
+    static unsigned int currentPattern(const zolMusicChannel& c) { return c.currentPattern.load(); }
+    static unsigned int currentOrder(const zolMusicChannel& c) { return c.currentOrder.load(); }
+    static unsigned int rowOffset(const zolMusicChannel& c) { return c.rowOffset.load(); }
+    static unsigned int restartOrder(const zolMusicChannel& c) { return c.restartOrder; }
+    static unsigned int trackPan(const zolMusicChannel& c, unsigned int t) { return c.trackPan[t].load(); }
+    static unsigned int trackMixVolume(const zolMusicChannel& c, unsigned int t) { return c.trackMixVolume[t].load(); }
+    static void setTrackVolume(zolMusicChannel& c, unsigned int t, unsigned int v) { c.trackVolume[t] = v; }
+    static const unsigned char* sampleStart(const zolMusicChannel& c, unsigned int k) { return c.sampleStart[k]; }
+    static unsigned int sampleLength(const zolMusicChannel& c, unsigned int k) { return c.sampleLength[k]; }
+    static unsigned int sampleLoopStart(const zolMusicChannel& c, unsigned int k) { return c.sampleLoopStart[k]; }
+    static unsigned int sampleLoopLength(const zolMusicChannel& c, unsigned int k) { return c.sampleLoopLength[k]; }
+    static unsigned int sampleVolume(const zolMusicChannel& c, unsigned int k) { return c.sampleVolume[k]; }
+    static unsigned int sampleFinetune(const zolMusicChannel& c, unsigned int k) { return c.sampleFinetune[k]; }
+    static size_t moduleSize(const zolMusicChannel& c) { return c.moduleSize; }
 };
 
 #endif
