@@ -72,6 +72,11 @@ protected:
     unsigned int playFrequency;
     unsigned int playSpeed;
     bool ownsData;
+
+private:
+    // Makes a data chunk's body the samples, decoding MS-ADPCM; an owned body becomes the
+    // sound's or is freed. Sets the rate and resets frequency and speed. 0 or -100.
+    int takeSamples(struct_WaveHeader* format, unsigned char* body, unsigned int size, bool owned);
 };
 
 #endif

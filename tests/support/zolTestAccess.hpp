@@ -81,6 +81,18 @@ struct zolTestAccess {
     static unsigned int sampleVolume(const zolMusicChannel& c, unsigned int k) { return c.sampleVolume[k]; }
     static unsigned int sampleFinetune(const zolMusicChannel& c, unsigned int k) { return c.sampleFinetune[k]; }
     static size_t moduleSize(const zolMusicChannel& c) { return c.moduleSize; }
+
+    // Sounds: what the loaders made, and the decoder steps.
+    static const unsigned char* sampleData(const zolSound& s) { return s.sampleData; }
+    static bool ownsData(const zolSound& s) { return s.ownsData; }
+    static int initMsAdpcm(zolSound& s, struct_WaveHeader* header) { return s.init_MSADPCM(header); }
+    static int decodeMsAdpcm(zolSound& s, unsigned char** data, unsigned int* length, bool freeSource) {
+        return s.decode_MSADPCM(data, length, freeSource);
+    }
+    static int nibbleMsAdpcm(zolSound& s, struct_decodestate_MSADPCM* state, unsigned char code, short* coef) {
+        return s.nibble_MSADPCM(state, code, coef);
+    }
+    static const struct_ADPCMFormat& adpcmFormat(const zolSound& s) { return s.adpcmFormat; }
 };
 
 #endif

@@ -1,0 +1,127 @@
+#include "zolSound.hpp"
+
+#include <stdint.h>
+#include <stdlib.h>
+
+namespace {
+
+const unsigned int adaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
+                                     768, 614, 512, 409, 307, 230, 230, 230};
+const unsigned int coefficientPairs = 7;
+
+unsigned int blockHeaderBytes(unsigned int channels) { return 7 * channels; }
+
+unsigned int blockCodeCount(unsigned int channels, unsigned int samplesPerBlock) {
+    return channels * (samplesPerBlock - 2);
+}
+
+int16_t le16s(const unsigned char* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+
+unsigned char* putSample(unsigned char* out, int sample) {
+    out[0] = static_cast<unsigned char>(sample & 0xFF);
+    out[1] = static_cast<unsigned char>((sample >> 8) & 0xFF);
+    return out + 2;
+}
+
+// The block header restarts every channel: all predictors, then deltas, then sample1, then sample2.
+bool readBlockHeader(const unsigned char* in, unsigned int channels, struct_decodestate_MSADPCM* states[2]) {
+    for (unsigned int c = 0; c < channels; ++c) {
+        struct_decodestate_MSADPCM* state = states[c];
+        state->predictor = in[c];
+        state->delta = static_cast<uint16_t>(le16s(in + channels + 2 * c));
+        state->sample1 = le16s(in + 3 * channels + 2 * c);
+        state->sample2 = le16s(in + 5 * channels + 2 * c);
+        if (state->predictor >= coefficientPairs) return false; // names no pair
+    }
+    return true;
+}
+
+} // namespace
+
+int zolSound::init_MSADPCM(struct_WaveHeader* header) {
+    adpcmFormat.wFormatTag = header->wFormatTag;
+    adpcmFormat.nChannels = header->nChannels;
+    adpcmFormat.nSamplesPerSec = header->nSamplesPerSec;
+    adpcmFormat.nAvgBytesPerSec = header->nAvgBytesPerSec;
+    adpcmFormat.nBlockAlign = header->nBlockAlign;
+    adpcmFormat.wBitsPerSample = header->wBitsPerSample;
+    adpcmFormat.wSamplesPerBlock = header->wSamplesPerBlock;
+    adpcmFormat.wNumCoef = header->wNumCoef;
+    if (header->wNumCoef != coefficientPairs) return -1;
+
+    // Blocks that cannot hold their own header and codes would be read past the data.
+    const unsigned int channels = header->nChannels;
+    const unsigned int samplesPerBlock = header->wSamplesPerBlock;
+    if (channels < 1 || channels > 2 || header->nBlockAlign == 0 || samplesPerBlock < 2) return -1;
+    const unsigned int neededBytes =
+        blockHeaderBytes(channels) + (blockCodeCount(channels, samplesPerBlock) + 1) / 2;
+    if (neededBytes > header->nBlockAlign) return -1;
+
+    for (unsigned int pair = 0; pair < coefficientPairs; ++pair) {
+        adpcmFormat.aCoef[pair][0] = header->aCoef[pair][0];
+        adpcmFormat.aCoef[pair][1] = header->aCoef[pair][1];
+    }
+    return 0;
+}
+
+int zolSound::decode_MSADPCM(unsigned char** data, unsigned int* length, bool freeSource) {
+    const unsigned int channels = adpcmFormat.nChannels;
+    const unsigned int samplesPerBlock = adpcmFormat.wSamplesPerBlock;
+    const unsigned int blockAlign = adpcmFormat.nBlockAlign;
+    unsigned char* const input = *data;
+    const uint32_t blocks = *length / blockAlign; // a trailing partial block is dropped
+    const uint64_t outputBytes = static_cast<uint64_t>(blocks) * samplesPerBlock * channels * 2;
+    *data = nullptr;
+    if (outputBytes > UINT32_MAX) return -1;
+    // A sound of 0 frames still needs data to count as loaded.
+    unsigned char* const output = static_cast<unsigned char*>(malloc(outputBytes ? outputBytes : 1));
+    if (!output) return -1;
+
+    struct_decodestate_MSADPCM* states[2] = {&adpcmState[0], channels == 2 ? &adpcmState[1] : &adpcmState[0]};
+    const unsigned int codes = blockCodeCount(channels, samplesPerBlock);
+    unsigned char* out = output;
+    for (uint32_t block = 0; block < blocks; ++block) {
+        // Each block starts at its multiple of nBlockAlign, so spare bytes at a block's end
+        // are never taken for the next block's header.
+        const unsigned char* in = input + static_cast<size_t>(block) * blockAlign;
+        if (!readBlockHeader(in, channels, states)) {
+            free(output);
+            return -1;
+        }
+        in += blockHeaderBytes(channels);
+        for (unsigned int c = 0; c < channels; ++c) out = putSample(out, states[c]->sample2);
+        for (unsigned int c = 0; c < channels; ++c) out = putSample(out, states[c]->sample1);
+
+        short* highPair = adpcmFormat.aCoef[states[0]->predictor];
+        short* lowPair = adpcmFormat.aCoef[states[1]->predictor];
+        for (unsigned int pair = 0; pair < codes / 2; ++pair) {
+            const unsigned char byte = *in++;
+            out = putSample(out, nibble_MSADPCM(states[0], byte >> 4, highPair));
+            out = putSample(out, nibble_MSADPCM(states[1], byte & 0x0F, lowPair));
+        }
+        // Mono blocks of an odd frame count end on a high code; the low one is no frame.
+        if (codes & 1) out = putSample(out, nibble_MSADPCM(states[0], *in >> 4, highPair));
+    }
+
+    if (freeSource) free(input);
+    *data = output;
+    *length = static_cast<unsigned int>(outputBytes);
+    return 0;
+}
+
+int zolSound::nibble_MSADPCM(struct_decodestate_MSADPCM* state, unsigned char code, short* coef) {
+    code &= 0x0F;
+    // In 64 bits: two products of extreme samples and coefficients overflow 32 bits.
+    const int64_t sum = static_cast<int64_t>(state->sample1) * coef[0] + static_cast<int64_t>(state->sample2) * coef[1];
+    const int64_t prediction = sum / 256; // truncates toward zero, unlike a shift
+    const int error = (code & 0x08) ? code - 16 : code;
+    int64_t sample = prediction + static_cast<int64_t>(error) * state->delta;
+    if (sample > 32767) sample = 32767;
+    if (sample < -32768) sample = -32768;
+    state->sample2 = state->sample1;
+    state->sample1 = static_cast<int16_t>(sample);
+    uint32_t delta = adaptation[code] * static_cast<uint32_t>(state->delta) / 256;
+    if (delta < 16) delta = 16;
+    state->delta = static_cast<uint16_t>(delta);
+    return static_cast<int>(sample);
+}

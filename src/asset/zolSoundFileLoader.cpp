@@ -1,0 +1,80 @@
+#include "zolSound.hpp"
+
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "asset/zolWaveChunks.hpp"
+#include "platform/zolSystem.hpp"
+#include "zolConstants.h"
+#include "zolUtility.hpp"
+
+namespace {
+
+class zolFileWaveSource final : public zolWaveSource {
+public:
+    explicit zolFileWaveSource(FILE* f) : file(f), bytes(0) {}
+
+    // The length bounds the walk and the data chunk, as an image's size does.
+    bool measure() {
+        if (fseek(file, 0, SEEK_END) != 0) return false;
+        const long end = ftell(file);
+        if (end < 0) return false;
+        bytes = static_cast<uint64_t>(end);
+        return true;
+    }
+
+    uint64_t length() const override { return bytes; }
+
+    size_t read(uint64_t offset, unsigned char* out, size_t count) override {
+        if (offset >= bytes || offset > static_cast<uint64_t>(LONG_MAX)) return 0;
+        if (fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return 0;
+        return fread(out, 1, count, file);
+    }
+
+private:
+    FILE* file;
+    uint64_t bytes;
+};
+
+// Finds the data chunk and reads its body, in one read, into a new buffer. 0, -10, -100, -300.
+int readDataBody(FILE* file, zolWaveLayout* layout, unsigned char** body) {
+    zolFileWaveSource source(file);
+    if (!source.measure()) return ZOL_ERROR_MALFORMED;
+    const int result = zolReadWaveLayout(source, zolMissingFields::readAsZero, layout);
+    if (result != ZOL_OK) return result;
+    if (layout->dataSize == 0) return ZOL_ERROR_MALFORMED;
+    unsigned char* buffer = static_cast<unsigned char*>(malloc(layout->dataSize));
+    if (!buffer) return ZOL_ERROR_NO_MEMORY;
+    if (source.read(layout->dataOffset, buffer, layout->dataSize) != layout->dataSize) {
+        free(buffer);
+        return ZOL_ERROR_MALFORMED;
+    }
+    *body = buffer;
+    return ZOL_OK;
+}
+
+} // namespace
+
+int zolSound::load(const wchar_t* path, unsigned int) {
+    destroy();
+    wchar_t fullPath[zolUtility::maxPath];
+    if (!path || zolUtility::fullPathName(fullPath, path) == 0) return ZOL_ERROR_NOT_FOUND;
+    FILE* file = zolOpenFileForReading(fullPath);
+    if (!file) return ZOL_ERROR_NOT_FOUND;
+    zolWaveLayout layout;
+    unsigned char* body = nullptr;
+    const int result = readDataBody(file, &layout, &body);
+    fclose(file);
+    if (result != ZOL_OK) return result;
+    return takeSamples(&layout.format, body, layout.dataSize, true);
+}
+
+int zolSound::load(const char* utf8Path, unsigned int flags) {
+    wchar_t widePath[zolUtility::maxPath];
+    if (!utf8Path || !zolWidenUtf8(utf8Path, widePath, zolUtility::maxPath)) {
+        destroy();
+        return ZOL_ERROR_NOT_FOUND;
+    }
+    return load(widePath, flags);
+}

@@ -1,0 +1,52 @@
+// Fixture files, temporary files and exact-size images for the sound tests.
+#ifndef ZOL_SOUND_TEST_SUPPORT_HPP
+#define ZOL_SOUND_TEST_SUPPORT_HPP
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "zol.hpp"
+#include "zolTestAccess.hpp"
+#include "zolWaveImage.hpp"
+
+namespace soundTest {
+
+inline std::string fixture(const std::string& name) { return std::string(ZOL_SOUND_FIXTURES) + "/" + name; }
+
+inline zolWave::Bytes readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << path;
+    return zolWave::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string writeTemp(const std::string& name, const zolWave::Bytes& bytes) {
+    const std::string path = ::testing::TempDir() + "zol_sound_" + name + ".wav";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// A heap block of exactly the image's size, so that any read past it trips AddressSanitizer.
+struct ExactImage {
+    explicit ExactImage(const zolWave::Bytes& image)
+        : bytes(new unsigned char[image.empty() ? 1 : image.size()]), size(static_cast<unsigned int>(image.size())) {
+        std::copy(image.begin(), image.end(), bytes.get());
+    }
+    std::unique_ptr<unsigned char[]> bytes;
+    unsigned int size;
+};
+
+// The loaded samples as bytes: frames x channels x bytes per sample.
+inline zolWave::Bytes samplesOf(const zolSound& sound) {
+    const unsigned char* data = zolTestAccess::sampleData(sound);
+    const size_t count = static_cast<size_t>(sound.frames()) * sound.channels() * (sound.bits() / 8);
+    return data ? zolWave::Bytes(data, data + count) : zolWave::Bytes();
+}
+
+} // namespace soundTest
+
+#endif

@@ -1,0 +1,83 @@
+// "WAVE" resources embedded by zol_add_resources, in this program and in a library it opens.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include "soundTestSupport.hpp"
+
+using soundTest::fixture;
+using soundTest::readBytes;
+using soundTest::samplesOf;
+
+namespace {
+
+zolModuleHandle open(const char* path) {
+    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(handle, nullptr) << dlerror();
+    return static_cast<zolModuleHandle>(handle);
+}
+
+// The data body of a plain PCM fixture (fmt of 16 bytes, data at 36).
+zolWave::Bytes pcmBody(const char* name) {
+    const zolWave::Bytes file = readBytes(fixture(name));
+    const size_t size = file[40] | (file[41] << 8) | (file[42] << 16);
+    return zolWave::Bytes(file.begin() + 44, file.begin() + 44 + size);
+}
+
+TEST(ResourceLoader, FindsTheProgramsOwnResourcesById) {
+    zolSound sound;
+    ASSERT_EQ(sound.load(static_cast<zolModuleHandle>(nullptr), 101, 0), 0);
+    EXPECT_EQ(sound.bits(), 16u);
+    EXPECT_EQ(samplesOf(sound), pcmBody("pcm16_mono.wav"));
+    EXPECT_FALSE(zolTestAccess::ownsData(sound)); // PCM stays in the resource
+
+    ASSERT_EQ(sound.load(static_cast<zolModuleHandle>(nullptr), 102, 0), 0);
+    EXPECT_EQ(sound.channels(), 2u);
+    EXPECT_EQ(samplesOf(sound), readBytes(fixture("adpcm_ffmpeg_stereo.ffmpeg.s16")));
+    EXPECT_TRUE(zolTestAccess::ownsData(sound)); // decoded
+
+    // Resources of a second zol_add_resources call join the same module.
+    ASSERT_EQ(sound.load(static_cast<zolModuleHandle>(nullptr), 103, 0), 0);
+    EXPECT_EQ(samplesOf(sound), readBytes(fixture("list_pad.ffmpeg.s16")));
+}
+
+TEST(ResourceLoader, TakesTheLow16BitsOfTheId) {
+    zolSound sound;
+    EXPECT_EQ(sound.load(static_cast<zolModuleHandle>(nullptr), 0x10000ul + 101, 0), 0);
+}
+
+TEST(ResourceLoader, MissingIdsAndOtherTypesAreNotFound) {
+    zolSound sound;
+    ASSERT_EQ(sound.load(static_cast<zolModuleHandle>(nullptr), 101, 0), 0);
+    EXPECT_EQ(sound.load(static_cast<zolModuleHandle>(nullptr), 999, 0), -200);
+    EXPECT_FALSE(sound.loaded());
+    EXPECT_EQ(sound.load(static_cast<zolModuleHandle>(nullptr), 7, 0), -200); // a PTMOD, not a WAVE
+    EXPECT_EQ(sound.load(static_cast<zolModuleHandle>(nullptr), 201, 0), -200); // the library's
+}
+
+TEST(ResourceLoader, SearchesALibraryApartFromTheProgram) {
+    zolModuleHandle library = open(ZOL_RESOURCE_LIBRARY);
+    ASSERT_NE(library, nullptr);
+    zolSound sound;
+    ASSERT_EQ(sound.load(library, 201, 0), 0);
+    EXPECT_EQ(sound.channels(), 2u);
+    EXPECT_EQ(samplesOf(sound), pcmBody("pcm8_stereo.wav"));
+    // Both modules have a WAVE 101; each handle names its own.
+    ASSERT_EQ(sound.load(library, 101, 0), 0);
+    EXPECT_EQ(sound.bits(), 8u);
+    ASSERT_EQ(sound.load(static_cast<zolModuleHandle>(nullptr), 101, 0), 0);
+    EXPECT_EQ(sound.bits(), 16u);
+    EXPECT_EQ(sound.load(library, 102, 0), -200);
+    sound.load(static_cast<zolModuleHandle>(nullptr), 999, 0); // drop the reference before closing
+    dlclose(library);
+}
+
+TEST(ResourceLoader, ALibraryWithoutResourcesHasNoneOfItsDependencys) {
+    zolModuleHandle dependent = open(ZOL_RESOURCE_DEPENDENT);
+    ASSERT_NE(dependent, nullptr);
+    zolSound sound;
+    EXPECT_EQ(sound.load(dependent, 201, 0), -200);
+    dlclose(dependent);
+}
+
+} // namespace

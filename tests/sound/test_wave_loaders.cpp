@@ -1,0 +1,182 @@
+// The file and the memory loader read the same images by the same rules; where they
+// differ (an empty data chunk, fmt fields beyond the end), the table says so.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "soundTestSupport.hpp"
+
+using namespace zolWave;
+using soundTest::ExactImage;
+using soundTest::samplesOf;
+
+namespace {
+
+struct LoaderCase {
+    std::string name;
+    Bytes image;
+    int memoryResult;
+    int fileResult;
+    unsigned int frames;
+    unsigned int bits;
+    unsigned int channels;
+    Bytes samples; // the loaded sample bytes, when the load succeeds
+};
+
+void PrintTo(const LoaderCase& c, std::ostream* os) { *os << c.name; }
+
+Bytes pcmImage(unsigned int channels, unsigned int bits, const Bytes& body) {
+    return image({chunk("fmt ", pcmFormat(channels, 22050, bits)), chunk("data", body)});
+}
+
+Bytes truncated(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
+
+std::vector<LoaderCase> loaderCases() {
+    const Bytes body = pattern(64);
+    const Bytes odd = pattern(3, 7);
+    const Bytes fmt = chunk("fmt ", pcmFormat(1, 22050, 16));
+    const Bytes data = chunk("data", body);
+    std::vector<LoaderCase> cases = {
+        {"Pcm16Mono", pcmImage(1, 16, body), 0, 0, 32, 16, 1, body},
+        {"Pcm8Stereo", pcmImage(2, 8, body), 0, 0, 32, 8, 2, body},
+        {"Fmt18ThenList", image({chunk("fmt ", pcmFormat(1, 22050, 16, 1, 18)), chunk("LIST", pattern(10)), data}),
+         0, 0, 32, 16, 1, body},
+        {"Fmt20ThenCue", image({chunk("fmt ", pcmFormat(1, 22050, 16, 1, 20)), chunk("cue ", pattern(24)), data}), 0,
+         0, 32, 16, 1, body},
+        {"Mono16Of1001Bytes", pcmImage(1, 16, pattern(1001)), 0, 0, 500, 16, 1, truncated(pattern(1001), 1000)},
+        {"Stereo8Of1001Bytes", pcmImage(2, 8, pattern(1001)), 0, 0, 500, 8, 2, truncated(pattern(1001), 1000)},
+        {"Stereo16Of1002Bytes", pcmImage(2, 16, pattern(1002)), 0, 0, 250, 16, 2, truncated(pattern(1002), 1000)},
+        {"FloatTagWith8BitsIsPcm", image({chunk("fmt ", pcmFormat(1, 22050, 8, 3)), data}), 0, 0, 64, 8, 1, body},
+        {"Bits24", pcmImage(1, 24, body), -100, -100, 0, 0, 0, {}},
+        {"ThreeChannels", pcmImage(3, 16, body), -100, -100, 0, 0, 0, {}},
+        {"FourBitsNotMsAdpcm", image({chunk("fmt ", pcmFormat(1, 22050, 4, 0x11)), data}), -100, -100, 0, 0, 0, {}},
+        {"FirstChunkNotFmt", image({chunk("LIST", pattern(4)), fmt, data}), -300, -300, 0, 0, 0, {}},
+        // The chunk order is checked before the sample format.
+        {"FirstChunkNotFmtAnd24Bits", image({chunk("LIST", pattern(4)), chunk("fmt ", pcmFormat(1, 22050, 24)), data}),
+         -300, -300, 0, 0, 0, {}},
+        {"OddChunkWithPadByte", image({fmt, chunk("LIST", odd, true), data}), 0, 0, 32, 16, 1, body},
+        {"OddChunkWithoutPadByte", image({fmt, chunk("LIST", odd), data}), 0, 0, 32, 16, 1, body},
+        // Neither directly after the odd body nor one byte on is there a chunk id: the walk
+        // follows the unpadded place as ever and leaves the image.
+        {"OddChunkFollowedByNoHeader",
+         image({fmt, chunk("LIST", odd), Bytes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, data}), -300, -300, 0, 0, 0, {}},
+        {"EmptyDataChunk", pcmImage(1, 16, {}), 0, -300, 0, 16, 1, {}},
+        {"DataPastTheEnd", image({fmt, chunkWithSize("data", 65, body)}), -300, -300, 0, 0, 0, {}},
+        {"NoDataChunk", image({fmt, chunk("LIST", pattern(8))}), -300, -300, 0, 0, 0, {}},
+        // 54 + 8 + 0xFFFFFFEE wraps to 44 in 32 bits, where a data chunk waits inside JUNK.
+        {"ChunkSizeWrapping32Bits",
+         image({fmt, chunk("JUNK", chunk("data", {1, 2})), chunkWithSize("LIST", 0xFFFFFFEEu, {})}),
+         -300, -300, 0, 0, 0, {}},
+        {"CutInsideFmtHeader", truncated(pcmImage(1, 16, body), 18), -300, -300, 0, 0, 0, {}},
+        // The file loader reads missing fmt bytes as zero, so the bit count is 0.
+        {"CutInsideFmtFields", truncated(pcmImage(1, 16, body), 30), -300, -100, 0, 0, 0, {}},
+        // An MS-ADPCM image must hold all of its fmt fields; a file takes them from the bytes
+        // that follow, here the data chunk, whose "da" is no coefficient count of 7.
+        {"MsAdpcmImageEndsBeforeCoefficients",
+         image({chunk("fmt ", truncated(adpcmFormat(1, 22050, 8, 4), 20)), chunk("data", pattern(8))}), -300, -100, 0,
+         0, 0, {}},
+    };
+    Bytes anyRiffHeader = pcmImage(1, 16, body);
+    for (int i = 0; i < 12; ++i) anyRiffHeader[i] = static_cast<unsigned char>(0xA0 + i);
+    cases.push_back({"AnyTwelveBytesBeforeFmt", anyRiffHeader, 0, 0, 32, 16, 1, body});
+    return cases;
+}
+
+class WaveLoaders : public ::testing::TestWithParam<LoaderCase> {};
+
+void expectLoaded(const zolSound& sound, const LoaderCase& c) {
+    EXPECT_TRUE(sound.loaded());
+    EXPECT_EQ(sound.frames(), c.frames);
+    EXPECT_EQ(sound.bits(), c.bits);
+    EXPECT_EQ(sound.channels(), c.channels);
+    EXPECT_EQ(sound.rate(), 22050u);
+    EXPECT_EQ(samplesOf(sound), c.samples);
+}
+
+TEST_P(WaveLoaders, MemoryBorrowed) {
+    const LoaderCase& c = GetParam();
+    ExactImage image(c.image);
+    zolSound sound;
+    EXPECT_EQ(sound.load(image.bytes.get(), image.size, 0), c.memoryResult);
+    if (c.memoryResult == 0) expectLoaded(sound, c);
+    else EXPECT_FALSE(sound.loaded());
+}
+
+TEST_P(WaveLoaders, MemoryCopied) {
+    const LoaderCase& c = GetParam();
+    zolSound sound;
+    {
+        ExactImage image(c.image);
+        EXPECT_EQ(sound.load(image.bytes.get(), image.size, ZOL_LOAD_COPY), c.memoryResult);
+    }
+    // The image is gone: the copy must stand on its own.
+    if (c.memoryResult == 0) expectLoaded(sound, c);
+    else EXPECT_FALSE(sound.loaded());
+}
+
+TEST_P(WaveLoaders, File) {
+    const LoaderCase& c = GetParam();
+    const std::string path = soundTest::writeTemp(c.name, c.image);
+    zolSound sound;
+    EXPECT_EQ(sound.load(path.c_str(), 0), c.fileResult);
+    if (c.fileResult == 0) expectLoaded(sound, c);
+    else EXPECT_FALSE(sound.loaded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, WaveLoaders, ::testing::ValuesIn(loaderCases()),
+                         [](const ::testing::TestParamInfo<LoaderCase>& info) { return info.param.name; });
+
+TEST(MemoryLoader, BorrowsOrCopiesTheDataBody) {
+    const Bytes image = pcmImage(1, 8, pattern(16));
+    ExactImage borrowed(image);
+    zolSound sound;
+    ASSERT_EQ(sound.load(borrowed.bytes.get(), borrowed.size, 0), 0);
+    EXPECT_EQ(zolTestAccess::sampleData(sound), borrowed.bytes.get() + 44);
+    EXPECT_FALSE(zolTestAccess::ownsData(sound));
+
+    ASSERT_EQ(sound.load(borrowed.bytes.get(), borrowed.size, ZOL_LOAD_COPY | 0x6), 0);
+    EXPECT_NE(zolTestAccess::sampleData(sound), borrowed.bytes.get() + 44);
+    EXPECT_TRUE(zolTestAccess::ownsData(sound));
+}
+
+TEST(MemoryLoader, NullImageIsOutOfMemory) {
+    zolSound sound;
+    EXPECT_EQ(sound.load(static_cast<void*>(nullptr), 100, 0), -10);
+}
+
+TEST(MemoryLoader, SizeBoundsTheImage) {
+    // The buffer holds the whole data body, but the caller says the image ends before it.
+    const Bytes image = pcmImage(1, 16, pattern(64));
+    ExactImage whole(image);
+    zolSound sound;
+    EXPECT_EQ(sound.load(whole.bytes.get(), whole.size - 1, 0), -300);
+    EXPECT_EQ(sound.load(whole.bytes.get(), 43, 0), -300); // the data header is cut
+    EXPECT_EQ(sound.load(whole.bytes.get(), 0, 0), -300);
+}
+
+TEST(FileLoader, MissingFileIsNotFound) {
+    zolSound sound;
+    EXPECT_EQ(sound.load(soundTest::fixture("no_such_file.wav").c_str(), 0), -200);
+    EXPECT_EQ(sound.load(static_cast<const wchar_t*>(nullptr), 0), -200);
+}
+
+TEST(FileLoader, Utf8PathsAreWidened) {
+    const std::string path = soundTest::writeTemp("caf\xC3\xA9", pcmImage(1, 8, pattern(5)));
+    zolSound sound;
+    ASSERT_EQ(sound.load(path.c_str(), 0), 0);
+    EXPECT_EQ(sound.frames(), 5u);
+    EXPECT_EQ(sound.load("/tmp/caf\xC3", 0), -200); // not UTF-8
+    EXPECT_FALSE(sound.loaded());
+}
+
+TEST(FileLoader, WidePathLoadsOwnedData) {
+    const std::string narrow = soundTest::writeTemp("wide", pcmImage(2, 16, pattern(8)));
+    const std::wstring wide(narrow.begin(), narrow.end());
+    zolSound sound;
+    ASSERT_EQ(sound.load(wide.c_str(), 0), 0);
+    EXPECT_EQ(sound.frames(), 2u);
+    EXPECT_TRUE(zolTestAccess::ownsData(sound));
+}
+
+} // namespace
