@@ -36,6 +36,52 @@ bool readBlockHeader(const unsigned char* in, unsigned int channels, struct_deco
     return true;
 }
 
+// The step itself, local so that the block loop inlines it (the exported member may be interposed).
+inline int decodeNibble(struct_decodestate_MSADPCM* state, unsigned int code, int coef1, int coef2) {
+    code &= 0x0F;
+    // In 64 bits: two products of extreme samples and coefficients overflow 32 bits.
+    const int64_t sum = static_cast<int64_t>(state->sample1) * coef1 + static_cast<int64_t>(state->sample2) * coef2;
+    const int64_t prediction = sum / 256; // truncates toward zero, unlike a shift
+    const int error = (code & 0x08) ? static_cast<int>(code) - 16 : static_cast<int>(code);
+    int64_t sample = prediction + static_cast<int64_t>(error) * state->delta;
+    if (sample > 32767) sample = 32767;
+    if (sample < -32768) sample = -32768;
+    state->sample2 = state->sample1;
+    state->sample1 = static_cast<int16_t>(sample);
+    uint32_t delta = adaptation[code] * static_cast<uint32_t>(state->delta) / 256;
+    if (delta < 16) delta = 16;
+    state->delta = static_cast<uint16_t>(delta);
+    return static_cast<int>(sample);
+}
+
+// The codes of one block. They are decoded on local copies of the states: the output is
+// written as bytes, which may alias anything, so states left in memory would be stored and
+// reloaded around every sample.
+unsigned char* decodeCodes(const unsigned char* in, unsigned int codes, struct_decodestate_MSADPCM* states[2],
+                           const short* highPair, const short* lowPair, unsigned char* out) {
+    struct_decodestate_MSADPCM high = *states[0];
+    if (states[0] == states[1]) { // mono: both codes of a byte belong to the one channel
+        for (unsigned int pair = 0; pair < codes / 2; ++pair) {
+            const unsigned char byte = *in++;
+            out = putSample(out, decodeNibble(&high, byte >> 4, highPair[0], highPair[1]));
+            out = putSample(out, decodeNibble(&high, byte & 0x0F, highPair[0], highPair[1]));
+        }
+        // A block of an odd frame count ends on a high code; the low one is no frame.
+        if (codes & 1) out = putSample(out, decodeNibble(&high, *in >> 4, highPair[0], highPair[1]));
+        *states[0] = high;
+        return out;
+    }
+    struct_decodestate_MSADPCM low = *states[1];
+    for (unsigned int pair = 0; pair < codes / 2; ++pair) {
+        const unsigned char byte = *in++;
+        out = putSample(out, decodeNibble(&high, byte >> 4, highPair[0], highPair[1]));
+        out = putSample(out, decodeNibble(&low, byte & 0x0F, lowPair[0], lowPair[1]));
+    }
+    *states[0] = high;
+    *states[1] = low;
+    return out;
+}
+
 } // namespace
 
 int zolSound::init_MSADPCM(struct_WaveHeader* header) {
@@ -92,15 +138,8 @@ int zolSound::decode_MSADPCM(unsigned char** data, unsigned int* length, bool fr
         for (unsigned int c = 0; c < channels; ++c) out = putSample(out, states[c]->sample2);
         for (unsigned int c = 0; c < channels; ++c) out = putSample(out, states[c]->sample1);
 
-        short* highPair = adpcmFormat.aCoef[states[0]->predictor];
-        short* lowPair = adpcmFormat.aCoef[states[1]->predictor];
-        for (unsigned int pair = 0; pair < codes / 2; ++pair) {
-            const unsigned char byte = *in++;
-            out = putSample(out, nibble_MSADPCM(states[0], byte >> 4, highPair));
-            out = putSample(out, nibble_MSADPCM(states[1], byte & 0x0F, lowPair));
-        }
-        // Mono blocks of an odd frame count end on a high code; the low one is no frame.
-        if (codes & 1) out = putSample(out, nibble_MSADPCM(states[0], *in >> 4, highPair));
+        out = decodeCodes(in, codes, states, adpcmFormat.aCoef[states[0]->predictor],
+                          adpcmFormat.aCoef[states[1]->predictor], out);
     }
 
     if (freeSource) free(input);
@@ -110,18 +149,5 @@ int zolSound::decode_MSADPCM(unsigned char** data, unsigned int* length, bool fr
 }
 
 int zolSound::nibble_MSADPCM(struct_decodestate_MSADPCM* state, unsigned char code, short* coef) {
-    code &= 0x0F;
-    // In 64 bits: two products of extreme samples and coefficients overflow 32 bits.
-    const int64_t sum = static_cast<int64_t>(state->sample1) * coef[0] + static_cast<int64_t>(state->sample2) * coef[1];
-    const int64_t prediction = sum / 256; // truncates toward zero, unlike a shift
-    const int error = (code & 0x08) ? code - 16 : code;
-    int64_t sample = prediction + static_cast<int64_t>(error) * state->delta;
-    if (sample > 32767) sample = 32767;
-    if (sample < -32768) sample = -32768;
-    state->sample2 = state->sample1;
-    state->sample1 = static_cast<int16_t>(sample);
-    uint32_t delta = adaptation[code] * static_cast<uint32_t>(state->delta) / 256;
-    if (delta < 16) delta = 16;
-    state->delta = static_cast<uint16_t>(delta);
-    return static_cast<int>(sample);
+    return decodeNibble(state, code, coef[0], coef[1]);
 }
