@@ -1,0 +1,94 @@
+# Installing zol: headers, the shared and the static library, a CMake package
+# (find_package(zol) gives zol::zol and zol::zol_static) and zol.pc for pkg-config.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# The version lives in project(); the header hosts compile against must say the same.
+file(STRINGS "${PROJECT_SOURCE_DIR}/include/zolVersion.h" zol_version_lines REGEX "^#define ZOL_VERSION_(MAJOR|MINOR|PATCH) ")
+foreach(part MAJOR MINOR PATCH)
+  string(REGEX MATCH "ZOL_VERSION_${part} ([0-9]+)" zol_match "${zol_version_lines}")
+  if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION_${part})
+    message(FATAL_ERROR "include/zolVersion.h says ZOL_VERSION_${part} ${CMAKE_MATCH_1}, "
+                        "project() says ${PROJECT_VERSION}: update one of them")
+  endif()
+endforeach()
+
+# With a shared zol, a second target builds the same sources as libzol.a. It takes every
+# setting the platform files gave the shared one, so both link the same way.
+if(BUILD_SHARED_LIBS)
+  get_target_property(zol_all_sources zol SOURCES)
+  add_library(zol_static STATIC ${zol_all_sources})
+  add_library(zol::zol_static ALIAS zol_static)
+  foreach(property INCLUDE_DIRECTORIES COMPILE_OPTIONS INTERFACE_INCLUDE_DIRECTORIES)
+    get_target_property(value zol ${property})
+    if(value)
+      set_property(TARGET zol_static PROPERTY ${property} "${value}")
+    endif()
+  endforeach()
+  get_target_property(zol_definitions zol COMPILE_DEFINITIONS)
+  if(zol_definitions)
+    list(REMOVE_ITEM zol_definitions ZOL_BUILDING)
+    set_property(TARGET zol_static PROPERTY COMPILE_DEFINITIONS "${zol_definitions}")
+  endif()
+  # Private links of a static library become link-only entries of its interface.
+  get_target_property(zol_private_links zol LINK_LIBRARIES)
+  if(zol_private_links)
+    target_link_libraries(zol_static PRIVATE ${zol_private_links})
+  endif()
+  target_compile_definitions(zol_static PUBLIC ZOL_STATIC)
+  set_target_properties(zol_static PROPERTIES
+    OUTPUT_NAME zol
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    EXPORT_NAME zol_static)
+  set(zol_install_targets zol zol_static)
+else()
+  set(zol_install_targets zol)
+endif()
+
+install(TARGETS ${zol_install_targets} EXPORT zolTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/include/" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
+
+set(zol_cmake_dir "${CMAKE_INSTALL_LIBDIR}/cmake/zol")
+install(EXPORT zolTargets NAMESPACE zol:: DESTINATION "${zol_cmake_dir}")
+
+# What a static link needs besides libzol.a: the dependencies found for the library.
+get_target_property(zol_link_libraries zol LINK_LIBRARIES)
+set(ZOL_CONFIG_DEPENDENCIES "find_dependency(Threads)")
+set(ZOL_PC_LIBS_PRIVATE "")
+set(ZOL_PC_REQUIRES_PRIVATE "")
+foreach(library IN LISTS zol_link_libraries)
+  if(library STREQUAL "Threads::Threads")
+    string(APPEND ZOL_PC_LIBS_PRIVATE " ${CMAKE_THREAD_LIBS_INIT}")
+  elseif(library MATCHES "^ALSA::")
+    string(APPEND ZOL_CONFIG_DEPENDENCIES "\nfind_dependency(ALSA)")
+    string(APPEND ZOL_PC_REQUIRES_PRIVATE " alsa")
+  elseif(library MATCHES "^PkgConfig::")
+    string(APPEND ZOL_CONFIG_DEPENDENCIES "\nfind_dependency(PkgConfig)")
+    string(REGEX REPLACE "^PkgConfig::" "" module "${library}")
+    string(TOLOWER "${module}" module)
+    string(APPEND ZOL_PC_REQUIRES_PRIVATE " ${module}")
+  elseif(library MATCHES "^[A-Za-z0-9_.+-]+$" AND NOT TARGET ${library})
+    string(APPEND ZOL_PC_LIBS_PRIVATE " -l${library}")
+  endif()
+endforeach()
+
+configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/zolConfig.cmake.in"
+  "${PROJECT_BINARY_DIR}/zolConfig.cmake" INSTALL_DESTINATION "${zol_cmake_dir}")
+# 0.x: a new minor version may change the interface.
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/zolConfigVersion.cmake"
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+install(FILES "${PROJECT_BINARY_DIR}/zolConfig.cmake" "${PROJECT_BINARY_DIR}/zolConfigVersion.cmake"
+  DESTINATION "${zol_cmake_dir}")
+
+# The prefix is found from the file's own place, so the package works from any --prefix.
+file(RELATIVE_PATH ZOL_PC_PREFIX_FROM_PCFILEDIR "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+string(REGEX REPLACE "/$" "" ZOL_PC_PREFIX_FROM_PCFILEDIR "${ZOL_PC_PREFIX_FROM_PCFILEDIR}")
+configure_file("${PROJECT_SOURCE_DIR}/cmake/zol.pc.in" "${PROJECT_BINARY_DIR}/zol.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/zol.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")

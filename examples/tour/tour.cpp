@@ -1,0 +1,49 @@
+// The README's five-minute tour: open a speaker, load a sound, play it, steer it, close.
+//   tour FILE.wav   (a relative name is taken from this program's folder)
+#include <stdio.h>
+
+#include <chrono>
+#include <thread>
+
+#include "zol.hpp"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: tour FILE.wav\n");
+        return 2;
+    }
+    zolSpeaker speaker;
+    // 22050 Hz, 16-bit, stereo, no music channels, 4 sound channels; the default device.
+    int result = speaker.open(22050, 16, true, 0, 4);
+    if (result != ZOL_OK) {
+        fprintf(stderr, "open: %s\n", zolUtility::resultText(result));
+        return 1;
+    }
+
+    zolSound sound;
+    result = sound.load(argv[1], 0);
+    if (result != ZOL_OK) {
+        fprintf(stderr, "%s: %s\n", argv[1], zolUtility::resultText(result));
+        return 1;
+    }
+    sound.loop(true);
+
+    const int number = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL); // a channel number, or -1000
+    zolChannel* channel = speaker.channel(number);
+    if (!channel) {
+        fprintf(stderr, "play: %s\n", zolUtility::resultText(number));
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    channel->pan(0);      // hard left
+    channel->speed(192);  // half as fast again (128 is the natural rate)
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    channel->volume(32);
+    channel->pan(255);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+
+    channel->stop();
+    speaker.close(); // stops the refill thread; only then may the sound go away
+    printf("played %s: %u frames at %u Hz\n", argv[1], sound.frames(), sound.rate());
+    return 0;
+}

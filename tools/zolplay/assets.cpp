@@ -1,0 +1,44 @@
+#include "assets.hpp"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <filesystem>
+
+std::string absolutePath(const std::string& path) {
+    std::error_code failed;
+    const std::filesystem::path full = std::filesystem::absolute(path, failed);
+    return failed ? path : full.string();
+}
+
+bool looksLikeWave(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot != std::string::npos) {
+        std::string extension = path.substr(dot + 1);
+        for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (extension == "wav" || extension == "wave") return true;
+        if (extension == "mod") return false;
+    }
+    char head[16] = {};
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) return true; // the sound loader then reports the missing file
+    const size_t got = fread(head, 1, sizeof head, file);
+    fclose(file);
+    return got == sizeof head && memcmp(head + 12, "fmt ", 4) == 0;
+}
+
+int loadTrack(const std::string& path, Track& track) {
+    track.path = path;
+    const std::string full = absolutePath(path);
+    if (looksLikeWave(path)) {
+        track.sound.reset(new zolSound());
+        return track.sound->load(full.c_str(), 0);
+    }
+    track.music.reset(new zolMusic());
+    return track.music->load(full.c_str(), 0);
+}
+
+void reportFailure(const std::string& path, const char* what, int code) {
+    fprintf(stderr, "zolplay: %s: %s%s%s (%d)\n", path.c_str(), what ? what : "", what ? ": " : "",
+            zolUtility::resultText(code), code);
+}

@@ -1,0 +1,334 @@
+#include "session.hpp"
+
+#include <signal.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "meter_driver.hpp"
+#include "status.hpp"
+#include "wav_writer.hpp"
+#include "zol.hpp"
+
+namespace {
+
+const uint64_t never = std::numeric_limits<uint64_t>::max();
+const unsigned int renderChunkFrames = 4096;
+
+volatile sig_atomic_t interrupted = 0;
+void onInterrupt(int) { interrupted = 1; }
+
+// A started track and the output frames (from the session's start) at which it changes.
+struct Voice {
+    Track* track;
+    zolChannel* channel;
+    uint64_t endFrame;     // where its last pass ends; never for endless playback
+    uint64_t loopOffFrame; // live play: after this the last pass begins, so looping goes off
+    bool done;
+};
+
+// Output frames that P passes over a sound take: the mixer steps a 24.8 cursor by
+// frequency x 256 / rate per output frame and ends once it reaches passes x frames x 256.
+uint64_t framesForPasses(uint64_t passes, const zolSound& sound, unsigned int rate) {
+    const uint64_t step = static_cast<uint64_t>(sound.frequency()) * 256 / rate;
+    if (step == 0) return never;
+    const uint64_t cursorEnd = passes * sound.frames() * 256;
+    return (cursorEnd + step - 1) / step;
+}
+
+bool soundCardMissing() {
+    std::ifstream cards("/proc/asound/cards");
+    if (!cards) return true;
+    const std::string text((std::istreambuf_iterator<char>(cards)), std::istreambuf_iterator<char>());
+    return text.find("no soundcards") != std::string::npos || text.find_first_not_of(" \n") == std::string::npos;
+}
+
+class Session {
+public:
+    Session(const PlayOptions& opts, std::vector<Track>& list)
+        : options(opts), tracks(list), rendering(!opts.out.empty()),
+          device(rendering ? nullptr : new zolWinMM(opts.hasDevice ? opts.device.c_str() : nullptr)),
+          meter(rendering ? static_cast<zolDriver&>(renderer) : *device),
+          status(!rendering && isatty(STDOUT_FILENO)) {}
+
+    int run();
+
+private:
+    int openOutput();
+    bool startTrack(Track& track);
+    bool advance(uint64_t until, bool last);
+    uint64_t now() const { return rendering ? renderedFrames : meter.framesMixed(); }
+    void updateVoices();
+    double totalSeconds() const;
+    void drawStatus();
+    int finish(int exitCode);
+
+    const PlayOptions& options;
+    std::vector<Track>& tracks;
+    const bool rendering;
+    zolRenderDriver renderer;
+    std::unique_ptr<zolWinMM> device;
+    MeterDriver meter;
+    zolSpeaker speaker;
+    WavWriter wav;
+    StatusLine status;
+    std::vector<Voice> voices;
+    std::vector<unsigned char> block;
+    unsigned int frameBytes = 0;
+    uint64_t renderedFrames = 0;
+    uint64_t limitFrame = never;
+    bool wavFailed = false;
+};
+
+int Session::openOutput() {
+    const unsigned int outputChannels = options.mono ? 1 : 2;
+    frameBytes = outputChannels * (options.bits == 8 ? 1 : 2);
+    if (options.seconds > 0) limitFrame = static_cast<uint64_t>(options.seconds * options.rate + 0.5);
+
+    unsigned int musicCount = 0;
+    for (const Track& track : tracks)
+        if (track.music) ++musicCount;
+    if (options.bufferMs >= 0) {
+        const int result = speaker.bufferLength(static_cast<int>(options.bufferMs));
+        if (result != ZOL_OK) {
+            reportFailure("--buffer", nullptr, result);
+            return 1;
+        }
+    }
+    const int result = speaker.open(&meter, static_cast<unsigned int>(options.rate),
+                                    static_cast<unsigned int>(options.bits), !options.mono, musicCount,
+                                    static_cast<unsigned int>(options.channels));
+    if (result != ZOL_OK) {
+        const std::string what = rendering ? "render output"
+                                 : options.hasDevice ? "device " + options.device : "default device";
+        reportFailure(what, "cannot open the speaker", result);
+        return 1;
+    }
+    if (rendering) {
+        block.resize(static_cast<size_t>(renderChunkFrames) * frameBytes);
+        if (!wav.open(options.out, static_cast<unsigned int>(options.rate), options.bits == 8 ? 8 : 16,
+                      outputChannels)) {
+            fprintf(stderr, "zolplay: %s: cannot create the file: %s\n", options.out.c_str(), strerror(errno));
+            return 1;
+        }
+    } else if (!options.hasDevice && soundCardMissing()) {
+        status.message("no sound card found: playing on the null device, which keeps time silently");
+    }
+    return 0;
+}
+
+bool Session::startTrack(Track& track) {
+    const uint64_t start = now();
+    if (track.music) {
+        const int channel = speaker.playMusic(track.music.get(), ZOL_PLAY_ANY_CHANNEL);
+        if (channel < 0) {
+            reportFailure(track.path, "cannot start the module", channel);
+            return false;
+        }
+        status.message("%s: MOD loaded (%u tracks, %u patterns), started on music channel %d; zol does not "
+                       "render module patterns, so it adds no sound",
+                       track.path.c_str(), track.music->tracks(), track.music->patterns(), channel);
+        return true;
+    }
+    zolSound& sound = *track.sound;
+    if (options.volume >= 0) sound.volume(static_cast<unsigned int>(options.volume));
+    if (options.pan >= 0) sound.pan(static_cast<unsigned int>(options.pan));
+    if (options.speed >= 0) sound.speed(static_cast<unsigned int>(options.speed));
+    if (options.frequency >= 0) sound.frequency(static_cast<unsigned int>(options.frequency));
+    sound.loop(options.loops != 1);
+
+    const unsigned int rate = static_cast<unsigned int>(options.rate);
+    const uint64_t length = options.loops == 0 ? never : framesForPasses(options.loops, sound, rate);
+    if (rendering && length == never && limitFrame == never) {
+        fprintf(stderr, "zolplay: %s: plays without end (loop 0 or frequency 0): give --seconds S\n",
+                track.path.c_str());
+        return false;
+    }
+    const int number = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL);
+    if (number < 0) {
+        reportFailure(track.path, "cannot start the sound", number);
+        return false;
+    }
+    Voice voice;
+    voice.track = &track;
+    voice.channel = speaker.channel(number);
+    voice.endFrame = length == never ? never : start + length;
+    voice.loopOffFrame = never;
+    if (options.loops > 1 && length != never)
+        voice.loopOffFrame = start + framesForPasses(options.loops - 1, sound, rate);
+    voice.done = false;
+    voices.push_back(voice);
+    status.message("playing %s: %.3f s, %u-bit %s %u Hz, at %u Hz on channel %d", track.path.c_str(),
+                   static_cast<double>(sound.frames()) / (sound.rate() ? sound.rate() : 1), sound.bits(),
+                   sound.channels() == 2 ? "stereo" : "mono", sound.rate(), sound.frequency(), number);
+    return true;
+}
+
+void Session::updateVoices() {
+    const uint64_t at = now();
+    for (Voice& voice : voices) {
+        if (voice.done) continue;
+        if (rendering) {
+            // Rendering stops each playback on its exact last frame, loops included.
+            if (at >= voice.endFrame) voice.channel->stop();
+        } else if (at >= voice.loopOffFrame) {
+            voice.channel->loop(false);
+            voice.loopOffFrame = never;
+        }
+        if (!voice.channel->playing()) voice.done = true;
+    }
+}
+
+// Moves the output on towards frame until: renders and writes a chunk, or waits a little
+// while the device plays. last marks the final stretch, which is cut at until exactly.
+bool Session::advance(uint64_t until, bool last) {
+    if (!rendering) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return true;
+    }
+    uint64_t frames = until > renderedFrames ? until - renderedFrames : 0;
+    if (frames > renderChunkFrames) frames = renderChunkFrames;
+    // render() takes whole multiples of 8 bytes.
+    const unsigned int granule = 8 / frameBytes;
+    uint64_t rendered = (frames + granule - 1) / granule * granule;
+    if (rendered == 0) rendered = granule;
+    const int result = renderer.render(block.data(), static_cast<int>(rendered * frameBytes));
+    if (result < 0) {
+        reportFailure(options.out, "render failed", result);
+        return false;
+    }
+    const uint64_t kept = last ? frames : rendered;
+    if (!wav.write(block.data(), static_cast<size_t>(kept * frameBytes))) {
+        fprintf(stderr, "zolplay: %s: write failed: %s\n", options.out.c_str(), strerror(errno));
+        wavFailed = true;
+        return false;
+    }
+    renderedFrames += kept;
+    return true;
+}
+
+double Session::totalSeconds() const {
+    uint64_t total = 0;
+    const unsigned int rate = static_cast<unsigned int>(options.rate);
+    for (const Track& track : tracks) {
+        if (!track.sound) continue;
+        if (options.loops == 0) return limitFrame == never ? -1 : static_cast<double>(limitFrame) / rate;
+        const uint64_t length = framesForPasses(options.loops, *track.sound, rate);
+        if (length == never) return limitFrame == never ? -1 : static_cast<double>(limitFrame) / rate;
+        total = options.together ? (length > total ? length : total) : total + length;
+    }
+    if (total > limitFrame) total = limitFrame;
+    return static_cast<double>(total) / rate;
+}
+
+void Session::drawStatus() {
+    const unsigned int peaks[2] = {meter.takePeak(0), meter.takePeak(1)};
+    status.update(static_cast<double>(now()) / options.rate, totalSeconds(), speaker.playingChannelSounds(),
+                  options.mono ? 1 : 2, peaks);
+}
+
+int Session::run() {
+    const int opened = openOutput();
+    if (opened != 0) return finish(opened);
+
+    size_t next = 0;
+    auto startMore = [&]() {
+        // One after another: the next sound starts when the one before has ended; modules
+        // add no time, so the one after them starts with them.
+        while (next < tracks.size()) {
+            Track& track = tracks[next++];
+            if (!startTrack(track)) return false;
+            if (track.sound && !options.together) break;
+        }
+        return true;
+    };
+    if (!startMore()) return finish(1);
+
+    auto lastStatus = std::chrono::steady_clock::now();
+    while (!interrupted) {
+        updateVoices();
+        bool anyActive = false;
+        for (const Voice& voice : voices) anyActive = anyActive || !voice.done;
+        if (!anyActive && next < tracks.size()) {
+            if (!startMore()) return finish(1);
+            continue;
+        }
+        if (!anyActive || now() >= limitFrame) break;
+
+        // The next frame at which something must happen, and whether nothing follows it.
+        uint64_t until = limitFrame;
+        uint64_t lastEnd = 0;
+        for (const Voice& voice : voices) {
+            if (voice.done) continue;
+            if (voice.endFrame < until) until = voice.endFrame;
+            lastEnd = voice.endFrame > lastEnd ? voice.endFrame : lastEnd;
+        }
+        const bool last = until == limitFrame || (next >= tracks.size() && until == lastEnd);
+        if (!advance(until, last)) return finish(1);
+
+        const auto clock = std::chrono::steady_clock::now();
+        if (!rendering && clock - lastStatus >= std::chrono::milliseconds(100)) {
+            drawStatus();
+            lastStatus = clock;
+        }
+    }
+    if (!rendering && !interrupted) {
+        // The device still holds up to a buffer of mixed sound: let it play out.
+        const int ms = speaker.bufferLength() + 60;
+        for (int waited = 0; waited < ms && !interrupted; waited += 10) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (status.terminal() && waited % 100 == 0) drawStatus();
+        }
+    }
+    return finish(interrupted ? 130 : 0);
+}
+
+// Stops every channel, closes the speaker (and with it the device) and completes the file.
+int Session::finish(int exitCode) {
+    speaker.stopSounds();
+    speaker.stopMusics();
+    speaker.close();
+    status.finish();
+    if (interrupted) status.message("interrupted");
+    if (rendering && !options.out.empty() && frameBytes) {
+        const bool written = wav.finish() && !wavFailed;
+        if (!written) {
+            if (!wavFailed) fprintf(stderr, "zolplay: %s: cannot complete the file: %s\n", options.out.c_str(),
+                                    strerror(errno));
+            return 1;
+        }
+        const unsigned int peaks[2] = {meter.takePeak(0), meter.takePeak(1)};
+        char peakText[64];
+        if (options.mono) snprintf(peakText, sizeof peakText, "peak %.1f dBFS", peakDecibels(peaks[0]));
+        else snprintf(peakText, sizeof peakText, "peak L %.1f R %.1f dBFS", peakDecibels(peaks[0]),
+                      peakDecibels(peaks[1]));
+        status.message("wrote %s: %.3f s, %lu Hz %lu-bit %s, %s", options.out.c_str(),
+                       static_cast<double>(renderedFrames) / options.rate, options.rate, options.bits,
+                       options.mono ? "mono" : "stereo", peakText);
+    } else if (exitCode == 0) {
+        status.message("played %.1f s", static_cast<double>(meter.framesMixed()) / options.rate);
+    }
+    return exitCode;
+}
+
+} // namespace
+
+int runSession(const PlayOptions& options, std::vector<Track>& tracks) {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    Session session(options, tracks);
+    return session.run();
+}
