@@ -133,8 +133,8 @@ bool printModInfo(const std::string& path, const std::vector<unsigned char>& byt
         char name[sizeof sample.name + 1] = {};
         memcpy(name, sample.name, sizeof sample.name);
         const unsigned loopLength = zolUtility::btol16(sample.loopLengthWords);
-        printf("    %2u \"%s\": %u bytes, volume %u, finetune %u", i + 1, name, 2 * words, sample.volume,
-               sample.finetune & 15);
+        const int finetune = (sample.finetune & 15) > 7 ? (sample.finetune & 15) - 16 : (sample.finetune & 15);
+        printf("    %2u \"%s\": %u bytes, volume %u, finetune %d", i + 1, name, 2 * words, sample.volume, finetune);
         if (loopLength > 1)
             printf(", loop %u+%u bytes", 2u * zolUtility::btol16(sample.loopStartWords), 2 * loopLength);
         printf("\n");
