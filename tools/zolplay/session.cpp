@@ -189,7 +189,8 @@ void Session::updateVoices() {
 }
 
 // Moves the output on towards frame until: renders and writes a chunk, or waits a little
-// while the device plays. last marks the final stretch, which is cut at until exactly.
+// while the device plays. last marks a stretch after which nothing sounds: the frames
+// rendered beyond until (render() works in multiples of 8 bytes) are dropped.
 bool Session::advance(uint64_t until, bool last) {
     if (!rendering) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -272,7 +273,8 @@ int Session::run() {
             if (voice.endFrame < until) until = voice.endFrame;
             lastEnd = voice.endFrame > lastEnd ? voice.endFrame : lastEnd;
         }
-        const bool last = until == limitFrame || (next >= tracks.size() && until == lastEnd);
+        // Past the end of every playing sound the mix is silence, so the file can stop exactly there.
+        const bool last = until == limitFrame || until == lastEnd;
         if (!advance(until, last)) return finish(1);
 
         const auto clock = std::chrono::steady_clock::now();
@@ -299,13 +301,14 @@ int Session::finish(int exitCode) {
     speaker.close();
     status.finish();
     if (interrupted) status.message("interrupted");
-    if (rendering && !options.out.empty() && frameBytes) {
+    if (wav.isOpen()) {
         const bool written = wav.finish() && !wavFailed;
         if (!written) {
             if (!wavFailed) fprintf(stderr, "zolplay: %s: cannot complete the file: %s\n", options.out.c_str(),
                                     strerror(errno));
             return 1;
         }
+        if (exitCode == 1) return exitCode; // the failure has been reported; the file holds what was made
         const unsigned int peaks[2] = {meter.takePeak(0), meter.takePeak(1)};
         char peakText[64];
         if (options.mono) snprintf(peakText, sizeof peakText, "peak %.1f dBFS", peakDecibels(peaks[0]));

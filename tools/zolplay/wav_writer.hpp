@@ -16,6 +16,7 @@ public:
 
     // Creates the file with a header for the format; false with errno set on failure.
     bool open(const std::string& path, unsigned int rate, unsigned int bits, unsigned int channels);
+    bool isOpen() const { return file != nullptr; }
     bool write(const unsigned char* bytes, size_t count);
     // Patches the chunk sizes and closes the file; false when the file could not be completed.
     bool finish();

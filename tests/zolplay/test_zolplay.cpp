@@ -1,0 +1,226 @@
+// Runs the zolplay program and checks what it prints and the WAVE files it writes.
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "zol.hpp"
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string output; // stdout and stderr together
+};
+
+Outcome zolplay(const std::string& arguments) {
+    const std::string command = std::string(ZOLPLAY_PATH) + " " + arguments + " 2>&1";
+    Outcome run{-1, ""};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string sound(const char* name) { return std::string(ZOL_SOUNDS_DIR) + "/" + name; }
+
+std::vector<unsigned char> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+unsigned le16(const std::vector<unsigned char>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
+uint32_t le32(const std::vector<unsigned char>& b, size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
+
+// A canonical PCM file as zolplay writes it: fmt at 12, data at 36.
+struct Wave {
+    unsigned tag = 0, channels = 0, rate = 0, bits = 0;
+    uint32_t riffSize = 0;
+    std::vector<unsigned char> data;
+    size_t frames() const { return channels && bits ? data.size() / (channels * bits / 8) : 0; }
+    int16_t sample16(size_t i) const { return static_cast<int16_t>(data[2 * i] | (data[2 * i + 1] << 8)); }
+};
+
+Wave readWave(const std::string& path) {
+    const std::vector<unsigned char> b = readFile(path);
+    Wave wave;
+    if (b.size() < 44 || std::string(b.begin(), b.begin() + 4) != "RIFF" ||
+        std::string(b.begin() + 8, b.begin() + 16) != "WAVEfmt " || std::string(b.begin() + 36, b.begin() + 40) != "data")
+        return wave;
+    wave.riffSize = le32(b, 4);
+    wave.tag = le16(b, 20);
+    wave.channels = le16(b, 22);
+    wave.rate = le32(b, 24);
+    wave.bits = le16(b, 34);
+    const uint32_t size = le32(b, 40);
+    if (size <= b.size() - 44) wave.data.assign(b.begin() + 44, b.begin() + 44 + size);
+    return wave;
+}
+
+// The source data of a committed canonical fixture (sox writes data at 36 for these).
+Wave source(const char* name) { return readWave(sound(name)); }
+
+class ZolplayOut : public ::testing::Test {
+protected:
+    std::string out = ::testing::TempDir() + "zolplay_out_" + std::to_string(getpid()) + ".wav";
+    void TearDown() override { remove(out.c_str()); }
+};
+
+TEST_F(ZolplayOut, HardLeftPanWritesTheSourceSamplesUnchangedOnTheLeft) {
+    // Pan 0 gives the left side twice the gain, which the output shift takes back exactly.
+    const Outcome run = zolplay("--out " + out + " --rate 22050 --pan 0 " + sound("noise.wav"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const Wave wave = readWave(out);
+    const Wave input = source("noise.wav");
+    ASSERT_EQ(input.frames(), 9923u);
+    EXPECT_EQ(wave.tag, 1u);
+    EXPECT_EQ(wave.channels, 2u);
+    EXPECT_EQ(wave.rate, 22050u);
+    EXPECT_EQ(wave.bits, 16u);
+    EXPECT_EQ(wave.riffSize, 36 + wave.data.size());
+    ASSERT_EQ(wave.frames(), input.frames());
+    for (size_t i = 0; i < input.frames(); ++i) {
+        ASSERT_EQ(wave.sample16(2 * i), input.sample16(i)) << "frame " << i;
+        ASSERT_EQ(wave.sample16(2 * i + 1), 0) << "frame " << i;
+    }
+}
+
+TEST_F(ZolplayOut, EightBitMonoOutputHalvesTheCentredSource) {
+    const Outcome run = zolplay("--out " + out + " --rate 22050 --bits 8 --mono " + sound("zap.wav"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const Wave wave = readWave(out);
+    const Wave input = source("zap.wav");
+    ASSERT_EQ(wave.channels, 1u);
+    ASSERT_EQ(wave.bits, 8u);
+    ASSERT_EQ(wave.frames(), input.frames());
+    // An odd data chunk is padded, and the RIFF size counts the pad byte.
+    EXPECT_EQ(wave.riffSize, 36 + wave.data.size() + (wave.data.size() & 1));
+    for (size_t i = 0; i < input.frames(); ++i) {
+        const int centred = input.data[i] - 128;
+        const int expected = (centred >= 0 ? centred / 2 : -((-centred + 1) / 2)) + 128; // floor(c / 2)
+        ASSERT_EQ(wave.data[i], expected) << "frame " << i;
+    }
+}
+
+struct LengthCase {
+    const char* arguments;
+    unsigned rate;
+    size_t frames;
+};
+
+TEST_F(ZolplayOut, LengthFollowsRateSpeedLoopsAndOrder) {
+    const std::string zap = sound("zap.wav"), noise = sound("noise.wav"), hum = sound("hum.wav");
+    const LengthCase cases[] = {
+        {"--rate 22050", 22050, 6615},                     // zap alone at its own rate
+        {"--rate 44100", 44100, 2 * 6615},                 // twice the output rate: twice the frames
+        {"--rate 22050 --loop 3", 22050, 3 * 6615},        // three whole passes
+        {"--rate 22050 --speed 64", 22050, 2 * 6615},      // half speed
+        {"--rate 22050 --frequency 44100", 22050, 3308},   // double rate: ceil(6615 / 2)
+        {"--rate 22050 --mono --bits 8", 22050, 6615},
+    };
+    for (const LengthCase& c : cases) {
+        const Outcome run = zolplay("--out " + out + " " + c.arguments + " " + zap);
+        ASSERT_EQ(run.status, 0) << c.arguments << "\n" << run.output;
+        const Wave wave = readWave(out);
+        EXPECT_EQ(wave.rate, c.rate) << c.arguments;
+        EXPECT_EQ(wave.frames(), c.frames) << c.arguments;
+    }
+
+    Outcome run = zolplay("--out " + out + " --rate 22050 " + zap + " " + noise);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(readWave(out).frames(), 6615u + 9923u) << "one after another";
+    run = zolplay("--out " + out + " --rate 22050 --together " + zap + " " + noise);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(readWave(out).frames(), 9923u) << "together: the longer one";
+    run = zolplay("--out " + out + " --rate 22050 --loop 0 --seconds 0.5 " + hum);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(readWave(out).frames(), 11025u) << "endless loop cut by --seconds";
+}
+
+TEST_F(ZolplayOut, AModuleStartsOnAMusicChannelAndAddsNoSound) {
+    const Outcome run = zolplay("--out " + out + " --rate 22050 " + std::string(ZOL_MOD_DIR) + "/mk_one_order.mod " +
+                            sound("zap.wav"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("music channel 0"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("does not render"), std::string::npos) << run.output;
+    EXPECT_EQ(readWave(out).frames(), 6615u);
+}
+
+TEST(Zolplay, InfoDescribesEveryCommittedFixture) {
+    const struct {
+        std::string file;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {sound("zap.wav"), {"PCM (tag 1)", "rate         22050 Hz", "channels     1 (mono)", "bits         8",
+                            "frames       6615", "duration     0.300 s"}},
+        {sound("hum.wav"), {"channels     2 (stereo)", "bits         16", "frames       22050"}},
+        {sound("noise.wav"), {"frames       9923"}},
+        {sound("chord.wav"), {"MS-ADPCM (tag 2)", "frames       35420", "blocks       35 of 1024 bytes, 1012 frames each",
+                              "coefficients 7 pairs: 256/0 512/-256 0/0 192/64 240/0 460/-208 392/-232"}},
+        {std::string(ZOL_MOD_DIR) + "/mk_three_orders.mod",
+         {"signature \"M.K.\"", "tracks       4", "song length  3", "patterns     3", "samples      2 of 31 hold data",
+          "3 \"sample 3\": 128 bytes, volume 32, finetune 0, loop 20+4 bytes"}},
+        {std::string(ZOL_MOD_DIR) + "/32ch_one_order.mod", {"signature \"32CH\"", "tracks       32"}},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = zolplay("--info " + c.file);
+        EXPECT_EQ(run.status, 0) << run.output;
+        for (const std::string& line : c.lines) EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    }
+}
+
+TEST(Zolplay, HelpNamesEveryOptionAndVersionIsTheLibrarys) {
+    const Outcome help = zolplay("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--together", "--volume", "--pan", "--speed", "--frequency", "--loop", "--rate", "--bits",
+                               "--mono", "--buffer", "--channels", "--device", "--out", "--seconds", "--info",
+                               "--help", "--version"})
+        EXPECT_NE(help.output.find(option), std::string::npos) << option;
+
+    const Outcome version = zolplay("--version");
+    EXPECT_EQ(version.status, 0);
+    const std::string expected = std::to_string(ZOL_VERSION_MAJOR) + "." + std::to_string(ZOL_VERSION_MINOR) + "." +
+                                 std::to_string(ZOL_VERSION_PATCH);
+    EXPECT_NE(version.output.find("zol " + expected), std::string::npos) << version.output;
+}
+
+TEST(Zolplay, EachFailureIsOneLineWithTheFileAndTheLibrarysText) {
+    const std::string missing = ::testing::TempDir() + "no_such_sound.wav";
+    // Long enough for a module header, but no signature in it.
+    const std::string notSound = ::testing::TempDir() + "zolplay_not_a_sound.txt";
+    std::ofstream(notSound) << std::string(2000, 'x');
+    const struct {
+        std::string arguments;
+        int status;
+        std::string text;
+    } cases[] = {
+        {missing, 1, missing + ": cannot load: " + zolUtility::resultText(ZOL_ERROR_NOT_FOUND)},
+        {"--info " + missing, 1, missing + ": " + zolUtility::resultText(ZOL_ERROR_NOT_FOUND)},
+        {"--info " + notSound, 1, notSound + ": " + zolUtility::resultText(ZOL_ERROR_UNSUPPORTED)},
+        {"--out /nonexistent-dir/x.wav " + sound("zap.wav"), 1, "/nonexistent-dir/x.wav: cannot create the file"},
+        {"--volume 65 " + sound("zap.wav"), 2, "--volume: expected 0..64, got '65'"},
+        {"--bits 12 " + sound("zap.wav"), 2, "--bits: expected 8 or 16"},
+        {"--speed 64 --frequency 8000 " + sound("zap.wav"), 2, "exclude each other"},
+        {"--out x.wav --loop 0 " + sound("zap.wav"), 2, "give --seconds"},
+        {"--no-such-option", 2, "unknown option --no-such-option"},
+        {"", 2, "no file given"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = zolplay(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.text), std::string::npos) << c.arguments << "\n" << run.output;
+        EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
+    }
+}
+
+} // namespace
