@@ -18,7 +18,8 @@
 namespace {
 
 const unsigned int outputRate = 44100;
-const unsigned int frameBytes = 4; // 16-bit stereo
+const unsigned int frameBytes = 4;    // 16-bit stereo
+const unsigned int blockFrames = 882; // 20 ms; render() takes whole multiples of 8 bytes
 
 // Writes the canonical 44-byte header for 16-bit stereo PCM of dataBytes bytes.
 void writeWaveHeader(FILE* file, unsigned int dataBytes) {
@@ -35,7 +36,7 @@ void writeWaveHeader(FILE* file, unsigned int dataBytes) {
 // Moves the scene's time on: sleeps while a device plays, or renders into the file.
 class Clock {
 public:
-    Clock(zolRenderDriver* renderer, FILE* file) : renderer(renderer), file(file), block(441 * frameBytes) {}
+    Clock(zolRenderDriver* renderer, FILE* file) : renderer(renderer), file(file), block(blockFrames * frameBytes) {}
 
     void waitUntil(unsigned int ms) {
         if (!renderer) {
@@ -43,10 +44,10 @@ public:
             return;
         }
         const unsigned long target = static_cast<unsigned long>(ms) * outputRate / 1000;
-        while (frames < target) { // 10 ms blocks: 441 frames of 4 bytes, a multiple of 8
-            renderer->render(block.data(), static_cast<int>(block.size()));
+        while (frames < target) {
+            if (renderer->render(block.data(), static_cast<int>(block.size())) < 0) return;
             fwrite(block.data(), 1, block.size(), file);
-            frames += 441;
+            frames += blockFrames;
         }
     }
     unsigned long renderedBytes() const { return frames * frameBytes; }

@@ -1,0 +1,45 @@
+// The demo renders its whole scene: every effect is heard, at its time, and the hum fades out.
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Loudest sample of both channels over [fromMs, toMs) of 16-bit stereo 44100 Hz data at 44.
+int peak(const std::vector<unsigned char>& file, unsigned fromMs, unsigned toMs) {
+    int loudest = 0;
+    for (size_t frame = fromMs * 441 / 10; frame < toMs * 441 / 10; ++frame)
+        for (size_t side = 0; side < 2; ++side) {
+            const size_t at = 44 + 4 * frame + 2 * side;
+            if (at + 1 >= file.size()) return loudest;
+            const int value = static_cast<int16_t>(file[at] | (file[at + 1] << 8));
+            loudest = std::max(loudest, std::abs(value));
+        }
+    return loudest;
+}
+
+TEST(Demo, RendersTheSceneIntoAWaveFile) {
+    const std::string out = ::testing::TempDir() + "zol_demo_" + std::to_string(getpid()) + ".wav";
+    const std::string command = std::string(ZOL_DEMO_PATH) + " --out " + out + " " + ZOL_SOUNDS_DIR + " > /dev/null";
+    ASSERT_EQ(system(command.c_str()), 0);
+    std::ifstream in(out, std::ios::binary);
+    const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    remove(out.c_str());
+
+    ASSERT_EQ(file.size(), 44u + 4u * 44100u * 44u / 10u) << "4.4 s of 16-bit stereo";
+    const int hum = peak(file, 0, 280);
+    EXPECT_GT(hum, 1000) << "the hum starts at once";
+    EXPECT_GT(peak(file, 320, 600), hum + 2000) << "the zap at 0.3 s";
+    EXPECT_GT(peak(file, 920, 1300), hum + 2000) << "the noise burst at 0.9 s";
+    EXPECT_GT(peak(file, 1720, 2500), hum + 2000) << "the chord at 1.7 s";
+    EXPECT_LT(peak(file, 3900, 4000), hum * 2 / 3) << "the hum fades";
+    EXPECT_LT(peak(file, 4360, 4400), hum / 8) << "and is nearly gone at the end";
+}
+
+} // namespace
