@@ -83,6 +83,11 @@ private:
     int failPools();
     void releaseDriver();
     int playSoundOn(zolSound* sound, unsigned int flags, unsigned int startVolume);
+    // Under the lock, whenever a sound channel leaves the stopped state.
+    void noteSoundStarted(unsigned int index);
+    // Chooses the mixer's inner loops for every speaker: 0 plain C++, 1 SSE2, 2 AVX2, capped at
+    // what the CPU runs (the best is chosen at load); returns the level in force.
+    static int mixerLevel(int level);
 
     zolDriver* driver;
     bool ownsDriver;
@@ -93,6 +98,8 @@ private:
     unsigned int soundChannelCount;
     zolSoundChannel* soundChannels;
     zolSoundChannel** activeSoundChannels;
+    // Bit n: sound channel n was started and the mixer has not yet seen it stopped.
+    unsigned long long* soundStarted;
     std::atomic<unsigned int> volumeMusicsLevel;
     std::atomic<unsigned int> volumeSoundsLevel;
     unsigned int outputRate;

@@ -1,107 +1,108 @@
-#include "zolSpeaker.hpp"
-
-#include <stdint.h>
+// The speaker's mixer: collects the playing channels, then mixes sub-blocks channel by
+// channel into 32-bit sums and stores them in the output format.
 #include <string.h>
 
-#include "zolMusicChannel.hpp"
+#include "speaker/zolMixer.hpp"
 #include "zolSoundChannel.hpp"
+#include "zolSpeaker.hpp"
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
+constexpr int64_t sumLimit = 0x7FFFFFFF;
 
-// Sample data may start at any byte of an image, so 16-bit samples are read bytewise.
-inline int32_t readSample16(const unsigned char* p) {
-    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+inline unsigned int lowestBit(unsigned long long bits) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long index;
+    _BitScanForward64(&index, bits);
+    return static_cast<unsigned int>(index);
+#else
+    return static_cast<unsigned int>(__builtin_ctzll(bits));
+#endif
 }
 
-// Little-endian whatever the host, at any alignment of the host's buffer.
-inline void writeSample16(unsigned char* p, int32_t v) {
-    p[0] = static_cast<unsigned char>(v & 0xFF);
-    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-}
+// Sums that could outgrow 32 bits move into 64-bit ones; exact either way.
+struct WideSums {
+    bool used = false;
+    int64_t left[zolMixSubBlockFrames];
+    int64_t right[zolMixSubBlockFrames];
 
-inline int32_t clamp(int64_t v, int32_t low, int32_t high) {
-    return v < low ? low : (v > high ? high : static_cast<int32_t>(v));
-}
+    void absorb(int32_t* narrowLeft, int32_t* narrowRight, unsigned int frames, bool stereo) {
+        if (!used) {
+            memset(left, 0, sizeof left);
+            memset(right, 0, sizeof right);
+            used = true;
+        }
+        for (unsigned int i = 0; i < frames; ++i) left[i] += narrowLeft[i];
+        memset(narrowLeft, 0, frames * sizeof(int32_t));
+        if (!stereo) return;
+        for (unsigned int i = 0; i < frames; ++i) right[i] += narrowRight[i];
+        memset(narrowRight, 0, frames * sizeof(int32_t));
+    }
+};
 } // namespace
 
-void zolSpeaker::updateModSFX(unsigned char* buffer, int bytes) {
-    unsigned int musicPlaying = 0;
-    for (unsigned int i = 0; i < musicChannelCount; ++i)
-        if (musicChannels[i].playing()) activeMusicChannels[musicPlaying++] = &musicChannels[i];
-    unsigned int soundPlaying = 0;
-    for (unsigned int i = 0; i < soundChannelCount; ++i)
-        if (soundChannels[i].playing()) activeSoundChannels[soundPlaying++] = &soundChannels[i];
+unsigned int zolMixer::collectSounds(zolSpeaker& s) {
+    // Only channels started since the mixer last saw them stopped are looked at, so idle
+    // channels cost one bit each.
+    unsigned int playing = 0;
+    const unsigned int words = (s.soundChannelCount + 63) / 64;
+    for (unsigned int w = 0; w < words; ++w) {
+        unsigned long long bits = s.soundStarted[w];
+        while (bits) {
+            const unsigned int bit = lowestBit(bits);
+            bits &= bits - 1;
+            zolSoundChannel& channel = s.soundChannels[w * 64 + bit];
+            const unsigned char state = channel.playState.load(relaxed);
+            if (state & zolChannel::stateStopped)
+                s.soundStarted[w] &= ~(1ull << bit);
+            else if (state == 0)
+                s.activeSoundChannels[playing++] = &channel;
+        }
+    }
+    return playing;
+}
 
-    if (musicPlaying == 0 && soundPlaying == 0) {
-        memset(buffer, output16Bit ? 0 : 128, static_cast<size_t>(bytes));
+void zolSpeaker::noteSoundStarted(unsigned int index) { soundStarted[index / 64] |= 1ull << (index % 64); }
+
+void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
+    const unsigned int playing = zolMixer::collectSounds(*this);
+    // Music channels are not rendered, so without a playing sound channel the block is silence.
+    if (playing == 0) {
+        if (byteCount > 0) memset(buffer, output16Bit ? 0 : 128, static_cast<size_t>(byteCount));
         return;
     }
+    const bool stereo = outputStereo != 0;
+    const unsigned int frameBytes = (output16Bit ? 2u : 1u) << outputStereo;
+    const unsigned int frames = byteCount > 0 ? static_cast<unsigned int>(byteCount) / frameBytes : 0;
+    const zolMixKernels& kernels = zolMixKernelsInUse();
+    const zolStoreFn store = kernels.store[output16Bit][outputStereo];
 
-    const unsigned int samples = output16Bit ? static_cast<unsigned int>(bytes) >> 1 : static_cast<unsigned int>(bytes);
-    unsigned int k = 0;
-    while (k < samples) {
-        // 64-bit sums: no number of channels can overflow them before clipping.
-        int64_t accL = 0;
-        int64_t accR = 0;
-        for (unsigned int c = 0; c < soundPlaying; ++c) {
+    alignas(32) int32_t left[zolMixSubBlockFrames];
+    alignas(32) int32_t right[zolMixSubBlockFrames];
+    WideSums wide;
+    for (unsigned int first = 0; first < frames; first += zolMixSubBlockFrames) {
+        const unsigned int count = frames - first < zolMixSubBlockFrames ? frames - first : zolMixSubBlockFrames;
+        memset(left, 0, count * sizeof(int32_t));
+        if (stereo) memset(right, 0, count * sizeof(int32_t));
+        wide.used = false;
+        int64_t headroom = sumLimit;
+        for (unsigned int c = 0; c < playing; ++c) {
             zolSoundChannel& channel = *activeSoundChannels[c];
-            if (channel.playState.load(relaxed) != 0) continue;
-            if (channel.rateChanged.load(relaxed)) {
-                channel.rateChanged.store(false, relaxed);
-                const uint64_t frequency = channel.playFrequency.load(relaxed);
-                channel.step = static_cast<uint32_t>((frequency << 16) / (static_cast<uint64_t>(outputRate) << 8));
+            zolVoiceBlock block;
+            if (!zolMixer::prepareVoice(*this, channel, block)) continue;
+            if (block.bound > headroom) {
+                wide.absorb(left, right, count, stereo);
+                headroom = sumLimit;
             }
-            uint32_t cursor = channel.cursor.load(relaxed);
-            if (channel.looping.load(relaxed) && cursor >= channel.end) cursor -= channel.end;
-            if (cursor >= channel.end) {
-                channel.cursor.store(cursor, relaxed);
-                channel.stop();
-                continue;
-            }
-            const uint32_t frame = cursor >> 8;
-            int32_t s1;
-            int32_t s2 = 0;
-            const unsigned char* data = channel.sampleData;
-            if (channel.is8Bit) {
-                if (channel.isStereo) {
-                    s1 = (data[2 * frame] - 128) * 256;
-                    s2 = (data[2 * frame + 1] - 128) * 256;
-                } else {
-                    s1 = (data[frame] - 128) * 256;
-                }
-            } else if (channel.isStereo) {
-                s1 = readSample16(data + 4 * static_cast<size_t>(frame));
-                s2 = readSample16(data + 4 * static_cast<size_t>(frame) + 2);
-            } else {
-                s1 = readSample16(data + 2 * static_cast<size_t>(frame));
-            }
-            const int32_t gain = static_cast<int32_t>(channel.mixVolume.load(relaxed));
-            if (!outputStereo) {
-                accL += gain * s1;
-                if (channel.isStereo) accL += gain * s2;
-            } else {
-                const uint32_t pan = channel.panPosition.load(relaxed);
-                if (pan == 128) {
-                    accL += gain * s1;
-                    accR += gain * (channel.isStereo ? s2 : s1);
-                } else {
-                    const int32_t both = 2 * gain;
-                    const int32_t right = (both * static_cast<int32_t>(pan)) >> 8;
-                    const int32_t left = both - right;
-                    const int32_t signal = channel.isStereo ? s1 + s2 : s1;
-                    accL += static_cast<int64_t>(left) * signal;
-                    accR += static_cast<int64_t>(right) * signal;
-                }
-            }
-            channel.cursor.store(cursor + channel.step, relaxed);
+            headroom -= block.bound;
+            zolMixer::renderVoice(channel, block, kernels, stereo, count, left, right);
         }
-        if (output16Bit) {
-            writeSample16(buffer + 2 * static_cast<size_t>(k++), clamp(accL >> 7, -32768, 32767));
-            if (outputStereo) writeSample16(buffer + 2 * static_cast<size_t>(k++), clamp(accR >> 7, -32768, 32767));
+        unsigned char* out = buffer + static_cast<size_t>(first) * frameBytes;
+        if (wide.used) {
+            wide.absorb(left, right, count, stereo);
+            zolStoreWide(wide.left, wide.right, count, output16Bit != 0, stereo, out);
         } else {
-            buffer[k++] = static_cast<unsigned char>(clamp(accL >> 15, -128, 127) + 128);
-            if (outputStereo) buffer[k++] = static_cast<unsigned char>(clamp(accR >> 15, -128, 127) + 128);
+            store(left, right, count, out);
         }
     }
 }

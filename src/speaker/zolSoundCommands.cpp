@@ -66,6 +66,7 @@ int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int st
     channel.isStereo = sound->isStereo;
     channel.volume(startVolume);
     channel.play((flags & ZOL_PLAY_PAUSED) != 0);
+    noteSoundStarted(index);
     driver->leaveCriticalSection();
     return static_cast<int>(musicChannelCount + index);
 }

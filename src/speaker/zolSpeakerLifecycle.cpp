@@ -14,7 +14,7 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 zolSpeaker::zolSpeaker()
     : stepTable(), noteIndexTable(), driver(nullptr), ownsDriver(false), opened(false), musicChannelCount(0),
       musicChannels(nullptr), activeMusicChannels(nullptr), soundChannelCount(0), soundChannels(nullptr),
-      activeSoundChannels(nullptr), volumeMusicsLevel(0), volumeSoundsLevel(0), outputRate(0), outputStereo(0),
+      activeSoundChannels(nullptr), soundStarted(nullptr), volumeMusicsLevel(0), volumeSoundsLevel(0), outputRate(0), outputStereo(0),
       output16Bit(0), bufferLengthMs(180) {
     if ((zolUtility::getPlatform() & 0x2004) == 0x2004) bufferLengthMs = 360;
 }
@@ -77,8 +77,9 @@ int zolSpeaker::openOn(unsigned int rate, unsigned int bits, bool stereo, unsign
 
     soundChannels = new (std::nothrow) zolSoundChannel[soundCount];
     activeSoundChannels = new (std::nothrow) zolSoundChannel*[soundCount];
+    soundStarted = new (std::nothrow) unsigned long long[(soundCount + 63) / 64]();
     soundChannelCount = soundChannels ? soundCount : 0;
-    if (!soundChannels || !activeSoundChannels) return failPools();
+    if (!soundChannels || !activeSoundChannels || !soundStarted) return failPools();
     volumeSoundsLevel.store(64, relaxed);
     for (unsigned int i = 0; i < soundCount; ++i) soundChannels[i].owner = this;
 
@@ -102,6 +103,8 @@ int zolSpeaker::close() {
     soundChannels = nullptr;
     delete[] activeSoundChannels;
     activeSoundChannels = nullptr;
+    delete[] soundStarted;
+    soundStarted = nullptr;
     soundChannelCount = 0;
     return ZOL_OK;
 }

@@ -22,6 +22,11 @@ struct zolTestAccess {
     static void setBaseRate(zolChannel& c, unsigned int rate) { c.baseRate = rate; }
     static void setMixVolume(zolChannel& c, unsigned int v) { c.mixVolume.store(v); }
     static void play(zolChannel& c, bool paused) { c.play(paused); }
+    // A sound channel of an open speaker is started as the play commands do it.
+    static void play(zolSoundChannel& c, bool paused) {
+        c.play(paused);
+        if (c.owner && c.owner->soundChannels) c.owner->noteSoundStarted(static_cast<unsigned int>(&c - c.owner->soundChannels));
+    }
 
     static unsigned int cursor(const zolSoundChannel& c) { return c.cursor.load(); }
     static unsigned int step(const zolSoundChannel& c) { return c.step; }

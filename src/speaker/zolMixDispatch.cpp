@@ -1,0 +1,63 @@
+// Chooses the mixer's kernel set for the CPU the library runs on.
+#include <atomic>
+
+#include "speaker/zolMixKernels.hpp"
+#include "zolSpeaker.hpp"
+
+#if ZOL_MIX_X86 && defined(_MSC_VER) && !defined(__clang__)
+#include <immintrin.h>
+#include <intrin.h>
+#endif
+
+namespace {
+zolMixKernels makeKernels(zolAccumulateFn (*accumulate)(zolMixSource, bool), zolStoreFn (*store)(bool, bool)) {
+    zolMixKernels k;
+    for (int source = 0; source < 4; ++source)
+        for (int stereo = 0; stereo < 2; ++stereo)
+            k.accumulate[source][stereo] = accumulate(static_cast<zolMixSource>(source), stereo != 0);
+    for (int wide = 0; wide < 2; ++wide)
+        for (int stereo = 0; stereo < 2; ++stereo) k.store[wide][stereo] = store(wide != 0, stereo != 0);
+    return k;
+}
+
+bool cpuRunsAvx2() {
+#if !ZOL_MIX_X86
+    return false;
+#elif defined(_MSC_VER) && !defined(__clang__)
+    int info[4];
+    __cpuid(info, 0);
+    if (info[0] < 7) return false;
+    __cpuid(info, 1);
+    const bool osSavesYmm = (info[2] & (1 << 27)) && (info[2] & (1 << 28)) && ((_xgetbv(0) & 6) == 6);
+    __cpuidex(info, 7, 0);
+    return osSavesYmm && (info[1] & (1 << 5));
+#else
+    // The builtin also checks that the system saves the AVX registers.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#endif
+}
+
+const int bestLevel = cpuRunsAvx2() ? zolMixAvx2 : (ZOL_MIX_X86 ? zolMixSse2 : zolMixGeneric);
+
+const zolMixKernels sets[3] = {
+    makeKernels(zolGenericAccumulate, zolGenericStore),
+#if ZOL_MIX_X86
+    makeKernels(zolGenericAccumulate, zolSse2Store),
+    makeKernels(zolAvx2Accumulate, zolAvx2Store),
+#endif
+};
+
+// Read once per block by the mixer; chosen at load, so the mixer never waits for it.
+std::atomic<const zolMixKernels*> inUse(&sets[bestLevel]);
+} // namespace
+
+const zolMixKernels& zolMixKernelsInUse() { return *inUse.load(std::memory_order_relaxed); }
+
+int zolSelectMixKernels(int level) {
+    const int chosen = level < 0 ? 0 : (level > bestLevel ? bestLevel : level);
+    inUse.store(&sets[chosen], std::memory_order_relaxed);
+    return chosen;
+}
+
+int zolSpeaker::mixerLevel(int level) { return zolSelectMixKernels(level); }

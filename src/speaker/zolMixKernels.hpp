@@ -1,0 +1,77 @@
+// The mixer's inner loops: one accumulate loop per source format and output channel count,
+// one store pass per output format, in sets chosen by what the CPU runs.
+#ifndef ZOL_MIX_KERNELS_HPP
+#define ZOL_MIX_KERNELS_HPP
+
+#include <stdint.h>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#define ZOL_MIX_X86 1
+#if defined(__GNUC__) || defined(__clang__)
+#define ZOL_TARGET_AVX2 __attribute__((target("avx2")))
+#else
+#define ZOL_TARGET_AVX2
+#endif
+#else
+#define ZOL_MIX_X86 0
+#endif
+
+// Every source frame is read as two 16-bit values (the second 0 for mono data); a frame adds
+// left0 x S1 + left1 x S2 to the left sum and right0 x S1 + right1 x S2 to the right sum.
+// This covers the centre fast path, the pan law and the stereo fold alike. Each weight is at
+// most 128, so a pair of products always fits 32 bits.
+struct zolMixGains {
+    int32_t left0, left1, right0, right1;
+};
+
+// Frames of one channel that read the data without reaching its end: frame i reads source
+// frame (cursor + i x step) >> 8, and none of them goes past lastFrame. The 32-bit cursor
+// does not wrap within a run.
+struct zolMixRun {
+    const unsigned char* data;
+    uint32_t cursor;
+    uint32_t step;
+    uint32_t lastFrame;
+    unsigned int count;
+};
+
+// Source formats in the order the tables use.
+enum zolMixSource { zolSource8Mono, zolSource8Stereo, zolSource16Mono, zolSource16Stereo };
+
+inline zolMixSource zolMixSourceOf(bool is8Bit, bool isStereo) {
+    return static_cast<zolMixSource>((is8Bit ? 0 : 2) + (isStereo ? 1 : 0));
+}
+
+// Adds a run into planar sums (right is not touched for mono output).
+typedef void (*zolAccumulateFn)(const zolMixRun& run, const zolMixGains& gains, int32_t* left, int32_t* right);
+// Shifts, clamps and stores frames of sums as output samples, little-endian at any alignment.
+typedef void (*zolStoreFn)(const int32_t* left, const int32_t* right, unsigned int frames, unsigned char* out);
+
+struct zolMixKernels {
+    zolAccumulateFn accumulate[4][2]; // [zolMixSource][stereo output]
+    zolStoreFn store[2][2];           // [16-bit output][stereo output]
+};
+
+// The kernels of each set, by table position.
+zolAccumulateFn zolGenericAccumulate(zolMixSource source, bool stereoOut);
+zolStoreFn zolGenericStore(bool output16Bit, bool outputStereo);
+#if ZOL_MIX_X86
+zolStoreFn zolSse2Store(bool output16Bit, bool outputStereo);
+// Only called once the CPU is known to run AVX2.
+zolAccumulateFn zolAvx2Accumulate(zolMixSource source, bool stereoOut);
+zolStoreFn zolAvx2Store(bool output16Bit, bool outputStereo);
+#endif
+
+// The store pass for sums that outgrew 32 bits (hundreds of loud channels at once).
+void zolStoreWide(const int64_t* left, const int64_t* right, unsigned int frames, bool output16Bit, bool outputStereo,
+                  unsigned char* out);
+
+// Kernel sets from the plainest up; the best the CPU runs is chosen when the library loads.
+enum zolMixLevel { zolMixGeneric = 0, zolMixSse2 = 1, zolMixAvx2 = 2 };
+
+// The set the mixer uses now.
+const zolMixKernels& zolMixKernelsInUse();
+// Chooses the given level, capped at the best the CPU runs; returns the level in force.
+int zolSelectMixKernels(int level);
+
+#endif

@@ -1,0 +1,62 @@
+// The plain per-frame accumulate loop, shared by the generic kernels and the tails of the
+// vector ones. Internal linkage on purpose: a copy compiled inside a vector translation unit
+// must never stand in for the plain one.
+#ifndef ZOL_MIX_LOOPS_HPP
+#define ZOL_MIX_LOOPS_HPP
+
+#include "speaker/zolMixKernels.hpp"
+
+namespace {
+// Sample data may start at any byte of an image, so 16-bit samples are read bytewise.
+inline int32_t readSample16(const unsigned char* p) {
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+
+inline int32_t readSample8(const unsigned char* p) { return (p[0] - 128) * 256; }
+
+constexpr bool isStereoSource(zolMixSource source) {
+    return source == zolSource8Stereo || source == zolSource16Stereo;
+}
+
+template <zolMixSource Source>
+inline void readFrame(const unsigned char* data, uint32_t frame, int32_t& s1, int32_t& s2) {
+    const uintptr_t f = frame;
+    switch (Source) {
+    case zolSource8Mono:
+        s1 = readSample8(data + f);
+        break;
+    case zolSource8Stereo:
+        s1 = readSample8(data + 2 * f);
+        s2 = readSample8(data + 2 * f + 1);
+        break;
+    case zolSource16Mono:
+        s1 = readSample16(data + 2 * f);
+        break;
+    case zolSource16Stereo:
+        s1 = readSample16(data + 4 * f);
+        s2 = readSample16(data + 4 * f + 2);
+        break;
+    }
+}
+
+// Frames first .. run.count - 1 of a run.
+template <zolMixSource Source, bool StereoOut>
+inline void accumulateFrames(const zolMixRun& run, unsigned int first, const zolMixGains& g, int32_t* left,
+                             int32_t* right) {
+    uint32_t position = run.cursor + first * run.step;
+    for (unsigned int i = first; i < run.count; ++i, position += run.step) {
+        int32_t s1;
+        int32_t s2 = 0;
+        readFrame<Source>(run.data, position >> 8, s1, s2);
+        if (isStereoSource(Source)) {
+            left[i] += g.left0 * s1 + g.left1 * s2;
+            if (StereoOut) right[i] += g.right0 * s1 + g.right1 * s2;
+        } else {
+            left[i] += g.left0 * s1;
+            if (StereoOut) right[i] += g.right0 * s1;
+        }
+    }
+}
+} // namespace
+
+#endif

@@ -1,0 +1,81 @@
+// One sound channel over one sub-block: its step, gains, runs, loop wraps and end.
+#include "speaker/zolMixer.hpp"
+#include "zolSoundChannel.hpp"
+#include "zolSpeaker.hpp"
+
+namespace {
+constexpr std::memory_order relaxed = std::memory_order_relaxed;
+
+uint32_t boundOf(int32_t first, int32_t second) {
+    return static_cast<uint32_t>(first < 0 ? -first : first) * 32768u + static_cast<uint32_t>(second < 0 ? -second : second) * 32768u;
+}
+} // namespace
+
+bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel, zolVoiceBlock& block) {
+    if (channel.playState.load(relaxed) != 0) return false;
+    // Cleared before the frequency is read: a change racing with this keeps the flag set.
+    if (channel.rateChanged.load(relaxed)) {
+        channel.rateChanged.store(false, relaxed);
+        const uint64_t frequency = channel.playFrequency.load(relaxed);
+        channel.step = static_cast<uint32_t>((frequency << 16) / (static_cast<uint64_t>(speaker.outputRate) << 8));
+    }
+    const int32_t gain = static_cast<int32_t>(channel.mixVolume.load(relaxed));
+    zolMixGains& g = block.gains;
+    if (!speaker.outputStereo) {
+        g = {gain, channel.isStereo ? gain : 0, 0, 0};
+    } else {
+        const int32_t pan = static_cast<int32_t>(channel.panPosition.load(relaxed));
+        if (pan == 128) {
+            // Centre keeps stereo data apart; every other pan folds it into one signal.
+            g = channel.isStereo ? zolMixGains{gain, 0, 0, gain} : zolMixGains{gain, 0, gain, 0};
+        } else {
+            const int32_t right = (2 * gain * pan) >> 8;
+            const int32_t left = 2 * gain - right;
+            g = channel.isStereo ? zolMixGains{left, left, right, right} : zolMixGains{left, 0, right, 0};
+        }
+    }
+    const uint32_t boundLeft = boundOf(g.left0, g.left1);
+    const uint32_t boundRight = boundOf(g.right0, g.right1);
+    block.bound = boundLeft > boundRight ? boundLeft : boundRight;
+    return true;
+}
+
+void zolMixer::renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
+                           bool stereoOut, unsigned int frames, int32_t* left, int32_t* right) {
+    const uint32_t end = channel.end;
+    const uint32_t step = channel.step;
+    const bool looping = channel.looping.load(relaxed);
+    const zolMixGains& g = block.gains;
+    const bool audible = g.left0 | g.left1 | g.right0 | g.right1;
+    const zolAccumulateFn accumulate =
+        kernels.accumulate[zolMixSourceOf(channel.is8Bit, channel.isStereo)][stereoOut ? 1 : 0];
+    zolMixRun run;
+    run.data = channel.sampleData;
+    run.step = step;
+    run.lastFrame = (end - 1) >> 8; // only used while cursor < end, so end > 0
+    uint32_t cursor = channel.cursor.load(relaxed);
+    unsigned int done = 0;
+    while (done < frames) {
+        if (looping && cursor >= end) cursor -= end;
+        if (cursor >= end) {
+            channel.cursor.store(cursor, relaxed);
+            channel.stop();
+            return;
+        }
+        // Frames up to the one that reaches the end, at most the rest of the sub-block.
+        const unsigned int rest = frames - done;
+        const uint32_t span = end - cursor;
+        unsigned int count = rest;
+        if (static_cast<uint64_t>(rest) * step >= span)
+            count = static_cast<unsigned int>((static_cast<uint64_t>(span) + step - 1) / step);
+        if (audible) {
+            run.cursor = cursor;
+            run.count = count;
+            accumulate(run, g, left + done, right + done);
+        }
+        // The cursor is a 32-bit count: a step past 2^32 wraps, as it always has.
+        cursor += static_cast<uint32_t>(static_cast<uint64_t>(count) * step);
+        done += count;
+    }
+    channel.cursor.store(cursor, relaxed);
+}

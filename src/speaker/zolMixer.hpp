@@ -1,0 +1,32 @@
+// The mixer's steps, as a friend of the speaker and its channels.
+#ifndef ZOL_MIXER_HPP
+#define ZOL_MIXER_HPP
+
+#include <stdint.h>
+
+#include "speaker/zolMixKernels.hpp"
+
+class zolSpeaker;
+class zolSoundChannel;
+
+// Host threads may change a channel's settings at any moment; the mixer reads them at the start
+// of each sub-block of this many frames.
+constexpr unsigned int zolMixSubBlockFrames = 256;
+
+// One channel's settings for one sub-block.
+struct zolVoiceBlock {
+    zolMixGains gains;
+    uint32_t bound; // the largest magnitude it can add to one sum of one frame
+};
+
+struct zolMixer {
+    // Fills activeSoundChannels with the playing sound channels in index order; returns their number.
+    static unsigned int collectSounds(zolSpeaker& speaker);
+    // False when the channel does not play now. Computes a pending step first.
+    static bool prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel, zolVoiceBlock& block);
+    // Adds frames of the channel into the sums, wraps loops and stops it at the end of its data.
+    static void renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
+                            bool stereoOut, unsigned int frames, int32_t* left, int32_t* right);
+};
+
+#endif
