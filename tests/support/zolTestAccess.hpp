@@ -16,6 +16,11 @@ struct zolTestAccess {
     static unsigned int output16Bit(const zolSpeaker& s) { return s.output16Bit; }
     static unsigned int outputStereo(const zolSpeaker& s) { return s.outputStereo; }
 
+    // The mixer as a plain frame loop over every channel (tests/mixer/reference_mixer.cpp).
+    static void referenceMix(zolSpeaker& speaker, unsigned char* buffer, int bytes);
+    static int mixerLevel(int level) { return zolSpeaker::mixerLevel(level); }
+    static unsigned char playState(const zolChannel& c) { return c.playState.load(); }
+
     static unsigned int volumeLevel(const zolChannel& c) { return c.volumeLevel.load(); }
     static unsigned int baseRate(const zolChannel& c) { return c.baseRate; }
     static bool rateChanged(const zolChannel& c) { return c.rateChanged.load(); }

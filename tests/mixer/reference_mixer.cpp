@@ -1,0 +1,116 @@
+// The mixer written as the plain frame loop: every output frame visits every collected
+// channel. The library's mixer must produce the same bytes and channel states.
+#include <stdint.h>
+#include <string.h>
+
+#include "zolTestAccess.hpp"
+
+namespace {
+constexpr std::memory_order relaxed = std::memory_order_relaxed;
+
+// Sample data may start at any byte of an image, so 16-bit samples are read bytewise.
+inline int32_t readSample16(const unsigned char* p) {
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+
+// Little-endian whatever the host, at any alignment of the host's buffer.
+inline void writeSample16(unsigned char* p, int32_t v) {
+    p[0] = static_cast<unsigned char>(v & 0xFF);
+    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+}
+
+inline int32_t clamp(int64_t v, int32_t low, int32_t high) {
+    return v < low ? low : (v > high ? high : static_cast<int32_t>(v));
+}
+} // namespace
+
+void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int bytes) {
+    const unsigned int musicChannelCount = speaker.musicChannelCount;
+    zolMusicChannel* const musicChannels = speaker.musicChannels;
+    zolMusicChannel** const activeMusicChannels = speaker.activeMusicChannels;
+    const unsigned int soundChannelCount = speaker.soundChannelCount;
+    zolSoundChannel* const soundChannels = speaker.soundChannels;
+    zolSoundChannel** const activeSoundChannels = speaker.activeSoundChannels;
+    const unsigned int outputRate = speaker.outputRate;
+    const unsigned int outputStereo = speaker.outputStereo;
+    const unsigned int output16Bit = speaker.output16Bit;
+
+    unsigned int musicPlaying = 0;
+    for (unsigned int i = 0; i < musicChannelCount; ++i)
+        if (musicChannels[i].playing()) activeMusicChannels[musicPlaying++] = &musicChannels[i];
+    unsigned int soundPlaying = 0;
+    for (unsigned int i = 0; i < soundChannelCount; ++i)
+        if (soundChannels[i].playing()) activeSoundChannels[soundPlaying++] = &soundChannels[i];
+
+    if (musicPlaying == 0 && soundPlaying == 0) {
+        memset(buffer, output16Bit ? 0 : 128, static_cast<size_t>(bytes));
+        return;
+    }
+
+    const unsigned int samples = output16Bit ? static_cast<unsigned int>(bytes) >> 1 : static_cast<unsigned int>(bytes);
+    unsigned int k = 0;
+    while (k < samples) {
+        // 64-bit sums: no number of channels can overflow them before clipping.
+        int64_t accL = 0;
+        int64_t accR = 0;
+        for (unsigned int c = 0; c < soundPlaying; ++c) {
+            zolSoundChannel& channel = *activeSoundChannels[c];
+            if (channel.playState.load(relaxed) != 0) continue;
+            if (channel.rateChanged.load(relaxed)) {
+                channel.rateChanged.store(false, relaxed);
+                const uint64_t frequency = channel.playFrequency.load(relaxed);
+                channel.step = static_cast<uint32_t>((frequency << 16) / (static_cast<uint64_t>(outputRate) << 8));
+            }
+            uint32_t cursor = channel.cursor.load(relaxed);
+            if (channel.looping.load(relaxed) && cursor >= channel.end) cursor -= channel.end;
+            if (cursor >= channel.end) {
+                channel.cursor.store(cursor, relaxed);
+                channel.stop();
+                continue;
+            }
+            const uint32_t frame = cursor >> 8;
+            int32_t s1;
+            int32_t s2 = 0;
+            const unsigned char* data = channel.sampleData;
+            if (channel.is8Bit) {
+                if (channel.isStereo) {
+                    s1 = (data[2 * frame] - 128) * 256;
+                    s2 = (data[2 * frame + 1] - 128) * 256;
+                } else {
+                    s1 = (data[frame] - 128) * 256;
+                }
+            } else if (channel.isStereo) {
+                s1 = readSample16(data + 4 * static_cast<size_t>(frame));
+                s2 = readSample16(data + 4 * static_cast<size_t>(frame) + 2);
+            } else {
+                s1 = readSample16(data + 2 * static_cast<size_t>(frame));
+            }
+            const int32_t gain = static_cast<int32_t>(channel.mixVolume.load(relaxed));
+            if (!outputStereo) {
+                accL += gain * s1;
+                if (channel.isStereo) accL += gain * s2;
+            } else {
+                const uint32_t pan = channel.panPosition.load(relaxed);
+                if (pan == 128) {
+                    accL += gain * s1;
+                    accR += gain * (channel.isStereo ? s2 : s1);
+                } else {
+                    const int32_t both = 2 * gain;
+                    const int32_t right = (both * static_cast<int32_t>(pan)) >> 8;
+                    const int32_t left = both - right;
+                    const int32_t signal = channel.isStereo ? s1 + s2 : s1;
+                    accL += static_cast<int64_t>(left) * signal;
+                    accR += static_cast<int64_t>(right) * signal;
+                }
+            }
+            channel.cursor.store(cursor + channel.step, relaxed);
+        }
+        if (output16Bit) {
+            writeSample16(buffer + 2 * static_cast<size_t>(k++), clamp(accL >> 7, -32768, 32767));
+            if (outputStereo) writeSample16(buffer + 2 * static_cast<size_t>(k++), clamp(accR >> 7, -32768, 32767));
+        } else {
+            buffer[k++] = static_cast<unsigned char>(clamp(accL >> 15, -128, 127) + 128);
+            if (outputStereo) buffer[k++] = static_cast<unsigned char>(clamp(accR >> 15, -128, 127) + 128);
+        }
+    }
+}

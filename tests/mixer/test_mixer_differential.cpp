@@ -1,0 +1,199 @@
+// Random scenarios rendered by the library's mixer and by the plain frame loop must agree byte
+// for byte, with the same channel states after every block, for every kernel set the CPU runs.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "zolTestAccess.hpp"
+
+namespace {
+struct Side {
+    zolRenderDriver driver;
+    zolSpeaker speaker;
+};
+
+class Scenario {
+public:
+    explicit Scenario(uint32_t seed) : rng(seed) {}
+
+    // Returns an empty string when both sides agree throughout, else what differed.
+    std::string run() {
+        static const unsigned int rates[] = {8000, 11025, 22050, 44100, 48000, 1, 96000};
+        const unsigned int rate = chance(8) ? uniform(1, 200000) : rates[uniform(0, 4)];
+        const unsigned int bits = chance(2) ? 8 : 16;
+        const bool stereo = chance(2);
+        const unsigned int music = uniform(0, 2);
+        const unsigned int sounds = chance(10) ? uniform(200, 300) : uniform(1, 16);
+        for (Side& side : sides)
+            if (side.speaker.open(&side.driver, rate, bits, stereo, music, sounds) != 0) return "open failed";
+
+        makeSounds();
+        const unsigned int starts = uniform(1, sounds < 40 ? sounds : 40) + (sounds > 100 ? sounds / 2 : 0);
+        for (unsigned int i = 0; i < starts; ++i) startSound();
+
+        const unsigned int blocks = uniform(1, 8);
+        for (unsigned int b = 0; b < blocks; ++b) {
+            const int bytes = 8 * static_cast<int>(chance(6) ? uniform(1, 4) : uniform(1, 700));
+            std::vector<unsigned char> fast(static_cast<size_t>(bytes)), reference(static_cast<size_t>(bytes));
+            sides[0].driver.render(fast.data(), bytes);
+            zolTestAccess::referenceMix(sides[1].speaker, reference.data(), bytes);
+            for (int i = 0; i < bytes; ++i)
+                if (fast[i] != reference[i])
+                    return "block " + std::to_string(b) + " byte " + std::to_string(i) + " of " + std::to_string(bytes) +
+                           ": " + std::to_string(fast[i]) + " instead of " + std::to_string(reference[i]);
+            const std::string states = compareChannels();
+            if (!states.empty()) return "after block " + std::to_string(b) + ": " + states;
+            const unsigned int changes = uniform(0, 4);
+            for (unsigned int i = 0; i < changes; ++i) change();
+        }
+        return "";
+    }
+
+private:
+    unsigned int uniform(unsigned int low, unsigned int high) {
+        return std::uniform_int_distribution<unsigned int>(low, high)(rng);
+    }
+    bool chance(unsigned int oneIn) { return uniform(1, oneIn) == 1; }
+
+    void makeSounds() {
+        static const unsigned int shortLengths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17};
+        const unsigned int count = uniform(1, 6);
+        for (unsigned int i = 0; i < count; ++i) {
+            const bool is8Bit = chance(2);
+            const bool isStereo = chance(2);
+            const unsigned int frames = chance(3) ? shortLengths[uniform(0, 8)] : uniform(1, 3000);
+            const size_t size = static_cast<size_t>(frames) * (is8Bit ? 1 : 2) * (isStereo ? 2 : 1);
+            // Exactly the bytes of the sound, so a read past its end is caught under ASan.
+            data.emplace_back(new unsigned char[size]);
+            const unsigned int style = uniform(0, 3);
+            for (size_t k = 0; k < size; ++k)
+                data.back()[k] = static_cast<unsigned char>(style == 0 ? (k & 1 ? 0x7F : 0xFF)
+                                                            : style == 1 ? (k & 1 ? 0x80 : 0x00)
+                                                                         : uniform(0, 255));
+            std::unique_ptr<zolSound> sound(new zolSound());
+            zolTestAccess::setPcm(*sound, data.back().get(), frames, is8Bit, isStereo, uniform(4000, 48000));
+            sound->loop(chance(2));
+            sound->volume(uniform(0, 64));
+            sound->pan(pickPan());
+            soundList.push_back(std::move(sound));
+        }
+    }
+
+    unsigned int pickPan() {
+        static const unsigned int pans[] = {0, 1, 63, 64, 127, 128, 129, 192, 254, 255, 300};
+        return chance(4) ? uniform(0, 255) : pans[uniform(0, 10)];
+    }
+
+    unsigned int pickFrequency() {
+        static const unsigned int frequencies[] = {0, 1, 255, 256, 22050, 44100, 87855, 1000000, 4294967295u};
+        return chance(2) ? uniform(1, 100000) : frequencies[uniform(0, 8)];
+    }
+
+    template <class Action> void onBoth(Action action) {
+        for (Side& side : sides) action(side.speaker);
+    }
+
+    zolSoundChannel& soundChannel(zolSpeaker& speaker, unsigned int index) {
+        return *zolTestAccess::soundChannel(speaker, index);
+    }
+
+    void startSound() {
+        zolSound* sound = soundList[uniform(0, static_cast<unsigned int>(soundList.size() - 1))].get();
+        const unsigned int sounds = sides[0].speaker.maxChannelSounds();
+        unsigned int flags = chance(2) ? ZOL_PLAY_ANY_CHANNEL : uniform(0, sounds - 1);
+        if (chance(8)) flags |= ZOL_PLAY_PAUSED;
+        const int first = sides[0].speaker.playSound(sound, flags);
+        const int second = sides[1].speaker.playSound(sound, flags);
+        EXPECT_EQ(first, second);
+        if (first < 0) return;
+        const unsigned int index = static_cast<unsigned int>(first) - sides[0].speaker.maxChannelMusics();
+        if (chance(2)) {
+            const unsigned int frequency = pickFrequency();
+            onBoth([&](zolSpeaker& s) { soundChannel(s, index).frequency(frequency); });
+        }
+        if (chance(4)) {
+            const unsigned int position = uniform(0, 3000);
+            onBoth([&](zolSpeaker& s) { soundChannel(s, index).position(position); });
+        }
+    }
+
+    void change() {
+        const unsigned int sounds = sides[0].speaker.maxChannelSounds();
+        const unsigned int index = uniform(0, sounds - 1);
+        const unsigned int value = uniform(0, 80);
+        const unsigned int pan = pickPan();
+        const unsigned int frequency = pickFrequency();
+        const unsigned int speed = chance(4) ? uniform(0, 100000) : uniform(0, 300);
+        const unsigned int position = uniform(0, 4000);
+        const bool flag = chance(2);
+        const unsigned int musics = sides[0].speaker.maxChannelMusics();
+        switch (uniform(0, 15)) {
+        case 0: startSound(); break;
+        case 1: onBoth([&](zolSpeaker& s) { soundChannel(s, index).stop(); }); break;
+        case 2: onBoth([&](zolSpeaker& s) { soundChannel(s, index).pause(); }); break;
+        case 3: onBoth([&](zolSpeaker& s) { soundChannel(s, index).resume(); }); break;
+        case 4: onBoth([&](zolSpeaker& s) { soundChannel(s, index).volume(value); }); break;
+        case 5: onBoth([&](zolSpeaker& s) { soundChannel(s, index).pan(pan); }); break;
+        case 6: onBoth([&](zolSpeaker& s) { soundChannel(s, index).loop(flag); }); break;
+        case 7: onBoth([&](zolSpeaker& s) { soundChannel(s, index).frequency(frequency); }); break;
+        case 8: onBoth([&](zolSpeaker& s) { soundChannel(s, index).speed(speed); }); break;
+        case 9: onBoth([&](zolSpeaker& s) { soundChannel(s, index).position(position); }); break;
+        case 10: onBoth([&](zolSpeaker& s) { soundChannel(s, index).fadeout(0); }); break;
+        case 11: onBoth([&](zolSpeaker& s) { s.volumeSounds(value); }); break;
+        case 12: onBoth([&](zolSpeaker& s) { flag ? s.pauseSounds() : s.unpauseSounds(); }); break;
+        case 13: if (chance(4)) onBoth([&](zolSpeaker& s) { s.stopSounds(); }); break;
+        case 14:
+            if (musics > 0) {
+                const unsigned int m = uniform(0, musics - 1);
+                onBoth([&](zolSpeaker& s) {
+                    zolMusicChannel& channel = *zolTestAccess::musicChannel(s, m);
+                    flag ? zolTestAccess::play(channel, false) : channel.stop();
+                });
+            }
+            break;
+        default: startSound(); break;
+        }
+    }
+
+    std::string compareChannels() {
+        for (unsigned int i = 0; i < sides[0].speaker.maxChannelSounds(); ++i) {
+            const zolSoundChannel& a = soundChannel(sides[0].speaker, i);
+            const zolSoundChannel& b = soundChannel(sides[1].speaker, i);
+            if (zolTestAccess::playState(a) != zolTestAccess::playState(b) ||
+                zolTestAccess::cursor(a) != zolTestAccess::cursor(b) || zolTestAccess::step(a) != zolTestAccess::step(b) ||
+                zolTestAccess::rateChanged(a) != zolTestAccess::rateChanged(b))
+                return "sound channel " + std::to_string(i) + " differs (cursor " +
+                       std::to_string(zolTestAccess::cursor(a)) + " instead of " +
+                       std::to_string(zolTestAccess::cursor(b)) + ")";
+        }
+        return "";
+    }
+
+    std::mt19937 rng;
+    Side sides[2];
+    std::vector<std::unique_ptr<unsigned char[]>> data;
+    std::vector<std::unique_ptr<zolSound>> soundList;
+};
+
+struct KernelLevel : ::testing::TestWithParam<int> {
+    void TearDown() override { zolTestAccess::mixerLevel(2); }
+};
+} // namespace
+
+TEST_P(KernelLevel, RandomScenariosMatchTheFrameLoop) {
+    if (zolTestAccess::mixerLevel(GetParam()) != GetParam()) GTEST_SKIP() << "this CPU does not run the level";
+    for (uint32_t seed = 1; seed <= 2000; ++seed) {
+        Scenario scenario(seed);
+        const std::string difference = scenario.run();
+        ASSERT_EQ("", difference) << "seed " << seed;
+    }
+}
+
+std::string levelName(const ::testing::TestParamInfo<int>& info) {
+    static const char* const names[] = {"Generic", "Sse2", "Avx2"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Mixer, KernelLevel, ::testing::Values(0, 1, 2), levelName);
