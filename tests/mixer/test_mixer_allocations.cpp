@@ -1,0 +1,106 @@
+// Rendering must not allocate: every allocation in this binary is counted while blocks render.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <new>
+#include <vector>
+
+#include "zolTestAccess.hpp"
+
+namespace {
+std::atomic<bool> counting(false);
+std::atomic<long> allocations(0);
+
+void* counted(size_t size) {
+    if (counting.load()) ++allocations;
+    return size ? ::malloc(size) : ::malloc(1);
+}
+} // namespace
+
+void* operator new(size_t size) {
+    void* p = counted(size);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return counted(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return counted(size); }
+void operator delete(void* p) noexcept { ::free(p); }
+void operator delete[](void* p) noexcept { ::free(p); }
+void operator delete(void* p, size_t) noexcept { ::free(p); }
+void operator delete[](void* p, size_t) noexcept { ::free(p); }
+
+// The C allocator too, where no sanitizer owns it already.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZOL_COUNT_MALLOC 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZOL_COUNT_MALLOC 0
+#endif
+#endif
+#if !defined(ZOL_COUNT_MALLOC) && defined(__GLIBC__)
+#define ZOL_COUNT_MALLOC 1
+#endif
+
+#if defined(ZOL_COUNT_MALLOC) && ZOL_COUNT_MALLOC
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* malloc(size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
+}
+}
+#endif
+
+TEST(MixerAllocations, RenderingAllocatesNothing) {
+    // Every source format, looping and ending, centre and off-centre, enough loud voices for
+    // 64-bit sums, at every output format and kernel set.
+    std::vector<unsigned char> bytes(4 * 3000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i % 2 ? 0x7F : 0xFF);
+    zolSound sounds[4];
+    for (int f = 0; f < 4; ++f) zolTestAccess::setPcm(sounds[f], bytes.data(), 3000, f < 2, f % 2 == 1, 11025 * (f + 1));
+
+    for (int level = 0; level <= 2; ++level) {
+        if (zolTestAccess::mixerLevel(level) != level) continue;
+        for (unsigned int bits : {8u, 16u}) {
+            for (bool stereo : {false, true}) {
+                zolRenderDriver driver;
+                zolSpeaker speaker;
+                ASSERT_EQ(0, speaker.open(&driver, 22050, bits, stereo, 1, 300));
+                for (int i = 0; i < 300; ++i) {
+                    zolSound& sound = sounds[i % 4];
+                    sound.loop(i % 3 != 0);
+                    sound.pan(i % 5 == 0 ? 128 : static_cast<unsigned int>(i % 256));
+                    ASSERT_GE(speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL), 0);
+                }
+                std::vector<unsigned char> out(4096);
+                counting = true;
+                for (int block = 0; block < 40; ++block) driver.render(out.data(), 8 * (1 + block * 13 % 512));
+                counting = false;
+                EXPECT_EQ(0, allocations.load()) << "level " << level << ", " << bits << " bits, stereo " << stereo;
+                allocations = 0;
+            }
+        }
+    }
+    zolTestAccess::mixerLevel(2);
+}
+
+TEST(MixerAllocations, TheCounterSeesAllocations) {
+    counting = true;
+    std::vector<int>* probe = new std::vector<int>(100);
+    counting = false;
+    delete probe;
+    EXPECT_GE(allocations.exchange(0), 2);
+}
