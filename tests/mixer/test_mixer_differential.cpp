@@ -16,6 +16,8 @@ struct Side {
 
 class Scenario {
 public:
+    static constexpr unsigned int roundsPerOpen = 4;
+
     explicit Scenario(uint32_t seed) : rng(seed) {}
 
     // Returns an empty string when both sides agree throughout, else what differed.
@@ -25,28 +27,34 @@ public:
         const unsigned int bits = chance(2) ? 8 : 16;
         const bool stereo = chance(2);
         const unsigned int music = uniform(0, 2);
-        const unsigned int sounds = chance(10) ? uniform(200, 300) : uniform(1, 16);
+        const unsigned int sounds = chance(25) ? uniform(200, 300) : uniform(1, 16);
         for (Side& side : sides)
             if (side.speaker.open(&side.driver, rate, bits, stereo, music, sounds) != 0) return "open failed";
 
-        makeSounds();
-        const unsigned int starts = uniform(1, sounds < 40 ? sounds : 40) + (sounds > 100 ? sounds / 2 : 0);
-        for (unsigned int i = 0; i < starts; ++i) startSound();
+        // Opening builds tables that cost more than the mixing, so one speaker pair serves a
+        // few scenarios in turn.
+        for (unsigned int round = 0; round < roundsPerOpen; ++round) {
+            onBoth([](zolSpeaker& s) { s.stopSounds(); });
+            makeSounds();
+            const unsigned int starts = uniform(1, sounds < 40 ? sounds : 40) + (sounds > 100 ? sounds / 2 : 0);
+            for (unsigned int i = 0; i < starts; ++i) startSound();
 
-        const unsigned int blocks = uniform(1, 8);
-        for (unsigned int b = 0; b < blocks; ++b) {
-            const int bytes = 8 * static_cast<int>(chance(6) ? uniform(1, 4) : uniform(1, 700));
-            std::vector<unsigned char> fast(static_cast<size_t>(bytes)), reference(static_cast<size_t>(bytes));
-            sides[0].driver.render(fast.data(), bytes);
-            zolTestAccess::referenceMix(sides[1].speaker, reference.data(), bytes);
-            for (int i = 0; i < bytes; ++i)
-                if (fast[i] != reference[i])
-                    return "block " + std::to_string(b) + " byte " + std::to_string(i) + " of " + std::to_string(bytes) +
-                           ": " + std::to_string(fast[i]) + " instead of " + std::to_string(reference[i]);
-            const std::string states = compareChannels();
-            if (!states.empty()) return "after block " + std::to_string(b) + ": " + states;
-            const unsigned int changes = uniform(0, 4);
-            for (unsigned int i = 0; i < changes; ++i) change();
+            const unsigned int blocks = uniform(1, 8);
+            for (unsigned int b = 0; b < blocks; ++b) {
+                const int bytes = 8 * static_cast<int>(chance(6) ? uniform(1, 4) : uniform(1, 700));
+                std::vector<unsigned char> fast(static_cast<size_t>(bytes)), reference(static_cast<size_t>(bytes));
+                sides[0].driver.render(fast.data(), bytes);
+                zolTestAccess::referenceMix(sides[1].speaker, reference.data(), bytes);
+                const std::string where = "round " + std::to_string(round) + " block " + std::to_string(b);
+                for (int i = 0; i < bytes; ++i)
+                    if (fast[i] != reference[i])
+                        return where + " byte " + std::to_string(i) + " of " + std::to_string(bytes) + ": " +
+                               std::to_string(fast[i]) + " instead of " + std::to_string(reference[i]);
+                const std::string states = compareChannels();
+                if (!states.empty()) return where + ": " + states;
+                const unsigned int changes = uniform(0, 4);
+                for (unsigned int i = 0; i < changes; ++i) change();
+            }
         }
         return "";
     }
@@ -184,7 +192,7 @@ struct KernelLevel : ::testing::TestWithParam<int> {
 
 TEST_P(KernelLevel, RandomScenariosMatchTheFrameLoop) {
     if (zolTestAccess::mixerLevel(GetParam()) != GetParam()) GTEST_SKIP() << "this CPU does not run the level";
-    for (uint32_t seed = 1; seed <= 2000; ++seed) {
+    for (uint32_t seed = 1; seed <= 2000 / Scenario::roundsPerOpen; ++seed) {
         Scenario scenario(seed);
         const std::string difference = scenario.run();
         ASSERT_EQ("", difference) << "seed " << seed;
