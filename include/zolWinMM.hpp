@@ -13,10 +13,13 @@ struct zolSemaphore;
 class zolLock;
 
 class ZOL_API zolWinMM : public zolDriver {
+    friend struct zolTestAccess;
+
 public:
     zolWinMM();
     // device: a device name of the platform (on Linux an ALSA PCM such as "hw:0,0", or
-    // "null" for a device that only keeps time); null or "" is the default device.
+    // "null" for a device that only keeps time; on Windows a device's product name);
+    // null or "" is the default device. A device that cannot be opened makes open give -1.
     explicit zolWinMM(const char* device);
     ~zolWinMM() override;
 
@@ -30,6 +33,11 @@ public:
 private:
     static unsigned int waveThreadProc(void* driver);
     static void waveOutProc(zolWaveDevice* device, unsigned int message, void* instance);
+    void refillNextBlock();
+    void releaseDevice();
+
+    zolWinMM(const zolWinMM&) = delete;
+    zolWinMM& operator=(const zolWinMM&) = delete;
 
     char* deviceName;
     zolWaveDevice* device;
@@ -37,6 +45,7 @@ private:
     unsigned int bufferCount;
     unsigned int nextBuffer;
     zolThread* thread;
+    unsigned int threadId;
     zolEvent* threadDoneEvent;
     zolEvent* stopEvent;
     zolSemaphore* doneSemaphore;

@@ -1,24 +1,198 @@
-// Placeholder until the platform wave device lands: every device refuses to open.
 #include "zolWinMM.hpp"
+
+#include <string.h>
+
+#include <new>
+
+#include "driver/zolAudioFormat.hpp"
+#include "driver/zolWaveRing.hpp"
+#include "platform/zolLock.hpp"
+#include "platform/zolSignals.hpp"
+#include "platform/zolThread.hpp"
+#include "platform/zolWaveOut.hpp"
+
+// The refill thread's polling: a finished block is taken up within about 1 ms,
+// a stop request seen within about 4 ms of the last refill.
+static const unsigned int STOP_POLL_MS = 1;
+static const unsigned int BLOCK_POLL_MS = 3;
+
+static char* copyName(const char* name) {
+    if (!name || !*name) return nullptr;
+    const size_t length = strlen(name) + 1;
+    char* copy = new (std::nothrow) char[length];
+    if (copy) memcpy(copy, name, length);
+    return copy;
+}
 
 zolWinMM::zolWinMM() : zolWinMM(nullptr) {}
 
-zolWinMM::zolWinMM(const char*)
-    : deviceName(nullptr), device(nullptr), headers(nullptr), bufferCount(0), nextBuffer(0), thread(nullptr),
-      threadDoneEvent(nullptr), stopEvent(nullptr), doneSemaphore(nullptr), criticalSection(nullptr), spec(),
-      bufferMemory(nullptr), frameBytes(0), bufferBytes(0), totalBytes(0), callback(nullptr), userData(nullptr),
-      opened(false), suspended(true) {}
+zolWinMM::zolWinMM(const char* device)
+    : deviceName(copyName(device)), device(nullptr), headers(nullptr), bufferCount(0), nextBuffer(0),
+      thread(nullptr), threadId(0), threadDoneEvent(nullptr), stopEvent(nullptr), doneSemaphore(nullptr),
+      criticalSection(nullptr), spec(), bufferMemory(nullptr), frameBytes(0), bufferBytes(0), totalBytes(0),
+      callback(nullptr), userData(nullptr), opened(false), suspended(true) {}
 
-zolWinMM::~zolWinMM() {}
+// Everything else belongs to close(), which the owner calls first.
+zolWinMM::~zolWinMM() { delete[] deviceName; }
 
-int zolWinMM::open(const AudioSpec*, unsigned int, AudioCallback, void*) { return ZOL_ERROR_INVALID; }
+int zolWinMM::open(const AudioSpec* requested, unsigned int bufferFrames, AudioCallback cb, void* user) {
+    if (opened) return ZOL_ERROR_ALREADY_OPEN;
+    if (!requested || !cb) return ZOL_ERROR_INVALID;
+    callback = cb;
+    userData = user;
+    spec = *requested;
+    if (zolValidateSpec(&spec) != ZOL_OK) return ZOL_ERROR_INVALID;
 
-int zolWinMM::close() { return ZOL_ERROR_NOT_OPEN; }
+    const zolRingGeometry ring = zolComputeRingGeometry(spec, bufferFrames);
+    bufferCount = ring.bufferCount;
+    frameBytes = ring.frameBytes;
+    bufferBytes = ring.bufferBytes;
+    totalBytes = ring.totalBytes;
+    nextBuffer = 0;
+    // Below 34 Hz a block would hold no frame and the ring would spin.
+    if (bufferBytes == 0) return ZOL_ERROR_INVALID;
 
-void zolWinMM::enterCriticalSection() {}
+    bufferMemory = new (std::nothrow) unsigned char[totalBytes];
+    if (!bufferMemory) return ZOL_ERROR_NO_MEMORY;
+    memset(bufferMemory, zolSilenceByte(spec), totalBytes);
 
-void zolWinMM::leaveCriticalSection() {}
+    const zolPcmFormat waveFormat = zolWaveFormatOf(spec);
+    if (zolWaveOutOpen(&device, deviceName, &waveFormat, &zolWinMM::waveOutProc, this) != 0) {
+        device = nullptr;
+        delete[] bufferMemory;
+        bufferMemory = nullptr;
+        return ZOL_ERROR_INVALID;
+    }
 
-void zolWinMM::suspend() {}
+    // The device may report a block finished as soon as it has one.
+    doneSemaphore = zolSemaphoreCreate(0, bufferCount + 1);
 
-void zolWinMM::resume() {}
+    headers = new (std::nothrow) zolWaveBlock[bufferCount];
+    if (!headers) {
+        releaseDevice();
+        return ZOL_ERROR_NO_MEMORY;
+    }
+    for (unsigned int i = 0; i < bufferCount; ++i) {
+        zolWaveBlockReset(&headers[i], bufferMemory + i * bufferBytes, bufferBytes);
+        zolWaveOutPrepareHeader(device, &headers[i]);
+        zolWaveOutWrite(device, &headers[i]);
+    }
+
+    thread = zolThreadCreateHeld(&zolWinMM::waveThreadProc, this, &threadId);
+    if (!thread) {
+        releaseDevice();
+        return ZOL_ERROR_NO_THREAD;
+    }
+    zolThreadSetTimeCritical(thread);
+
+    criticalSection = new zolLock();
+    threadDoneEvent = zolEventCreate();
+    stopEvent = zolEventCreate();
+
+    opened = true;
+    suspended = true;
+    return ZOL_OK;
+}
+
+int zolWinMM::close() {
+    if (!opened) return ZOL_ERROR_NOT_OPEN;
+
+    // The refill thread may need the lock to finish its block, so it is held only here.
+    criticalSection->enter();
+    zolEventSet(stopEvent);
+    criticalSection->leave();
+
+    // A held thread must run again to see the request; the device stays paused.
+    if (suspended) zolThreadResume(thread);
+    zolEventWait(threadDoneEvent, ZOL_WAIT_INFINITE);
+
+    zolEventClose(stopEvent);
+    zolEventClose(threadDoneEvent);
+    zolThreadClose(thread);
+    stopEvent = nullptr;
+    threadDoneEvent = nullptr;
+    thread = nullptr;
+
+    releaseDevice();
+
+    delete criticalSection;
+    criticalSection = nullptr;
+
+    opened = false;
+    return ZOL_OK;
+}
+
+// Hands back every queued block, closes the device, frees the ring and the semaphore.
+void zolWinMM::releaseDevice() {
+    zolWaveOutReset(device);
+    if (headers) {
+        for (unsigned int i = 0; i < bufferCount; ++i) zolWaveOutUnprepareHeader(device, &headers[i]);
+    }
+    zolWaveOutClose(device);
+    device = nullptr;
+    delete[] headers;
+    headers = nullptr;
+    delete[] bufferMemory;
+    bufferMemory = nullptr;
+    zolSemaphoreClose(doneSemaphore);
+    doneSemaphore = nullptr;
+}
+
+void zolWinMM::enterCriticalSection() {
+    if (opened) criticalSection->enter();
+}
+
+void zolWinMM::leaveCriticalSection() {
+    if (opened) criticalSection->leave();
+}
+
+// Under the lock, so the thread is never held inside a callback.
+void zolWinMM::suspend() {
+    if (suspended || !opened) return;
+    criticalSection->enter();
+    zolWaveOutPause(device);
+    zolThreadSuspend(thread);
+    criticalSection->leave();
+    suspended = true;
+}
+
+void zolWinMM::resume() {
+    if (!suspended || !opened) return;
+    criticalSection->enter();
+    zolThreadResume(thread);
+    zolWaveOutRestart(device);
+    criticalSection->leave();
+    suspended = false;
+}
+
+// The device's context only counts finished blocks.
+void zolWinMM::waveOutProc(zolWaveDevice*, unsigned int message, void* instance) {
+    if (instance && message == ZOL_WOM_DONE) zolSemaphoreRelease(static_cast<zolWinMM*>(instance)->doneSemaphore);
+}
+
+unsigned int zolWinMM::waveThreadProc(void* argument) {
+    if (!argument) return 0;
+    zolWinMM* driver = static_cast<zolWinMM*>(argument);
+    // A stop is seen only once no finished block is waiting: pending blocks are refilled first.
+    while (!zolEventWait(driver->stopEvent, STOP_POLL_MS)) {
+        while (zolSemaphoreWait(driver->doneSemaphore, BLOCK_POLL_MS)) driver->refillNextBlock();
+    }
+    zolEventSet(driver->threadDoneEvent);
+    return 0;
+}
+
+// Blocks finish in the order written, so the one at nextBuffer is the oldest finished.
+void zolWinMM::refillNextBlock() {
+    enterCriticalSection();
+    zolWaveBlock* header = &headers[nextBuffer];
+    unsigned char* data = zolWaveBlockData(header);
+    const unsigned int length = zolWaveBlockLength(header);
+    callback(userData, data, static_cast<int>(length));
+    zolWaveOutUnprepareHeader(device, header);
+    zolWaveBlockReset(header, data, length);
+    zolWaveOutPrepareHeader(device, header);
+    zolWaveOutWrite(device, header);
+    nextBuffer = nextBuffer + 1;
+    if (nextBuffer == bufferCount) nextBuffer = 0;
+    leaveCriticalSection();
+}

@@ -5,6 +5,12 @@
 #include "zol.hpp"
 
 struct zolTestAccess {
+    static unsigned int bufferCount(const zolWinMM& d) { return d.bufferCount; }
+    static unsigned int bufferBytes(const zolWinMM& d) { return d.bufferBytes; }
+    static unsigned int totalBytes(const zolWinMM& d) { return d.totalBytes; }
+    static unsigned int frameBytes(const zolWinMM& d) { return d.frameBytes; }
+    static const unsigned char* bufferMemory(const zolWinMM& d) { return d.bufferMemory; }
+
     static zolSoundChannel* soundChannel(zolSpeaker& speaker, unsigned int index) {
         return &speaker.soundChannels[index];
     }

@@ -1,0 +1,16 @@
+# The audio backends of the platform layer.
+if(WIN32)
+  target_link_libraries(zol PRIVATE winmm)
+else()
+  option(ZOL_WITH_ALSA "Play through ALSA (without it only the time-keeping null device exists)" ON)
+  if(ZOL_WITH_ALSA)
+    find_package(ALSA)
+    if(NOT ALSA_FOUND)
+      message(FATAL_ERROR "ALSA development files not found: install libasound2-dev, "
+                          "or configure with -DZOL_WITH_ALSA=OFF to build with the null device only.")
+    endif()
+    target_sources(zol PRIVATE "${CMAKE_CURRENT_LIST_DIR}/alsa/zolAlsaSink.cpp")
+    target_compile_definitions(zol PRIVATE ZOL_HAVE_ALSA)
+    target_link_libraries(zol PRIVATE ALSA::ALSA)
+  endif()
+endif()

@@ -1,0 +1,61 @@
+// The waveform output device the driver plays through: blocks are written to a queue,
+// played one after the other in the order written, and each finished block is reported
+// through the device's done notice.
+#ifndef ZOL_PLATFORM_WAVE_OUT_HPP
+#define ZOL_PLATFORM_WAVE_OUT_HPP
+
+#ifdef _WIN32
+#include <windows.h>
+#include <mmsystem.h>
+#endif
+
+struct zolWaveDevice;
+
+// The done notice: a block that was written is finished (played or handed back by a reset).
+const unsigned int ZOL_WOM_DONE = 0x3BD;
+
+// Called on the device's own context for each notice; instance is the value given to open.
+typedef void (*zolWaveOutProc)(zolWaveDevice* device, unsigned int message, void* instance);
+
+// The PCM format, field for field the platform's format record.
+struct zolPcmFormat {
+    unsigned short channels;
+    unsigned int samplesPerSec;
+    unsigned int avgBytesPerSec;
+    unsigned short blockAlign;
+    unsigned short bitsPerSample;
+};
+
+// One block header: the driver sets only its data and length; the device owns the rest.
+#ifdef _WIN32
+struct zolWaveBlock {
+    WAVEHDR header;
+};
+#else
+struct zolWaveBlock {
+    unsigned char* data;
+    unsigned int length;
+    zolWaveBlock* next; // the device's queue
+};
+#endif
+
+// Clears the whole header, then sets its data and length.
+void zolWaveBlockReset(zolWaveBlock* block, unsigned char* data, unsigned int length);
+unsigned char* zolWaveBlockData(const zolWaveBlock* block);
+unsigned int zolWaveBlockLength(const zolWaveBlock* block);
+
+// Opens the named output device (null or "" for the default one); 0 on success.
+int zolWaveOutOpen(zolWaveDevice** device, const char* name, const zolPcmFormat* format, zolWaveOutProc proc,
+                   void* instance);
+void zolWaveOutPrepareHeader(zolWaveDevice* device, zolWaveBlock* block);
+// Appends the block to the queue; playing starts at once unless the device is paused.
+void zolWaveOutWrite(zolWaveDevice* device, zolWaveBlock* block);
+void zolWaveOutUnprepareHeader(zolWaveDevice* device, zolWaveBlock* block);
+// Holds / continues the output where it is; queued blocks stay queued.
+void zolWaveOutPause(zolWaveDevice* device);
+void zolWaveOutRestart(zolWaveDevice* device);
+// Stops the output and hands every queued block back as finished, in order.
+void zolWaveOutReset(zolWaveDevice* device);
+void zolWaveOutClose(zolWaveDevice* device);
+
+#endif

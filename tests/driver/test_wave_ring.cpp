@@ -1,0 +1,91 @@
+// Block geometry, silence and the device format of the waveform driver.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "driver/zolWaveRing.hpp"
+#include "zol.hpp"
+#include "zolBlockLog.hpp"
+#include "zolTestAccess.hpp"
+
+namespace {
+
+struct RingCase {
+    unsigned int rate, format, channels, bufferFrames;
+    unsigned int bufferCount, bufferBytes, totalBytes;
+};
+
+const unsigned int S16 = ZOL_FORMAT_16BIT | ZOL_FORMAT_SIGNED;
+const unsigned int U8 = ZOL_FORMAT_8BIT | ZOL_FORMAT_UNSIGNED;
+
+// Speaker requests turned into frames as the speaker does (rate * ms / 1000).
+const RingCase ringCases[] = {
+    {22050, S16, 2, 3969, 6, 2648, 15888},   // 180 ms
+    {44100, S16, 2, 7938, 6, 5296, 31776},   // 180 ms
+    {22050, U8, 1, 3969, 6, 664, 3984},      // 180 ms
+    {11025, U8, 1, 1984, 5, 336, 1680},      // 180 ms arrives as 179 ms
+    {22050, S16, 2, 2205, 4, 2648, 10592},   // 100 ms
+    {48000, S16, 2, 48000, 32, 5760, 184320}, // 1000 ms
+    {22050, S16, 2, 0, 4, 2648, 10592},      // 0 ms: the smallest ring
+    {22050, S16, 2, 3285, 4, 2648, 10592},   // 148 ms
+    {22050, S16, 2, 21168, 32, 2648, 84736}, // 960 ms
+    {22050, S16, 2, 44100, 32, 2648, 84736}, // 2000 ms: the same ring as 960 ms
+    {8000, 0x03, 2, 1440, 6, 960, 5760},     // 0x03 is 16-bit output
+    {7, U8, 1, 0, 4, 0, 0},                  // under one byte in 30 ms: empty blocks
+    {11025, 0x01, 2, 1984, 5, 664, 3320},    // 661.5 bytes truncated, rounded up to whole frames
+};
+
+TEST(WaveRing, GeometryOfRequests) {
+    for (const RingCase& c : ringCases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, format " << c.format << ", " << c.bufferFrames
+                                        << " frames");
+        const AudioSpec spec{c.rate, c.format, c.channels};
+        const zolRingGeometry ring = zolComputeRingGeometry(spec, c.bufferFrames);
+        EXPECT_EQ(ring.bufferCount, c.bufferCount);
+        EXPECT_EQ(ring.bufferBytes, c.bufferBytes);
+        EXPECT_EQ(ring.totalBytes, c.totalBytes);
+        EXPECT_EQ(ring.bufferBytes % 8, 0u);
+        EXPECT_EQ(ring.bufferBytes % ring.frameBytes, 0u);
+    }
+}
+
+TEST(WaveRing, DeviceFormat) {
+    const zolPcmFormat stereo16 = zolWaveFormatOf(AudioSpec{22050, S16, 2});
+    EXPECT_EQ(stereo16.channels, 2);
+    EXPECT_EQ(stereo16.samplesPerSec, 22050u);
+    EXPECT_EQ(stereo16.bitsPerSample, 16);
+    EXPECT_EQ(stereo16.blockAlign, 4);
+    EXPECT_EQ(stereo16.avgBytesPerSec, 88200u);
+
+    const zolPcmFormat mono8 = zolWaveFormatOf(AudioSpec{11025, 0x30, 1});
+    EXPECT_EQ(mono8.bitsPerSample, 8);
+    EXPECT_EQ(mono8.blockAlign, 1);
+    EXPECT_EQ(mono8.avgBytesPerSec, 11025u);
+}
+
+// The opened driver keeps the ring it computed, all of it silent until the first refill.
+TEST(WaveRing, OpenLaysOutSilentRing) {
+    struct SilenceCase {
+        unsigned int format;
+        unsigned char silence;
+    } cases[] = {{S16, 0}, {0x03, 0}, {U8, 128}, {0x01, 128}, {0x30, 128}};
+    for (const RingCase& c : {ringCases[0], ringCases[3], ringCases[5]}) {
+        for (const SilenceCase& s : cases) {
+            SCOPED_TRACE(testing::Message() << c.rate << " Hz, format " << s.format);
+            zolWinMM driver("null");
+            zolBlockLog log;
+            const AudioSpec spec{c.rate, s.format, c.channels};
+            ASSERT_EQ(driver.open(&spec, c.bufferFrames, &zolBlockLog::callback, &log), 0);
+            const zolRingGeometry ring = zolComputeRingGeometry(spec, c.bufferFrames);
+            EXPECT_EQ(zolTestAccess::bufferCount(driver), c.bufferCount);
+            EXPECT_EQ(zolTestAccess::bufferBytes(driver), ring.bufferBytes);
+            EXPECT_EQ(zolTestAccess::totalBytes(driver), ring.totalBytes);
+            const unsigned char* memory = zolTestAccess::bufferMemory(driver);
+            EXPECT_TRUE(std::all_of(memory, memory + ring.totalBytes,
+                                    [&](unsigned char b) { return b == s.silence; }));
+            EXPECT_EQ(driver.close(), 0);
+        }
+    }
+}
+
+} // namespace
