@@ -98,7 +98,10 @@ int zolWinMM::close() {
     if (!opened) return ZOL_ERROR_NOT_OPEN;
 
     // The refill thread may need the lock to finish its block, so it is held only here.
+    // Holding the output bounds the blocks still to refill: a device that finishes blocks
+    // faster than the thread's poll would otherwise keep it from ever seeing the stop.
     criticalSection->enter();
+    zolWaveOutPause(device);
     zolEventSet(stopEvent);
     criticalSection->leave();
 

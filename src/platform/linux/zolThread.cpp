@@ -1,7 +1,8 @@
 #include "platform/zolThread.hpp"
 
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +16,7 @@ struct zolThread {
     zolThreadProc entry;
     void* argument;
     std::atomic<bool> held{true};
+    bool raisePriority = false; // applied by the thread itself when first released
     std::mutex gate;
     std::condition_variable released;
     std::thread worker;
@@ -36,6 +38,13 @@ void zolWaitWhileHeld() {
 static void runThread(zolThread* thread) {
     currentThread = thread;
     zolWaitWhileHeld();
+    bool raise;
+    {
+        std::lock_guard<std::mutex> lock(thread->gate);
+        raise = thread->raisePriority;
+    }
+    // A nice value is per kernel thread: only the thread itself knows its id.
+    if (raise) setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -20);
     thread->entry(thread->argument);
 }
 
@@ -54,11 +63,11 @@ zolThread* zolThreadCreateHeld(zolThreadProc entry, void* argument, unsigned int
     return thread;
 }
 
-// Real-time scheduling needs a right most processes lack; the thread then keeps its priority.
+// The top of the ordinary range, as the platform's time-critical level is above every
+// normal thread but below real time. Without the right to raise it the thread keeps its level.
 void zolThreadSetTimeCritical(zolThread* thread) {
-    sched_param param{};
-    param.sched_priority = sched_get_priority_max(SCHED_FIFO);
-    pthread_setschedparam(thread->worker.native_handle(), SCHED_FIFO, &param);
+    std::lock_guard<std::mutex> lock(thread->gate);
+    thread->raisePriority = true;
 }
 
 void zolThreadSuspend(zolThread* thread) {
