@@ -1,0 +1,102 @@
+// Several host threads steer sounds while the refill thread mixes: the commands and
+// setters must leave the speaker consistent (and ThreadSanitizer quiet).
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zol.hpp"
+#include "zolTestAccess.hpp"
+
+namespace {
+
+// Where ALSA is built in, its file plugin into /dev/null takes blocks as fast as they
+// are mixed, for the most interleavings; otherwise the null device keeps real time.
+const char* chooseDevice(std::string& folder, std::string& config) {
+#ifdef ZOL_TEST_ALSA
+    if (access("/usr/share/alsa/alsa.conf", R_OK) == 0) {
+        char pattern[] = "/tmp/zol-threads-XXXXXX";
+        if (mkdtemp(pattern)) {
+            folder = pattern;
+            config = folder + "/asoundrc";
+            std::ofstream(config) << "pcm.!default { type file slave.pcm \"null\" format \"raw\" file \"/dev/null\" }\n";
+            setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + config).c_str(), 1);
+            return nullptr;
+        }
+    }
+#endif
+    (void)folder;
+    (void)config;
+    return "null";
+}
+
+TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
+    std::string folder, config;
+    zolWinMM device(chooseDevice(folder, config));
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.open(&device, 22050, 16, true, 2, 8), 0);
+
+    std::vector<unsigned char> samples(4000 * 2);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<unsigned char>(i * 7);
+    zolSound sounds[2];
+    zolTestAccess::setPcm(sounds[0], samples.data(), 4000, false, false, 22050);
+    zolTestAccess::setPcm(sounds[1], samples.data(), 8000, true, false, 11025);
+    sounds[1].loop(true);
+
+    const unsigned int first = speaker.maxChannelMusics();
+    const unsigned int count = speaker.maxChannelSounds();
+    std::atomic<bool> failed{false};
+    // Each host steers channels of its own (a channel's setters are not meant to race
+    // another host starting it); the group commands reach every channel.
+    const unsigned int hostCount = 4;
+    auto host = [&](unsigned int self) {
+        std::mt19937 random(self + 1);
+        // Long enough for many blocks to be mixed under the hosts' feet.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        while (std::chrono::steady_clock::now() < end) {
+            const unsigned int index = self + hostCount * (random() % (count / hostCount));
+            zolChannel* channel = speaker.channel(static_cast<int>(first + index));
+            switch (random() % 12) {
+            case 0:
+            case 1: {
+                const int played = speaker.playSound(&sounds[random() % 2], index);
+                if (played != -1000 && played != static_cast<int>(first + index)) failed = true;
+                break;
+            }
+            case 2: speaker.stopSounds(); break;
+            case 3: speaker.pauseSounds(); break;
+            case 4: speaker.unpauseSounds(); break;
+            case 5: channel->stop(); break;
+            case 6: channel->pause(); channel->resume(); break;
+            case 7: channel->position(random() % 2000); break;
+            case 8: channel->volume(random() % 80); channel->pan(random() % 300); break;
+            case 9: channel->loop(random() % 2 == 0); break;
+            case 10: speaker.volumeSounds(random() % 65); break;
+            case 11: channel->fadeout(random() % 50); break;
+            }
+            if (speaker.playingChannelSounds() > count) failed = true;
+        }
+    };
+    std::vector<std::thread> hosts;
+    for (unsigned int self = 0; self < hostCount; ++self) hosts.emplace_back(host, self);
+    for (std::thread& t : hosts) t.join();
+    EXPECT_FALSE(failed);
+
+    speaker.stopSounds();
+    EXPECT_EQ(speaker.playingChannelSounds(), 0u);
+    EXPECT_EQ(speaker.close(), 0);
+    if (!config.empty()) {
+        remove(config.c_str());
+        rmdir(folder.c_str());
+    }
+}
+
+} // namespace
