@@ -1,0 +1,239 @@
+/* The flat C interface of zol: one function per public operation of the library's classes.
+ *
+ * Handles are opaque pointers created and destroyed by the functions below. A zolChannel is
+ * never created by the caller: zolSpeaker_channel hands it out, and it stays valid until the
+ * speaker is closed or destroyed. Every function except the three destroy functions and
+ * zolRenderDriver_destroy needs a live handle; none of them checks it.
+ *
+ * Scales: volume 0..64, pan 0 (left) .. 128 (centre) .. 255 (right), larger values clamped;
+ * frequency in Hz; speed 128 = natural rate. Status results are ZOL_OK (0) or a negative
+ * ZOL_ERROR_* code of zolConstants.h; zolUtility_resultText describes each. */
+#ifndef ZOL_H
+#define ZOL_H
+
+#include <stddef.h> /* wchar_t in C */
+
+#include "zolConstants.h"
+#include "zolExport.h"
+#include "zolVersion.h"
+
+#ifdef __cplusplus
+/* In C++ the handles are the library's classes, so zol.h and zol.hpp can meet in one file. */
+class zolSpeaker;
+class zolSound;
+class zolMusic;
+class zolChannel;
+class zolDriver;
+class zolRenderDriver;
+#  define ZOL_NOEXCEPT noexcept
+extern "C" {
+#else
+#  include <stdbool.h>
+typedef struct zolSpeaker zolSpeaker;
+typedef struct zolSound zolSound;
+typedef struct zolMusic zolMusic;
+typedef struct zolChannel zolChannel;
+typedef struct zolDriver zolDriver;
+typedef struct zolRenderDriver zolRenderDriver;
+#  define ZOL_NOEXCEPT
+#endif
+
+/* ---- Speaker: the output, the channel pools and the playback commands ---- */
+
+/* A closed speaker with the default buffer length; NULL when out of memory. */
+ZOL_API zolSpeaker* zolSpeaker_create(void) ZOL_NOEXCEPT;
+/* Closes the speaker and frees it; NULL does nothing. A driver given to
+ * zolSpeaker_openDriver is closed, not freed. */
+ZOL_API void zolSpeaker_destroy(zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* Output buffering in milliseconds for the next open: ZOL_OK, ZOL_ERROR_ALREADY_OPEN while
+ * open, ZOL_ERROR_NEGATIVE_LENGTH for ms < 0. */
+ZOL_API int zolSpeaker_setBufferLength(zolSpeaker* speaker, int ms) ZOL_NOEXCEPT;
+/* The buffer length in milliseconds (180 by default). */
+ZOL_API int zolSpeaker_getBufferLength(const zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* Opens the platform's audio output at rate Hz; bits 8 gives 8-bit output, any other value
+ * 16-bit. The pools get musicChannels and soundChannels voices. ZOL_OK,
+ * ZOL_ERROR_ALREADY_OPEN, ZOL_ERROR_INVALID (format or device), ZOL_ERROR_NO_THREAD,
+ * ZOL_ERROR_NO_DRIVER or ZOL_ERROR_NO_MEMORY. */
+ZOL_API int zolSpeaker_open(zolSpeaker* speaker, unsigned int rate, unsigned int bits, bool stereo,
+                            unsigned int musicChannels, unsigned int soundChannels) ZOL_NOEXCEPT;
+/* As zolSpeaker_open, on a driver the caller owns (see zolRenderDriver_driver). The driver
+ * must outlive the speaker's use of it; NULL gives ZOL_ERROR_NO_DRIVER. */
+ZOL_API int zolSpeaker_openDriver(zolSpeaker* speaker, zolDriver* driver, unsigned int rate,
+                                  unsigned int bits, bool stereo, unsigned int musicChannels,
+                                  unsigned int soundChannels) ZOL_NOEXCEPT;
+/* Stops output and frees the pools (every zolChannel handle dies); always ZOL_OK. */
+ZOL_API int zolSpeaker_close(zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* Holds and restarts the output of an open speaker. */
+ZOL_API void zolSpeaker_suspend(zolSpeaker* speaker) ZOL_NOEXCEPT;
+ZOL_API void zolSpeaker_resume(zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* The channel with a global number: music channels first (0 .. maxChannelMusics - 1), then
+ * sound channels. NULL outside the pools or while closed. */
+ZOL_API zolChannel* zolSpeaker_channel(zolSpeaker* speaker, int index) ZOL_NOEXCEPT;
+/* Pool sizes; 0 while closed. */
+ZOL_API unsigned int zolSpeaker_maxChannelMusics(const zolSpeaker* speaker) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSpeaker_maxChannelSounds(const zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* Channels of each pool that are playing (paused ones not counted). */
+ZOL_API unsigned int zolSpeaker_playingChannelMusics(const zolSpeaker* speaker) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSpeaker_playingChannelSounds(const zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* Playing channels that play this asset. */
+ZOL_API unsigned int zolSpeaker_playingMusicInstance(const zolSpeaker* speaker,
+                                                     const zolMusic* music) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSpeaker_playingSoundInstance(const zolSpeaker* speaker,
+                                                     const zolSound* sound) ZOL_NOEXCEPT;
+/* Starts a sound. flags: ZOL_PLAY_ANY_CHANNEL for the first free sound channel, or the
+ * sound-pool index in the low 16 bits (ZOL_PLAY_CHANNEL_MASK); ZOL_PLAY_PAUSED starts it
+ * paused. Returns the channel's global number, or ZOL_ERROR_REFUSED. The sound must stay
+ * loaded while it plays. */
+ZOL_API int zolSpeaker_playSound(zolSpeaker* speaker, zolSound* sound, unsigned int flags) ZOL_NOEXCEPT;
+/* As zolSpeaker_playSound, starting at volume 1; ms is not used. */
+ZOL_API int zolSpeaker_playSoundFadeIn(zolSpeaker* speaker, zolSound* sound, unsigned int flags,
+                                       unsigned int ms) ZOL_NOEXCEPT;
+/* Group commands over every sound channel. */
+ZOL_API void zolSpeaker_stopSounds(zolSpeaker* speaker) ZOL_NOEXCEPT;
+ZOL_API void zolSpeaker_pauseSounds(zolSpeaker* speaker) ZOL_NOEXCEPT;
+ZOL_API void zolSpeaker_unpauseSounds(zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* Starts a module (1 to 32 tracks); flags as for zolSpeaker_playSound over the music pool.
+ * Returns the music channel's number, or ZOL_ERROR_REFUSED. Modules are not rendered. */
+ZOL_API int zolSpeaker_playMusic(zolSpeaker* speaker, zolMusic* music, unsigned int flags) ZOL_NOEXCEPT;
+/* Group commands over every music channel. */
+ZOL_API void zolSpeaker_stopMusics(zolSpeaker* speaker) ZOL_NOEXCEPT;
+ZOL_API void zolSpeaker_pauseMusics(zolSpeaker* speaker) ZOL_NOEXCEPT;
+ZOL_API void zolSpeaker_unpauseMusics(zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* Group volumes 0..64 (64 after every open); the channels' gains follow at once. */
+ZOL_API void zolSpeaker_setVolumeSounds(zolSpeaker* speaker, unsigned int volume) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSpeaker_getVolumeSounds(const zolSpeaker* speaker) ZOL_NOEXCEPT;
+ZOL_API void zolSpeaker_setVolumeMusics(zolSpeaker* speaker, unsigned int volume) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSpeaker_getVolumeMusics(const zolSpeaker* speaker) ZOL_NOEXCEPT;
+
+/* ---- Sound: one RIFF WAVE effect (8-bit or 16-bit PCM, MS-ADPCM), mono or stereo ---- */
+
+/* An empty sound; NULL when out of memory. */
+ZOL_API zolSound* zolSound_create(void) ZOL_NOEXCEPT;
+/* Unloads and frees the sound; NULL does nothing. Stop its channels first. */
+ZOL_API void zolSound_destroy(zolSound* sound) ZOL_NOEXCEPT;
+/* Settings that the next playback copies into its channel. */
+ZOL_API void zolSound_setVolume(zolSound* sound, unsigned int volume) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSound_getVolume(const zolSound* sound) ZOL_NOEXCEPT;
+/* Drops a volume above 0 to 1; ms is not used. */
+ZOL_API void zolSound_setFadeout(zolSound* sound, unsigned int ms) ZOL_NOEXCEPT;
+/* Frequency in Hz and speed (128 = natural rate) move together. */
+ZOL_API void zolSound_setFrequency(zolSound* sound, unsigned int hz) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSound_getFrequency(const zolSound* sound) ZOL_NOEXCEPT;
+ZOL_API void zolSound_setSpeed(zolSound* sound, unsigned int speed) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSound_getSpeed(const zolSound* sound) ZOL_NOEXCEPT;
+ZOL_API void zolSound_setLoop(zolSound* sound, bool loop) ZOL_NOEXCEPT;
+ZOL_API bool zolSound_getLoop(const zolSound* sound) ZOL_NOEXCEPT;
+ZOL_API void zolSound_setPan(zolSound* sound, unsigned int pan) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSound_getPan(const zolSound* sound) ZOL_NOEXCEPT;
+/* Limit on simultaneous playbacks of this sound (paused ones count); -1: no limit. */
+ZOL_API void zolSound_setMaxplaybacks(zolSound* sound, int count) ZOL_NOEXCEPT;
+ZOL_API int zolSound_getMaxplaybacks(const zolSound* sound) ZOL_NOEXCEPT;
+/* A WAVE file; a relative path is taken from the executable's folder. ZOL_OK,
+ * ZOL_ERROR_NO_MEMORY, ZOL_ERROR_UNSUPPORTED, ZOL_ERROR_NOT_FOUND or ZOL_ERROR_MALFORMED;
+ * a failed load leaves the sound empty. */
+ZOL_API int zolSound_loadFile(zolSound* sound, const wchar_t* path) ZOL_NOEXCEPT;
+/* The same with a UTF-8 path. */
+ZOL_API int zolSound_loadFileUtf8(zolSound* sound, const char* utf8Path) ZOL_NOEXCEPT;
+/* A WAVE image of size bytes. The data is always copied, so the caller may free it at once;
+ * flags is kept for the class's memory loader (ZOL_LOAD_COPY is forced on). ZOL_OK,
+ * ZOL_ERROR_NO_MEMORY (also for NULL data), ZOL_ERROR_UNSUPPORTED or ZOL_ERROR_MALFORMED. */
+ZOL_API int zolSound_loadMemory(zolSound* sound, const void* data, unsigned int size,
+                                unsigned int flags) ZOL_NOEXCEPT;
+/* What the last load found; the format getters mean something while loaded is true. */
+ZOL_API bool zolSound_loaded(const zolSound* sound) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSound_frames(const zolSound* sound) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSound_rate(const zolSound* sound) ZOL_NOEXCEPT;     /* Hz */
+ZOL_API unsigned int zolSound_bits(const zolSound* sound) ZOL_NOEXCEPT;     /* 8 or 16 */
+ZOL_API unsigned int zolSound_channels(const zolSound* sound) ZOL_NOEXCEPT; /* 1 or 2 */
+
+/* ---- Music: one ProTracker MOD module ---- */
+
+/* An empty module; NULL when out of memory. */
+ZOL_API zolMusic* zolMusic_create(void) ZOL_NOEXCEPT;
+/* Unloads and frees the module; NULL does nothing. Stop its channels first. */
+ZOL_API void zolMusic_destroy(zolMusic* music) ZOL_NOEXCEPT;
+/* Settings that the next playback copies into its channel. */
+ZOL_API void zolMusic_setVolume(zolMusic* music, unsigned int volume) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolMusic_getVolume(const zolMusic* music) ZOL_NOEXCEPT;
+ZOL_API void zolMusic_setFrequency(zolMusic* music, unsigned int hz) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolMusic_getFrequency(const zolMusic* music) ZOL_NOEXCEPT;
+ZOL_API void zolMusic_setSpeed(zolMusic* music, unsigned int speed) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolMusic_getSpeed(const zolMusic* music) ZOL_NOEXCEPT;
+ZOL_API void zolMusic_setLoop(zolMusic* music, bool loop) ZOL_NOEXCEPT;
+ZOL_API bool zolMusic_getLoop(const zolMusic* music) ZOL_NOEXCEPT;
+ZOL_API void zolMusic_setPan(zolMusic* music, unsigned int pan) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolMusic_getPan(const zolMusic* music) ZOL_NOEXCEPT;
+/* A MOD file; a relative path is taken from the executable's folder. ZOL_OK,
+ * ZOL_ERROR_NO_MEMORY, ZOL_ERROR_UNSUPPORTED, ZOL_ERROR_NOT_FOUND or ZOL_ERROR_MALFORMED. */
+ZOL_API int zolMusic_loadFile(zolMusic* music, const wchar_t* path) ZOL_NOEXCEPT;
+/* The same with a UTF-8 path. */
+ZOL_API int zolMusic_loadFileUtf8(zolMusic* music, const char* utf8Path) ZOL_NOEXCEPT;
+/* A module image of size bytes, always copied (ZOL_LOAD_COPY is forced on). ZOL_OK,
+ * ZOL_ERROR_NO_MEMORY (also for NULL data), ZOL_ERROR_UNSUPPORTED or ZOL_ERROR_MALFORMED. */
+ZOL_API int zolMusic_loadMemory(zolMusic* music, const void* data, unsigned int size,
+                                unsigned int flags) ZOL_NOEXCEPT;
+/* What the last load found; the counts mean something while loaded is true. */
+ZOL_API bool zolMusic_loaded(const zolMusic* music) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolMusic_tracks(const zolMusic* music) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolMusic_songLength(const zolMusic* music) ZOL_NOEXCEPT; /* order positions */
+ZOL_API unsigned int zolMusic_patterns(const zolMusic* music) ZOL_NOEXCEPT;
+
+/* ---- Channel: a playback voice of either pool ---- */
+
+/* Sets the volume; the gain becomes volume x the pool's group volume / 64. */
+ZOL_API void zolChannel_setVolume(zolChannel* channel, unsigned int volume) ZOL_NOEXCEPT;
+/* The gain the mixer applies (after the group volume), not the value last set. */
+ZOL_API unsigned int zolChannel_getVolume(const zolChannel* channel) ZOL_NOEXCEPT;
+/* Sound channel: the volume falls to about a ninth and the last 4096 position units play.
+ * ms is not used. */
+ZOL_API void zolChannel_setFadeout(zolChannel* channel, unsigned int ms) ZOL_NOEXCEPT;
+/* Blocks the caller for about 30 x ms milliseconds while the volume ramps up to 64. */
+ZOL_API void zolChannel_setFadein(zolChannel* channel, unsigned int ms) ZOL_NOEXCEPT;
+/* Frequency in Hz and speed (128 = natural rate) move together. */
+ZOL_API void zolChannel_setFrequency(zolChannel* channel, unsigned int hz) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolChannel_getFrequency(const zolChannel* channel) ZOL_NOEXCEPT;
+ZOL_API void zolChannel_setSpeed(zolChannel* channel, unsigned int speed) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolChannel_getSpeed(const zolChannel* channel) ZOL_NOEXCEPT;
+ZOL_API void zolChannel_setLoop(zolChannel* channel, bool loop) ZOL_NOEXCEPT;
+ZOL_API bool zolChannel_getLoop(const zolChannel* channel) ZOL_NOEXCEPT;
+/* Music channel: the pan sets the spread of its track pairs. */
+ZOL_API void zolChannel_setPan(zolChannel* channel, unsigned int pan) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolChannel_getPan(const zolChannel* channel) ZOL_NOEXCEPT;
+/* Position and length: on a sound channel in units of 1 frame (8-bit mono), 2 frames (16-bit
+ * mono, 8-bit stereo) or 4 frames (16-bit stereo); on a music channel order x 64 + row. */
+ZOL_API void zolChannel_setPosition(zolChannel* channel, unsigned int position) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolChannel_getPosition(zolChannel* channel) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolChannel_length(zolChannel* channel) ZOL_NOEXCEPT;
+/* stop frees the channel; pause and resume act on a started channel only. */
+ZOL_API void zolChannel_stop(zolChannel* channel) ZOL_NOEXCEPT;
+ZOL_API void zolChannel_pause(zolChannel* channel) ZOL_NOEXCEPT;
+ZOL_API void zolChannel_resume(zolChannel* channel) ZOL_NOEXCEPT;
+/* Started and not paused. */
+ZOL_API bool zolChannel_playing(const zolChannel* channel) ZOL_NOEXCEPT;
+ZOL_API bool zolChannel_paused(const zolChannel* channel) ZOL_NOEXCEPT;
+
+/* ---- Render driver: no device, the caller pulls the mix ---- */
+
+/* A closed render driver; NULL when out of memory. */
+ZOL_API zolRenderDriver* zolRenderDriver_create(void) ZOL_NOEXCEPT;
+/* Frees the driver; NULL does nothing. Close or destroy the speaker that uses it first. */
+ZOL_API void zolRenderDriver_destroy(zolRenderDriver* driver) ZOL_NOEXCEPT;
+/* Mixes bytes bytes (a multiple of 8) of the opened output format into buffer: ZOL_OK;
+ * 1 when suspended (buffer filled with silence); ZOL_ERROR_NOT_OPEN; ZOL_ERROR_INVALID for
+ * a bad byte count (buffer untouched). */
+ZOL_API int zolRenderDriver_render(zolRenderDriver* driver, unsigned char* buffer, int bytes) ZOL_NOEXCEPT;
+/* The same object as a zolDriver, for zolSpeaker_openDriver. */
+ZOL_API zolDriver* zolRenderDriver_driver(zolRenderDriver* driver) ZOL_NOEXCEPT;
+
+/* ---- Utility ---- */
+
+/* A short English text for a result code (also for an unknown one); never NULL, static. */
+ZOL_API const char* zolUtility_resultText(int code) ZOL_NOEXCEPT;
+/* The library's version: major * 10000 + minor * 100 + patch (see ZOL_VERSION_NUMBER). */
+ZOL_API unsigned int zolUtility_version(void) ZOL_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

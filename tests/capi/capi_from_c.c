@@ -1,0 +1,99 @@
+/* Built as strict C99: proves zol.h is valid C and that bool, wchar_t paths and handles
+ * cross the boundary as a C host passes them. */
+#include "capiFromC.h"
+
+#include <string.h>
+
+#include "zol.h"
+
+#define CHECK(condition)                                                                       \
+    do {                                                                                       \
+        if (!(condition)) return #condition;                                                   \
+    } while (0)
+
+enum { frameCount = 400, rate = 11025 };
+
+static void putLe(unsigned char* out, unsigned long value, int bytes) {
+    int i;
+    for (i = 0; i < bytes; ++i) out[i] = (unsigned char)(value >> (8 * i));
+}
+
+/* An 8-bit mono PCM WAVE image of frameCount loud frames. */
+static unsigned int buildWave(unsigned char* image) {
+    unsigned int i;
+    memcpy(image, "RIFF", 4);
+    putLe(image + 4, 36 + frameCount, 4);
+    memcpy(image + 8, "WAVEfmt ", 8);
+    putLe(image + 16, 16, 4);
+    putLe(image + 20, 1, 2);
+    putLe(image + 22, 1, 2);
+    putLe(image + 24, rate, 4);
+    putLe(image + 28, rate, 4);
+    putLe(image + 32, 1, 2);
+    putLe(image + 34, 8, 2);
+    memcpy(image + 36, "data", 4);
+    putLe(image + 40, frameCount, 4);
+    for (i = 0; i < frameCount; ++i) image[44 + i] = (unsigned char)(i % 2 ? 250 : 6);
+    return 44 + frameCount;
+}
+
+static const char* runWith(zolSpeaker* speaker, zolRenderDriver* renderer, zolSound* sound) {
+    unsigned char image[44 + frameCount];
+    unsigned char block[256];
+    const unsigned int size = buildWave(image);
+    zolChannel* channel;
+    int number;
+    size_t i;
+    bool changed = false;
+
+    CHECK(zolSpeaker_openDriver(speaker, zolRenderDriver_driver(renderer), 22050, 8, false, 0, 2) == ZOL_OK);
+    CHECK(zolSpeaker_getVolumeSounds(speaker) == 64);
+
+    zolSound_setLoop(sound, true);
+    CHECK(zolSound_getLoop(sound) == true);
+    zolSound_setLoop(sound, false);
+    CHECK(zolSound_getLoop(sound) == false);
+    CHECK(zolSound_loaded(sound) == false);
+
+    CHECK(zolSound_loadFile(sound, L"zol-no-such-folder/none.wav") == ZOL_ERROR_NOT_FOUND);
+    CHECK(zolSound_loadMemory(sound, image, size, 0) == ZOL_OK);
+    CHECK(zolSound_loaded(sound) == true);
+    CHECK(zolSound_frames(sound) == frameCount && zolSound_rate(sound) == rate);
+    CHECK(zolSound_bits(sound) == 8 && zolSound_channels(sound) == 1);
+
+    number = zolSpeaker_playSound(speaker, sound, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_PAUSED);
+    CHECK(number == 0);
+    channel = zolSpeaker_channel(speaker, number);
+    CHECK(channel != NULL && zolSpeaker_channel(speaker, 2) == NULL);
+    CHECK(zolChannel_paused(channel) == true && zolChannel_playing(channel) == false);
+    zolChannel_resume(channel);
+    CHECK(zolChannel_playing(channel) == true);
+    CHECK(zolSpeaker_playingSoundInstance(speaker, sound) == 1);
+
+    CHECK(zolRenderDriver_render(renderer, block, (int)sizeof block) == ZOL_OK);
+    for (i = 0; i < sizeof block; ++i) changed = changed || block[i] != 128;
+    CHECK(changed);
+    CHECK(zolRenderDriver_render(renderer, block, 7) == ZOL_ERROR_INVALID);
+    zolSpeaker_suspend(speaker);
+    CHECK(zolRenderDriver_render(renderer, block, (int)sizeof block) == 1);
+    zolSpeaker_resume(speaker);
+
+    zolChannel_stop(channel);
+    CHECK(zolChannel_playing(channel) == false && zolChannel_paused(channel) == false);
+    CHECK(zolSpeaker_close(speaker) == ZOL_OK);
+    CHECK(zolRenderDriver_render(renderer, block, (int)sizeof block) == ZOL_ERROR_NOT_OPEN);
+    CHECK(strcmp(zolUtility_resultText(ZOL_OK), "success") == 0);
+    return NULL;
+}
+
+const char* capiCheckFromC(void) {
+    zolSpeaker* speaker = zolSpeaker_create();
+    zolRenderDriver* renderer = zolRenderDriver_create();
+    zolSound* sound = zolSound_create();
+    const char* failure = "out of memory";
+    if (speaker && renderer && sound) failure = runWith(speaker, renderer, sound);
+    zolSpeaker_destroy(speaker);
+    zolSound_destroy(sound);
+    zolRenderDriver_destroy(renderer);
+    return failure;
+}
