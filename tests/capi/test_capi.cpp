@@ -136,6 +136,7 @@ TEST_F(CApi, ResultsPassThroughUnchanged) {
     zolSpeaker* closed = zolSpeaker_create();
     unsigned char block[8];
     std::vector<unsigned char> garbage(2048, 0x5A);
+    std::vector<unsigned char> oddWidth = capi::waveImage(22050, 12, 1, std::vector<unsigned char>(60, 0));
     struct Case {
         const char* what;
         int expected;
@@ -153,7 +154,9 @@ TEST_F(CApi, ResultsPassThroughUnchanged) {
         {"fade in an empty sound", ZOL_ERROR_REFUSED, zolSpeaker_playSoundFadeIn(speaker, sound, ZOL_PLAY_ANY_CHANNEL, 5)},
         {"play an empty module", ZOL_ERROR_REFUSED, zolSpeaker_playMusic(speaker, music, ZOL_PLAY_ANY_CHANNEL)},
         {"sound from null memory", ZOL_ERROR_NO_MEMORY, zolSound_loadMemory(sound, nullptr, 100, 0)},
-        {"sound from garbage", ZOL_ERROR_UNSUPPORTED, zolSound_loadMemory(sound, garbage.data(), 2048, 0)},
+        {"sound from garbage", ZOL_ERROR_MALFORMED, zolSound_loadMemory(sound, garbage.data(), 2048, 0)},
+        {"sound of 12-bit samples", ZOL_ERROR_UNSUPPORTED,
+         zolSound_loadMemory(sound, oddWidth.data(), static_cast<unsigned int>(oddWidth.size()), 0)},
         {"sound file missing", ZOL_ERROR_NOT_FOUND, zolSound_loadFile(sound, L"zol-no-such-folder/a.wav")},
         {"sound UTF-8 file missing", ZOL_ERROR_NOT_FOUND, zolSound_loadFileUtf8(sound, "zol-no-such-folder/\xc3\xa9.wav")},
         {"module from null memory", ZOL_ERROR_NO_MEMORY, zolMusic_loadMemory(music, nullptr, 100, 0)},
