@@ -3,7 +3,9 @@
 #define ZOL_SOUND_TEST_SUPPORT_HPP
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -23,12 +25,20 @@ inline zolWave::Bytes readBytes(const std::string& path) {
     return zolWave::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline std::string writeTemp(const std::string& name, const zolWave::Bytes& bytes) {
-    const std::string path = ::testing::TempDir() + "zol_sound_" + name + ".wav";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
+// A file holding bytes for as long as it is in scope. Named by process too: other builds
+// may run the same tests at the same time.
+struct TempFile {
+    TempFile(const std::string& name, const zolWave::Bytes& bytes)
+        : path(::testing::TempDir() + "zol_sound_" + std::to_string(getpid()) + "_" + name + ".wav") {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ~TempFile() { std::remove(path.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const char* c_str() const { return path.c_str(); }
+    const std::string path;
+};
 
 // A heap block of exactly the image's size, so that any read past it trips AddressSanitizer.
 struct ExactImage {

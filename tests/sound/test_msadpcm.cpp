@@ -88,7 +88,7 @@ std::vector<int> loadBoth(const Bytes& wave, unsigned int expectFrames, const ch
     EXPECT_EQ(fromMemory.frames(), expectFrames);
     EXPECT_EQ(fromMemory.bits(), 16u);
     zolSound fromFile;
-    EXPECT_EQ(fromFile.load(soundTest::writeTemp(name, wave).c_str(), 0), 0);
+    EXPECT_EQ(fromFile.load(soundTest::TempFile(name, wave).c_str(), 0), 0);
     EXPECT_EQ(samplesOf(fromFile), samplesOf(fromMemory));
     return samplesOf(fromMemory);
 }
@@ -163,7 +163,7 @@ TEST_P(MsAdpcmFormats, AreAcceptedOrRefused) {
     zolSound sound;
     EXPECT_EQ(sound.load(exact.bytes.get(), exact.size, 0), c.result);
     EXPECT_EQ(sound.loaded(), c.result == 0);
-    EXPECT_EQ(sound.load(soundTest::writeTemp(c.name, wave).c_str(), 0), c.result);
+    EXPECT_EQ(sound.load(soundTest::TempFile(c.name, wave).c_str(), 0), c.result);
     EXPECT_EQ(sound.loaded(), c.result == 0);
 }
 
@@ -186,7 +186,7 @@ TEST(MsAdpcmBlocks, PredictorBeyondTheSevenPairsFailsTheLoad) {
     zolSound sound;
     EXPECT_EQ(sound.load(exact.bytes.get(), exact.size, 0), -100);
     EXPECT_FALSE(sound.loaded());
-    EXPECT_EQ(sound.load(soundTest::writeTemp("predictor7", wave).c_str(), 0), -100);
+    EXPECT_EQ(sound.load(soundTest::TempFile("predictor7", wave).c_str(), 0), -100);
     EXPECT_FALSE(sound.loaded());
 }
 

@@ -54,8 +54,8 @@ TEST(SoundLoad, PlaybackIsRefusedAfterAFailedReload) {
     zolSpeaker speaker;
     ASSERT_EQ(speaker.open(&driver, 22050, 16, true, 0, 2), 0);
     zolSound sound;
-    const std::string path = soundTest::writeTemp("state_reload", pcmImage(22050, 16, pattern(100)));
-    ASSERT_EQ(sound.load(path.c_str(), 0), 0);
+    const soundTest::TempFile file("state_reload", pcmImage(22050, 16, pattern(100)));
+    ASSERT_EQ(sound.load(file.c_str(), 0), 0);
     const int channel = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL);
     EXPECT_GE(channel, 0);
     speaker.stopSounds();

@@ -117,9 +117,9 @@ TEST_P(WaveLoaders, MemoryCopied) {
 
 TEST_P(WaveLoaders, File) {
     const LoaderCase& c = GetParam();
-    const std::string path = soundTest::writeTemp(c.name, c.image);
+    const soundTest::TempFile file(c.name, c.image);
     zolSound sound;
-    EXPECT_EQ(sound.load(path.c_str(), 0), c.fileResult);
+    EXPECT_EQ(sound.load(file.c_str(), 0), c.fileResult);
     if (c.fileResult == 0) expectLoaded(sound, c);
     else EXPECT_FALSE(sound.loaded());
 }
@@ -162,17 +162,17 @@ TEST(FileLoader, MissingFileIsNotFound) {
 }
 
 TEST(FileLoader, Utf8PathsAreWidened) {
-    const std::string path = soundTest::writeTemp("caf\xC3\xA9", pcmImage(1, 8, pattern(5)));
+    const soundTest::TempFile file("caf\xC3\xA9", pcmImage(1, 8, pattern(5)));
     zolSound sound;
-    ASSERT_EQ(sound.load(path.c_str(), 0), 0);
+    ASSERT_EQ(sound.load(file.c_str(), 0), 0);
     EXPECT_EQ(sound.frames(), 5u);
     EXPECT_EQ(sound.load("/tmp/caf\xC3", 0), -200); // not UTF-8
     EXPECT_FALSE(sound.loaded());
 }
 
 TEST(FileLoader, WidePathLoadsOwnedData) {
-    const std::string narrow = soundTest::writeTemp("wide", pcmImage(2, 16, pattern(8)));
-    const std::wstring wide(narrow.begin(), narrow.end());
+    const soundTest::TempFile file("wide", pcmImage(2, 16, pattern(8)));
+    const std::wstring wide(file.path.begin(), file.path.end());
     zolSound sound;
     ASSERT_EQ(sound.load(wide.c_str(), 0), 0);
     EXPECT_EQ(sound.frames(), 2u);
