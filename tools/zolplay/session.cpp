@@ -85,6 +85,7 @@ private:
     std::vector<unsigned char> block;
     unsigned int frameBytes = 0;
     uint64_t renderedFrames = 0;
+    uint64_t playedFrames = 0; // mixed until the last sound ended
     uint64_t limitFrame = never;
     bool wavFailed = false;
 };
@@ -233,8 +234,13 @@ double Session::totalSeconds() const {
 
 void Session::drawStatus() {
     const unsigned int peaks[2] = {meter.takePeak(0), meter.takePeak(1)};
-    status.update(static_cast<double>(now()) / options.rate, totalSeconds(), speaker.playingChannelSounds(),
-                  options.mono ? 1 : 2, peaks);
+    // The device holds about a buffer of mixed sound that has not been heard yet.
+    const double queued = speaker.bufferLength() / 1000.0;
+    double elapsed = static_cast<double>(now()) / options.rate - queued;
+    const double total = totalSeconds();
+    if (elapsed < 0) elapsed = 0;
+    if (total >= 0 && elapsed > total) elapsed = total;
+    status.update(elapsed, total, speaker.playingChannelSounds(), options.mono ? 1 : 2, peaks);
 }
 
 int Session::run() {
@@ -283,6 +289,7 @@ int Session::run() {
             lastStatus = clock;
         }
     }
+    playedFrames = now();
     if (!rendering && !interrupted) {
         // The device still holds up to a buffer of mixed sound: let it play out.
         const int ms = speaker.bufferLength() + 60;
@@ -318,7 +325,7 @@ int Session::finish(int exitCode) {
                        static_cast<double>(renderedFrames) / options.rate, options.rate, options.bits,
                        options.mono ? "mono" : "stereo", peakText);
     } else if (exitCode == 0) {
-        status.message("played %.1f s", static_cast<double>(meter.framesMixed()) / options.rate);
+        status.message("played %.1f s", static_cast<double>(playedFrames) / options.rate);
     }
     return exitCode;
 }
