@@ -84,8 +84,9 @@ configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/zolConfig.cmake.in"
 # 0.x: a new minor version may change the interface.
 write_basic_package_version_file("${PROJECT_BINARY_DIR}/zolConfigVersion.cmake"
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+# ZolResources.cmake comes along, so hosts get zol_add_resources() from find_package(zol).
 install(FILES "${PROJECT_BINARY_DIR}/zolConfig.cmake" "${PROJECT_BINARY_DIR}/zolConfigVersion.cmake"
-  DESTINATION "${zol_cmake_dir}")
+  "${PROJECT_SOURCE_DIR}/cmake/ZolResources.cmake" DESTINATION "${zol_cmake_dir}")
 
 # The prefix is found from the file's own place, so the package works from any --prefix.
 file(RELATIVE_PATH ZOL_PC_PREFIX_FROM_PCFILEDIR "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
