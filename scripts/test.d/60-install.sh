@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs zol into a temporary prefix, then builds every example against the installed
 # package: through find_package(zol) (shared and static) and through pkg-config; runs the
-# demo from both builds.
+# demo from both builds and a program whose sound the installed zol_add_resources() embedded.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -34,6 +34,7 @@ step cmake --build "$work/consumer" -j "$jobs"
 step "$work/consumer/demo" --out "$work/cmake-shared.wav" "$root/examples/demo/sounds"
 step "$work/consumer/demo_static" --out "$work/cmake-static.wav" "$root/examples/demo/sounds"
 cmp "$work/cmake-shared.wav" "$work/cmake-static.wav"
+step "$work/consumer/resource_check"
 
 # pkg-config, shared and static
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
