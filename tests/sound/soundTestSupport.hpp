@@ -3,7 +3,13 @@
 #define ZOL_SOUND_TEST_SUPPORT_HPP
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <process.h>
+#define ZOL_TEST_PROCESS_ID _getpid()
+#else
 #include <unistd.h>
+#define ZOL_TEST_PROCESS_ID getpid()
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -29,7 +35,7 @@ inline zolWave::Bytes readBytes(const std::string& path) {
 // may run the same tests at the same time.
 struct TempFile {
     TempFile(const std::string& name, const zolWave::Bytes& bytes)
-        : path(::testing::TempDir() + "zol_sound_" + std::to_string(getpid()) + "_" + name + ".wav") {
+        : path(::testing::TempDir() + "zol_sound_" + std::to_string(ZOL_TEST_PROCESS_ID) + "_" + name + ".wav") {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
