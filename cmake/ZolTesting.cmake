@@ -9,5 +9,12 @@ function(zol_add_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE zol_test_support)
   target_compile_options(${name} PRIVATE -Wall -Wextra)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name}")
+  if(CMAKE_CROSSCOMPILING)
+    # Programs for another system cannot be asked for their cases; the stage that
+    # cross-builds them runs them whole.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${name}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name}")
+  endif()
 endfunction()

@@ -1,0 +1,34 @@
+#include "platform/zolSignals.hpp"
+
+#include <windows.h>
+
+// The handles themselves stand for the objects.
+static HANDLE handleOf(zolSemaphore* semaphore) { return reinterpret_cast<HANDLE>(semaphore); }
+static HANDLE handleOf(zolEvent* event) { return reinterpret_cast<HANDLE>(event); }
+
+zolSemaphore* zolSemaphoreCreate(unsigned int initialCount, unsigned int maximumCount) {
+    return reinterpret_cast<zolSemaphore*>(CreateSemaphoreW(nullptr, static_cast<LONG>(initialCount),
+                                                            static_cast<LONG>(maximumCount), nullptr));
+}
+
+void zolSemaphoreRelease(zolSemaphore* semaphore) { ReleaseSemaphore(handleOf(semaphore), 1, nullptr); }
+
+bool zolSemaphoreWait(zolSemaphore* semaphore, unsigned int timeoutMs) {
+    return WaitForSingleObject(handleOf(semaphore), timeoutMs) == WAIT_OBJECT_0;
+}
+
+void zolSemaphoreClose(zolSemaphore* semaphore) {
+    if (semaphore) CloseHandle(handleOf(semaphore));
+}
+
+zolEvent* zolEventCreate() { return reinterpret_cast<zolEvent*>(CreateEventW(nullptr, FALSE, FALSE, nullptr)); }
+
+void zolEventSet(zolEvent* event) { SetEvent(handleOf(event)); }
+
+bool zolEventWait(zolEvent* event, unsigned int timeoutMs) {
+    return WaitForSingleObject(handleOf(event), timeoutMs) == WAIT_OBJECT_0;
+}
+
+void zolEventClose(zolEvent* event) {
+    if (event) CloseHandle(handleOf(event));
+}

@@ -1,0 +1,43 @@
+#include "platform/zolSystem.hpp"
+
+#include <windows.h>
+
+void zolSleepMs(unsigned int ms) { Sleep(ms); }
+
+size_t zolExecutablePath(wchar_t* out, size_t capacity) {
+    const DWORD length = GetModuleFileNameW(nullptr, out, static_cast<DWORD>(capacity));
+    // A path that filled the buffer was cut short.
+    if (length == 0 || length >= capacity) return 0;
+    return length;
+}
+
+wchar_t zolPathSeparator() { return L'\\'; }
+
+// Only a leading backslash makes a name absolute; drive letters and slashes count as relative.
+bool zolIsAbsolutePath(const wchar_t* name) { return name[0] == L'\\'; }
+
+FILE* zolOpenFileForReading(const wchar_t* path) { return _wfopen(path, L"rb"); }
+
+bool zolWidenUtf8(const char* utf8, wchar_t* out, size_t capacity) {
+    if (capacity == 0) return false;
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, out, static_cast<int>(capacity)) > 0;
+}
+
+bool zolFindResource(zolModuleHandle module, const char* type, unsigned int id, const unsigned char** data,
+                     size_t* size) {
+    wchar_t typeName[16];
+    size_t i = 0;
+    for (; type[i] && i + 1 < sizeof(typeName) / sizeof(typeName[0]); ++i) typeName[i] = static_cast<wchar_t>(type[i]);
+    if (type[i]) return false;
+    typeName[i] = L'\0';
+    HMODULE handle = reinterpret_cast<HMODULE>(module);
+    HRSRC found = FindResourceW(handle, MAKEINTRESOURCEW(id & 0xFFFF), typeName);
+    if (!found) return false;
+    HGLOBAL loaded = LoadResource(handle, found);
+    if (!loaded) return false;
+    const void* bytes = LockResource(loaded);
+    if (!bytes) return false;
+    *data = static_cast<const unsigned char*>(bytes);
+    *size = SizeofResource(handle, found);
+    return true;
+}

@@ -1,0 +1,95 @@
+#include "platform/zolWaveOut.hpp"
+
+#include <string.h>
+
+#include <new>
+
+#include "platform/zolSystem.hpp"
+
+struct zolWaveDevice {
+    HWAVEOUT handle;
+    zolWaveOutProc proc;
+    void* instance;
+};
+
+void zolWaveBlockReset(zolWaveBlock* block, unsigned char* data, unsigned int length) {
+    memset(&block->header, 0, sizeof(block->header));
+    block->header.lpData = reinterpret_cast<LPSTR>(data);
+    block->header.dwBufferLength = length;
+}
+
+unsigned char* zolWaveBlockData(const zolWaveBlock* block) {
+    return reinterpret_cast<unsigned char*>(block->header.lpData);
+}
+
+unsigned int zolWaveBlockLength(const zolWaveBlock* block) { return block->header.dwBufferLength; }
+
+static void CALLBACK deviceProc(HWAVEOUT, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR) {
+    zolWaveDevice* device = reinterpret_cast<zolWaveDevice*>(instance);
+    device->proc(device, message, device->instance);
+}
+
+// A device named by its product name; false when none has it.
+static bool findDevice(const char* name, UINT* id) {
+    wchar_t wanted[MAXPNAMELEN];
+    if (!zolWidenUtf8(name, wanted, MAXPNAMELEN)) return false;
+    const UINT count = waveOutGetNumDevs();
+    for (UINT i = 0; i < count; ++i) {
+        WAVEOUTCAPSW caps;
+        if (waveOutGetDevCapsW(i, &caps, sizeof(caps)) == MMSYSERR_NOERROR && wcscmp(caps.szPname, wanted) == 0) {
+            *id = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+int zolWaveOutOpen(zolWaveDevice** result, const char* name, const zolPcmFormat* format, zolWaveOutProc proc,
+                   void* instance) {
+    UINT id = WAVE_MAPPER;
+    if (name && *name && !findDevice(name, &id)) return -1;
+    zolWaveDevice* device = new (std::nothrow) zolWaveDevice();
+    if (!device) return -1;
+    device->proc = proc;
+    device->instance = instance;
+
+    WAVEFORMATEX waveFormat;
+    waveFormat.wFormatTag = WAVE_FORMAT_PCM;
+    waveFormat.nChannels = format->channels;
+    waveFormat.nSamplesPerSec = format->samplesPerSec;
+    waveFormat.nAvgBytesPerSec = format->avgBytesPerSec;
+    waveFormat.nBlockAlign = format->blockAlign;
+    waveFormat.wBitsPerSample = format->bitsPerSample;
+    waveFormat.cbSize = 0;
+    const MMRESULT opened = waveOutOpen(&device->handle, id, &waveFormat, reinterpret_cast<DWORD_PTR>(&deviceProc),
+                                        reinterpret_cast<DWORD_PTR>(device), CALLBACK_FUNCTION);
+    if (opened != MMSYSERR_NOERROR) {
+        delete device;
+        return static_cast<int>(opened);
+    }
+    *result = device;
+    return 0;
+}
+
+void zolWaveOutPrepareHeader(zolWaveDevice* device, zolWaveBlock* block) {
+    waveOutPrepareHeader(device->handle, &block->header, sizeof(block->header));
+}
+
+void zolWaveOutWrite(zolWaveDevice* device, zolWaveBlock* block) {
+    waveOutWrite(device->handle, &block->header, sizeof(block->header));
+}
+
+void zolWaveOutUnprepareHeader(zolWaveDevice* device, zolWaveBlock* block) {
+    waveOutUnprepareHeader(device->handle, &block->header, sizeof(block->header));
+}
+
+void zolWaveOutPause(zolWaveDevice* device) { waveOutPause(device->handle); }
+
+void zolWaveOutRestart(zolWaveDevice* device) { waveOutRestart(device->handle); }
+
+void zolWaveOutReset(zolWaveDevice* device) { waveOutReset(device->handle); }
+
+void zolWaveOutClose(zolWaveDevice* device) {
+    waveOutClose(device->handle);
+    delete device;
+}
