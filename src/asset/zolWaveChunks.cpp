@@ -53,8 +53,8 @@ int walkToDataChunk(zolWaveSource& source, uint64_t offset, bool afterOddBody, z
     for (;;) {
         unsigned char header[chunkHeaderBytes];
         if (!readChunkHeader(source, offset, header)) return ZOL_ERROR_MALFORMED;
-        // RIFF writers pad odd bodies with one byte; older files of ours have no pad, so the
-        // header is taken one byte further on only when it is not at the unpadded place.
+        // RIFF writers pad an odd body with one byte, yet files without the pad must keep
+        // loading: the header one byte on is taken only when none lies directly after the body.
         unsigned char padded[chunkHeaderBytes];
         if (afterOddBody && !looksLikeChunkId(header) && readChunkHeader(source, offset + 1, padded) &&
             looksLikeChunkId(padded)) {
