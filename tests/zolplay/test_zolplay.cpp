@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,6 +156,32 @@ TEST_F(ZolplayOut, AModuleStartsOnAMusicChannelAndAddsNoSound) {
     EXPECT_NE(run.output.find("music channel 0"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("does not render"), std::string::npos) << run.output;
     EXPECT_EQ(readWave(out).frames(), 6615u);
+}
+
+TEST_F(ZolplayOut, CtrlCStopsCleanlyAndCompletesTheFile) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        freopen("/dev/null", "w", stdout);
+        execl(ZOLPLAY_PATH, "zolplay", "--out", out.c_str(), "--loop", "0", "--seconds", "80000",
+              sound("hum.wav").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Wait until rendering is under way: the file has grown past its header.
+    struct stat info;
+    for (int i = 0; i < 1000 && (stat(out.c_str(), &info) != 0 || info.st_size < 100000); ++i) usleep(2000);
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+
+    const std::vector<unsigned char> bytes = readFile(out);
+    const Wave wave = readWave(out);
+    EXPECT_GT(wave.frames(), 0u);
+    EXPECT_EQ(44 + wave.data.size(), bytes.size()) << "the sizes in the header cover the whole file";
+    EXPECT_EQ(wave.riffSize, bytes.size() - 8);
+    EXPECT_EQ(wave.data.size() % 4, 0u) << "whole 16-bit stereo frames";
 }
 
 TEST(Zolplay, InfoDescribesEveryCommittedFixture) {

@@ -1,5 +1,7 @@
 #include "wav_writer.hpp"
 
+#include <errno.h>
+
 namespace {
 
 void putLe16(unsigned char* p, unsigned int v) {
@@ -45,7 +47,12 @@ bool WavWriter::open(const std::string& path, unsigned int rate, unsigned int bi
 
 bool WavWriter::write(const unsigned char* bytes, size_t count) {
     if (!file || failed) return false;
-    if (dataBytes + count > maxDataBytes || fwrite(bytes, 1, count, file) != count) {
+    if (dataBytes + count > maxDataBytes) {
+        errno = EFBIG; // a WAVE file ends at 4 GiB
+        failed = true;
+        return false;
+    }
+    if (fwrite(bytes, 1, count, file) != count) {
         failed = true;
         return false;
     }
