@@ -12,7 +12,8 @@ public:
     zolRenderDriver();
     ~zolRenderDriver() override;
 
-    // Validates like every driver (0, -1, -2) and starts suspended; bufferFrames is not used.
+    // Validates like every driver (0, -1, -2; -10 when its lock could not be made) and starts
+    // suspended; bufferFrames is not used.
     int open(const AudioSpec* spec, unsigned int bufferFrames, AudioCallback callback, void* user) override;
     int close() override;
     void enterCriticalSection() override;

@@ -2,15 +2,19 @@
 
 #include <string.h>
 
+#include <new>
+
 #include "driver/zolAudioFormat.hpp"
 #include "platform/zolLock.hpp"
 
 zolRenderDriver::zolRenderDriver()
-    : lock(new zolLock()), spec(), callback(nullptr), userData(nullptr), opened(false), suspended(true) {}
+    : lock(new (std::nothrow) zolLock()), spec(), callback(nullptr), userData(nullptr), opened(false), suspended(true) {}
 
 zolRenderDriver::~zolRenderDriver() { delete lock; }
 
 int zolRenderDriver::open(const AudioSpec* requested, unsigned int, AudioCallback cb, void* user) {
+    // Without its lock (out of memory at construction) the driver can never open.
+    if (!lock) return ZOL_ERROR_NO_MEMORY;
     lock->enter();
     int result = ZOL_OK;
     if (opened) {
@@ -29,6 +33,7 @@ int zolRenderDriver::open(const AudioSpec* requested, unsigned int, AudioCallbac
 }
 
 int zolRenderDriver::close() {
+    if (!lock) return ZOL_ERROR_NOT_OPEN;
     // Taking the lock waits for a render in progress; none starts once opened is false.
     lock->enter();
     const bool wasOpen = opened;
@@ -46,18 +51,21 @@ void zolRenderDriver::leaveCriticalSection() {
 }
 
 void zolRenderDriver::suspend() {
+    if (!lock) return;
     lock->enter();
     if (opened) suspended = true;
     lock->leave();
 }
 
 void zolRenderDriver::resume() {
+    if (!lock) return;
     lock->enter();
     if (opened) suspended = false;
     lock->leave();
 }
 
 int zolRenderDriver::render(unsigned char* buffer, int bytes) {
+    if (!lock) return ZOL_ERROR_NOT_OPEN;
     lock->enter();
     int result;
     if (!opened) {
