@@ -21,7 +21,9 @@ inline void put32(Bytes& out, uint32_t v) {
     put16(out, v >> 16);
 }
 
-inline void putId(Bytes& out, const char* id) { out.insert(out.end(), id, id + 4); }
+inline void putId(Bytes& out, const char* id) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(id[i]));
+}
 
 // The fmt body of PCM data: 16 bytes, or 18 or 20 with zero cbSize and padding.
 inline Bytes pcmFormat(unsigned int channels, unsigned int rate, unsigned int bits, unsigned int tag = 1,
