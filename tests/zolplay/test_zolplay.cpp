@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -182,6 +184,47 @@ TEST_F(ZolplayOut, CtrlCStopsCleanlyAndCompletesTheFile) {
     EXPECT_EQ(44 + wave.data.size(), bytes.size()) << "the sizes in the header cover the whole file";
     EXPECT_EQ(wave.riffSize, bytes.size() - 8);
     EXPECT_EQ(wave.data.size() % 4, 0u) << "whole 16-bit stereo frames";
+}
+
+// Live play, on zol's null device so that no test makes a sound.
+TEST(ZolplayLive, PlainLinesWhenTheOutputIsNotATerminal) {
+    const Outcome run = zolplay("--device null --buffer 60 --loop 2 " + sound("zap.wav"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("playing " + sound("zap.wav") + ": 0.300 s, 8-bit mono 22050 Hz"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("played 0.6 s"), std::string::npos) << "two passes\n" << run.output;
+    EXPECT_EQ(run.output.find('\r'), std::string::npos) << "no status line: " << run.output;
+}
+
+TEST(ZolplayLive, OneStatusLineOnATerminal) {
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(ZOLPLAY_PATH, "zolplay", "--device", "null", "--buffer", "60", sound("chord.wav").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string screen;
+    char chunk[1024];
+    for (;;) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 10000) <= 0) break;
+        const ssize_t got = read(terminal, chunk, sizeof chunk);
+        if (got <= 0) break; // the program has ended and closed the terminal
+        screen.append(chunk, static_cast<size_t>(got));
+    }
+    kill(child, SIGTERM); // no effect once it has ended; ends it if the terminal went quiet
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
+    // Redrawn in place: a carriage return and erase-line before each new state.
+    EXPECT_NE(screen.find("\r\033[K"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" / 1.6 s  1 playing  L "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("  R "), std::string::npos) << "a meter for each output channel\n" << screen;
+    EXPECT_NE(screen.find("#"), std::string::npos) << "the chord shows on the meter\n" << screen;
+    EXPECT_NE(screen.find("played 1.6 s"), std::string::npos) << screen;
 }
 
 TEST(Zolplay, InfoDescribesEveryCommittedFixture) {

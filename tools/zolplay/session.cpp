@@ -289,7 +289,14 @@ int Session::run() {
             lastStatus = clock;
         }
     }
+    // What was played, to the frame where it is known: the last sound's end or the time limit.
     playedFrames = now();
+    if (!interrupted) {
+        uint64_t lastEnd = 0;
+        for (const Voice& voice : voices) lastEnd = voice.endFrame > lastEnd ? voice.endFrame : lastEnd;
+        if (lastEnd != never) playedFrames = lastEnd;
+        if (playedFrames > limitFrame) playedFrames = limitFrame;
+    }
     if (!rendering && !interrupted) {
         // The device still holds up to a buffer of mixed sound: let it play out.
         const int ms = speaker.bufferLength() + 60;
