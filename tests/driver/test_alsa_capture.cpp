@@ -108,11 +108,26 @@ TEST_F(AlsaCapture, SpeakerMixReachesAlsaUnchanged) {
     EXPECT_TRUE(std::equal(file.begin(), file.end(), written.begin())) << "ALSA got other bytes than were mixed";
 }
 
-TEST_F(AlsaCapture, NamedDeviceThatCannotOpenIsRefused) {
+// ALSA would print why it failed; the library writes nothing to stderr.
+TEST_F(AlsaCapture, NamedDeviceThatCannotOpenIsRefusedQuietly) {
     captureDefault();
     zolBlockLog log;
     zolWinMM driver("hw:99,0");
-    EXPECT_EQ(driver.open(&stereo16, 3969, &zolBlockLog::callback, &log), -1);
+    const std::string errors = folder + "/stderr.txt";
+    fflush(stderr);
+    const int saved = dup(2);
+    FILE* sink = fopen(errors.c_str(), "w");
+    ASSERT_NE(sink, nullptr);
+    dup2(fileno(sink), 2);
+    const int result = driver.open(&stereo16, 3969, &zolBlockLog::callback, &log);
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    fclose(sink);
+    EXPECT_EQ(result, -1);
+    std::ifstream written(errors);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()), "");
+    remove(errors.c_str());
     EXPECT_EQ(driver.close(), -3);
     zolWinMM plugin("default");
     EXPECT_EQ(plugin.open(&stereo16, 3969, &zolBlockLog::callback, &log), 0);

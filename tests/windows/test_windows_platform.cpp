@@ -103,6 +103,33 @@ TEST(WindowsDriver, BlocksReachTheDeviceUnchanged) {
         << "the device got other bytes than were written";
 }
 
+// The held thread, SuspendThread and ResumeThread on the real device.
+TEST(WindowsDriver, SuspendResumeAndCloseInEveryState) {
+    if (wineAudio() != "capture") GTEST_SKIP() << "needs ZOL_WINE_AUDIO=capture";
+    BlockLog log;
+    zolWinMM driver;
+    ASSERT_EQ(driver.open(&stereo16, 3969, &BlockLog::callback, &log), 0);
+    EXPECT_EQ(driver.open(&stereo16, 3969, &BlockLog::callback, &log), -2);
+    Sleep(200);
+    EXPECT_EQ(log.count(), 0u) << "a callback ran before resume";
+    EXPECT_EQ(driver.close(), 0);
+
+    ASSERT_EQ(driver.open(&stereo16, 3969, &BlockLog::callback, &log), 0);
+    driver.resume();
+    ASSERT_TRUE(log.waitFor(3));
+    driver.suspend();
+    driver.suspend();
+    const size_t held = log.count();
+    Sleep(100);
+    EXPECT_EQ(log.count(), held) << "a callback ran while suspended";
+    driver.resume();
+    driver.resume();
+    ASSERT_TRUE(log.waitFor(held + 3));
+    driver.suspend();
+    EXPECT_EQ(driver.close(), 0);
+    EXPECT_EQ(driver.close(), -3);
+}
+
 TEST(WindowsDriver, NoDeviceRefusesToOpen) {
     if (wineAudio() != "none") GTEST_SKIP() << "needs ZOL_WINE_AUDIO=none";
     BlockLog log;
