@@ -4,7 +4,13 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define STDOUT_FILENO 1
+#else
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <fstream>
@@ -340,12 +346,8 @@ int Session::finish(int exitCode) {
 } // namespace
 
 int runSession(const PlayOptions& options, std::vector<Track>& tracks) {
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    signal(SIGINT, onInterrupt);
+    signal(SIGTERM, onInterrupt);
     Session session(options, tracks);
     return session.run();
 }
