@@ -1,8 +1,10 @@
 // The README's five-minute tour: open a speaker, load a sound, play it, steer it, close.
-//   tour FILE.wav   (a relative name is taken from this program's folder)
+//   tour FILE.wav
 #include <stdio.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "zol.hpp"
@@ -21,7 +23,10 @@ int main(int argc, char** argv) {
     }
 
     zolSound sound;
-    result = sound.load(argv[1], 0);
+    // zol takes a relative name from the program's folder; on a command line it means the
+    // working directory, so make it absolute first.
+    const std::string path = std::filesystem::absolute(argv[1]).string();
+    result = sound.load(path.c_str(), 0);
     if (result != ZOL_OK) {
         fprintf(stderr, "%s: %s\n", argv[1], zolUtility::resultText(result));
         return 1;
