@@ -162,7 +162,9 @@ bool Session::startTrack(Track& track) {
     }
     const int number = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL);
     if (number < 0) {
-        reportFailure(track.path, "cannot start the sound", number);
+        const bool poolFull = number == ZOL_ERROR_REFUSED && voices.size() >= options.channels;
+        reportFailure(track.path, poolFull ? "cannot start the sound, every sound channel is busy (see --channels)"
+                                           : "cannot start the sound", number);
         return false;
     }
     Voice voice;
@@ -246,7 +248,8 @@ void Session::drawStatus() {
     const double total = totalSeconds();
     if (elapsed < 0) elapsed = 0;
     if (total >= 0 && elapsed > total) elapsed = total;
-    status.update(elapsed, total, speaker.playingChannelSounds(), options.mono ? 1 : 2, peaks);
+    status.update(elapsed, total, speaker.playingChannelSounds(), speaker.playingChannelMusics(), options.mono ? 1 : 2,
+                  peaks);
 }
 
 int Session::run() {

@@ -33,21 +33,25 @@ void StatusLine::clear() {
     drawn = false;
 }
 
-void StatusLine::update(double elapsed, double total, unsigned int playing, unsigned int outputChannels,
-                        const unsigned int peaks[2]) {
+void StatusLine::update(double elapsed, double total, unsigned int soundsPlaying, unsigned int musicsPlaying,
+                        unsigned int outputChannels, const unsigned int peaks[2]) {
     if (!onTerminal) return;
     char totalText[32];
     if (total < 0) snprintf(totalText, sizeof totalText, "--");
     else snprintf(totalText, sizeof totalText, "%.1f", total);
+    // Music channels play silently, so they are counted apart.
+    char playingText[48];
+    if (musicsPlaying) snprintf(playingText, sizeof playingText, "%u playing (+%u music)", soundsPlaying, musicsPlaying);
+    else snprintf(playingText, sizeof playingText, "%u playing", soundsPlaying);
     char left[meterWidth + 1];
     char right[meterWidth + 1];
     formatMeter(left, peaks[0]);
     clear();
     if (outputChannels == 2) {
         formatMeter(right, peaks[1]);
-        printf("%7.1f / %s s  %u playing  L %s  R %s", elapsed, totalText, playing, left, right);
+        printf("%7.1f / %s s  %s  L %s  R %s", elapsed, totalText, playingText, left, right);
     } else {
-        printf("%7.1f / %s s  %u playing  %s", elapsed, totalText, playing, left);
+        printf("%7.1f / %s s  %s  %s", elapsed, totalText, playingText, left);
     }
     drawn = true;
     fflush(stdout);
