@@ -1,5 +1,6 @@
 #include "session.hpp"
 
+#include <errno.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -307,6 +308,8 @@ int Session::run() {
         if (playedFrames > limitFrame) playedFrames = limitFrame;
     }
     if (!rendering && !interrupted) {
+        // Past the time limit nothing more is mixed; what the device holds plays out.
+        if (now() >= limitFrame) speaker.stopSounds();
         // The device still holds up to a buffer of mixed sound: let it play out.
         const int ms = speaker.bufferLength() + 60;
         for (int waited = 0; waited < ms && !interrupted; waited += 10) {
