@@ -227,6 +227,35 @@ TEST(ZolplayLive, OneStatusLineOnATerminal) {
     EXPECT_NE(screen.find("played 1.6 s"), std::string::npos) << screen;
 }
 
+TEST(ZolplayLive, CtrlCStopsAnEndlessLoop) {
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        execl(ZOLPLAY_PATH, "zolplay", "--device", "null", "--loop", "0", sound("hum.wav").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    // The first line says the sound is playing; then interrupt it.
+    std::string text;
+    char c;
+    while (text.find("playing") == std::string::npos && read(output[0], &c, 1) == 1) text += c;
+    usleep(200000);
+    kill(child, SIGINT);
+    ssize_t got;
+    char chunk[256];
+    while ((got = read(output[0], chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
+    close(output[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << text;
+    EXPECT_NE(text.find("interrupted"), std::string::npos) << text;
+}
+
 TEST(Zolplay, InfoDescribesEveryCommittedFixture) {
     const struct {
         std::string file;
