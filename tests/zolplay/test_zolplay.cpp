@@ -99,6 +99,16 @@ TEST_F(ZolplayOut, HardLeftPanWritesTheSourceSamplesUnchangedOnTheLeft) {
     }
 }
 
+TEST_F(ZolplayOut, EachLoopPassRepeatsTheWholeSound) {
+    const Outcome run = zolplay("--out " + out + " --rate 22050 --pan 0 --loop 3 " + sound("zap.wav"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const Wave wave = readWave(out);
+    const Wave input = source("zap.wav");
+    ASSERT_EQ(wave.frames(), 3 * input.frames());
+    for (size_t i = 0; i < wave.frames(); ++i)
+        ASSERT_EQ(wave.sample16(2 * i), (input.data[i % input.frames()] - 128) * 256) << "frame " << i;
+}
+
 TEST_F(ZolplayOut, EightBitMonoOutputHalvesTheCentredSource) {
     const Outcome run = zolplay("--out " + out + " --rate 22050 --bits 8 --mono " + sound("zap.wav"));
     ASSERT_EQ(run.status, 0) << run.output;

@@ -39,7 +39,7 @@ struct Voice {
     Track* track;
     zolChannel* channel;
     uint64_t endFrame;     // where its last pass ends; never for endless playback
-    uint64_t loopOffFrame; // live play: after this the last pass begins, so looping goes off
+    uint64_t loopOffFrame; // once the last pass has begun, looping goes off
     bool done;
 };
 
@@ -135,7 +135,6 @@ int Session::openOutput() {
 }
 
 bool Session::startTrack(Track& track) {
-    const uint64_t start = now();
     if (track.music) {
         const int channel = speaker.playMusic(track.music.get(), ZOL_PLAY_ANY_CHANNEL);
         if (channel < 0) {
@@ -168,13 +167,17 @@ bool Session::startTrack(Track& track) {
                                            : "cannot start the sound", number);
         return false;
     }
+    // Read after the start: live, the refill thread may mix a block in between, and a start
+    // taken late only moves the loop switch later, never before the wrap it waits for.
+    const uint64_t start = now();
     Voice voice;
     voice.track = &track;
     voice.channel = speaker.channel(number);
     voice.endFrame = length == never ? never : start + length;
     voice.loopOffFrame = never;
+    // The frame after the last wrap: from then on the sound ends by itself after its last pass.
     if (options.loops > 1 && length != never)
-        voice.loopOffFrame = start + framesForPasses(options.loops - 1, sound, rate);
+        voice.loopOffFrame = start + framesForPasses(options.loops - 1, sound, rate) + 1;
     voice.done = false;
     voices.push_back(voice);
     status.message("playing %s: %.3f s, %u-bit %s %u Hz, at %u Hz on channel %d", track.path.c_str(),
@@ -187,13 +190,13 @@ void Session::updateVoices() {
     const uint64_t at = now();
     for (Voice& voice : voices) {
         if (voice.done) continue;
-        if (rendering) {
-            // Rendering stops each playback on its exact last frame, loops included.
-            if (at >= voice.endFrame) voice.channel->stop();
-        } else if (at >= voice.loopOffFrame) {
+        if (at >= voice.loopOffFrame) {
             voice.channel->loop(false);
             voice.loopOffFrame = never;
         }
+        // Rendering also cuts each playback at its computed end, so the file's length never
+        // depends on more than that computation.
+        if (rendering && at >= voice.endFrame) voice.channel->stop();
         if (!voice.channel->playing()) voice.done = true;
     }
 }
@@ -287,6 +290,7 @@ int Session::run() {
         for (const Voice& voice : voices) {
             if (voice.done) continue;
             if (voice.endFrame < until) until = voice.endFrame;
+            if (voice.loopOffFrame < until) until = voice.loopOffFrame;
             lastEnd = voice.endFrame > lastEnd ? voice.endFrame : lastEnd;
         }
         // Past the end of every playing sound the mix is silence, so the file can stop exactly there.
