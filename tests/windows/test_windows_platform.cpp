@@ -178,14 +178,18 @@ TEST(WindowsFiles, RelativeNamesResolveAgainstTheExecutable) {
     EXPECT_EQ(std::wstring(out), folder + L"snd\\shot.wav");
     EXPECT_EQ(zolUtility::fullPathName(out, L"\\snd\\shot.wav"), 13u);
     EXPECT_EQ(std::wstring(out), L"\\snd\\shot.wav");
-    // A drive letter is not absolute here.
-    EXPECT_EQ(zolUtility::fullPathName(out, L"C:\\x.wav"), folder.size() + 8);
+    // A drive letter roots a path as it does everywhere on desktop Windows.
+    EXPECT_EQ(zolUtility::fullPathName(out, L"C:\\x.wav"), 8u);
+    EXPECT_EQ(std::wstring(out), L"C:\\x.wav");
 
     zolSound sound;
     EXPECT_EQ(sound.load(L"pcm16_mono.wav", 0), 0);
     EXPECT_EQ(sound.frames(), 1103u);
     EXPECT_EQ(sound.load("pcm16_mono.wav", 0), 0);
     EXPECT_EQ(sound.load(L"missing.wav", 0), -200);
+    const std::wstring absolute = folder + L"pcm16_mono.wav";
+    EXPECT_EQ(sound.load(absolute.c_str(), 0), 0);
+    EXPECT_EQ(sound.frames(), 1103u);
 }
 
 } // namespace

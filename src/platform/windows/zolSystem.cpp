@@ -13,8 +13,13 @@ size_t zolExecutablePath(wchar_t* out, size_t capacity) {
 
 wchar_t zolPathSeparator() { return L'\\'; }
 
-// Only a leading backslash makes a name absolute; drive letters and slashes count as relative.
-bool zolIsAbsolutePath(const wchar_t* name) { return name[0] == L'\\'; }
+// A leading separator makes a name absolute, and so does a drive letter: desktop Windows roots
+// paths there, and C:\snd\a.wav appended to the executable's folder is never found.
+bool zolIsAbsolutePath(const wchar_t* name) {
+    if (name[0] == L'\\' || name[0] == L'/') return true;
+    const wchar_t drive = name[0];
+    return ((drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z')) && name[1] == L':';
+}
 
 FILE* zolOpenFileForReading(const wchar_t* path) { return _wfopen(path, L"rb"); }
 
