@@ -43,11 +43,15 @@ inline void readFrame(const unsigned char* data, uint32_t frame, int32_t& s1, in
 template <zolMixSource Source, bool StereoOut>
 inline void accumulateFrames(const zolMixRun& run, unsigned int first, const zolMixGains& g, int32_t* left,
                              int32_t* right) {
-    uint32_t position = run.cursor + first * run.step;
-    for (unsigned int i = first; i < run.count; ++i, position += run.step) {
+    // Locals: the sums are stored through pointers that could otherwise alias the run.
+    const unsigned char* const data = run.data;
+    const uint32_t step = run.step;
+    const unsigned int count = run.count;
+    uint32_t position = run.cursor + first * step;
+    for (unsigned int i = first; i < count; ++i, position += step) {
         int32_t s1;
         int32_t s2 = 0;
-        readFrame<Source>(run.data, position >> 8, s1, s2);
+        readFrame<Source>(data, position >> 8, s1, s2);
         if (isStereoSource(Source)) {
             left[i] += g.left0 * s1 + g.left1 * s2;
             if (StereoOut) right[i] += g.right0 * s1 + g.right1 * s2;

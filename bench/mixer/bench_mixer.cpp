@@ -1,0 +1,191 @@
+// Mixer speed: zol against the plain frame loop and, when built with them, OpenAL Soft and
+// SDL2_mixer, on the same voices; ends with tables of CPU time per second of audio.
+//   build/bench/mixer/zol_bench_mixer [--benchmark_filter=...]
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "bench_workload.hpp"
+#include "zolTestAccess.hpp"
+
+namespace {
+std::map<std::string, double>& audioPerIteration() {
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+// A speaker on a render driver with the workload's voices playing.
+struct ZolVoices {
+    zolRenderDriver driver;
+    zolSpeaker speaker;
+    std::vector<std::vector<unsigned char>> samples;
+    std::vector<std::unique_ptr<zolSound>> sounds;
+
+    ZolVoices(const Workload& w, unsigned int channels) {
+        speaker.open(&driver, w.outputRate, 16, true, 0, channels);
+        for (unsigned int v = 0; v < w.voices; ++v) {
+            samples.push_back(sourceSamples(w.sourceBits, v));
+            sounds.emplace_back(new zolSound());
+            zolSound& sound = *sounds.back();
+            zolTestAccess::setPcm(sound, samples.back().data(), sourceFrames, w.sourceBits == 8, false, sourceRate);
+            sound.loop(true);
+            sound.volume(voiceVolume(v));
+            sound.pan(voicePan(v));
+            speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL);
+        }
+    }
+};
+
+void setRates(benchmark::State& state, const Workload& w) {
+    const double frames = static_cast<double>(framesPerRender) * static_cast<double>(state.iterations());
+    state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["s/voice-frame"] =
+        benchmark::Counter(frames * w.voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void mixZol(benchmark::State& state, Workload w) {
+    ZolVoices voices(w, w.voices);
+    std::vector<unsigned char> out(framesPerRender * 4);
+    for (auto _ : state) {
+        voices.driver.render(out.data(), static_cast<int>(out.size()));
+        benchmark::DoNotOptimize(out.data());
+    }
+    setRates(state, w);
+}
+
+void mixReference(benchmark::State& state, Workload w) {
+    ZolVoices voices(w, w.voices);
+    std::vector<unsigned char> out(framesPerRender * 4);
+    for (auto _ : state) {
+        zolTestAccess::referenceMix(voices.speaker, out.data(), static_cast<int>(out.size()));
+        benchmark::DoNotOptimize(out.data());
+    }
+    setRates(state, w);
+}
+
+// One voice playing on a speaker of the given number of sound channels.
+void mixIdle(benchmark::State& state, unsigned int channels) {
+    const Workload w = {1, 16, 44100};
+    ZolVoices voices(w, channels);
+    std::vector<unsigned char> out(framesPerRender * 4);
+    for (auto _ : state) {
+        voices.driver.render(out.data(), static_cast<int>(out.size()));
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+// Keeps each benchmark's time per iteration by statistic ("min", "median", or "" for a single
+// run) while the console shows everything.
+class Summary : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, std::map<std::string, double>> seconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const std::string statistic = run.run_type == Run::RT_Aggregate ? run.aggregate_name : "";
+            const bool manual = run.run_name.time_type.find("manual") != std::string::npos;
+            const double t = manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+            seconds[run.run_name.function_name][statistic] = t / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // CPU milliseconds per second of audio, or a negative number when not measured.
+    double msPerAudioSecond(const std::string& name, const std::string& statistic) const {
+        const auto r = seconds.find(name);
+        const auto a = audioPerIteration().find(name);
+        if (r == seconds.end() || a == audioPerIteration().end()) return -1;
+        auto s = r->second.find(statistic);
+        if (s == r->second.end()) s = r->second.find("");
+        if (s == r->second.end() || s->second <= 0) return -1;
+        return s->second / a->second * 1000.0;
+    }
+};
+
+void printTable(const Summary& s, const std::vector<Workload>& workloads, const std::vector<const char*>& peers,
+                const std::string& statistic) {
+    std::printf("\nCPU ms per second of audio (%s of repetitions), 16-bit stereo output; x = peer / zol\n",
+                statistic.c_str());
+    std::printf("%-7s %-7s %-6s %-9s %-9s", "source", "output", "voices", "zol", "ns/v-f");
+    for (const char* peer : peers) std::printf(" %-20s", peer);
+    std::printf("\n");
+    for (const Workload& w : workloads) {
+        const double zol = s.msPerAudioSecond(workloadName("zol", w), statistic);
+        if (zol <= 0) continue;
+        const double nsPerVoiceFrame = zol * 1e6 / w.outputRate / w.voices;
+        std::printf("%-7s %-7u %-6u %-9.4f %-9.3f", w.sourceBits == 8 ? "8-bit" : "16-bit", w.outputRate, w.voices, zol,
+                    nsPerVoiceFrame);
+        for (const char* peer : peers) {
+            const double other = s.msPerAudioSecond(workloadName(peer, w), statistic);
+            if (other > 0)
+                std::printf(" %-9.4f x%-10.2f", other, other / zol);
+            else
+                std::printf(" %-20s", "-");
+        }
+        std::printf("\n");
+    }
+    const double one = s.msPerAudioSecond("idle/channels:1", statistic);
+    const double many = s.msPerAudioSecond("idle/channels:256", statistic);
+    if (one > 0 && many > 0)
+        std::printf("idle channels: 256 sound channels with one playing cost %+.1f%% against 1 channel "
+                    "(%.4f vs %.4f ms/s)\n",
+                    (many / one - 1) * 100, many, one);
+}
+
+} // namespace
+
+void noteAudioPerIteration(const std::string& name, double seconds) { audioPerIteration()[name] = seconds; }
+
+benchmark::internal::Benchmark* withStatistics(benchmark::internal::Benchmark* b) {
+    return b->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+    });
+}
+
+int main(int argc, char** argv) {
+    std::vector<Workload> workloads;
+    for (unsigned int bits : {16u, 8u})
+        for (unsigned int rate : {44100u, 22050u})
+            for (unsigned int voices : {1u, 8u, 32u, 128u}) workloads.push_back({voices, bits, rate});
+
+    std::vector<const char*> peers = {"reference"};
+#ifdef ZOL_BENCH_PEERS
+    peers.push_back("openal");
+    peers.push_back("sdl2_mixer");
+#endif
+    for (const Workload& w : workloads) {
+        for (const char* engine : {"zol", "reference"}) {
+            const std::string name = workloadName(engine, w);
+            noteAudioPerIteration(name, static_cast<double>(framesPerRender) / w.outputRate);
+            withStatistics(benchmark::RegisterBenchmark(name.c_str(), engine[0] == 'z' ? mixZol : mixReference, w));
+        }
+#ifdef ZOL_BENCH_PEERS
+        registerOpenAl(w);
+        registerSdlMixer(w);
+#endif
+    }
+    for (unsigned int channels : {1u, 256u}) {
+        const std::string name = "idle/channels:" + std::to_string(channels);
+        noteAudioPerIteration(name, static_cast<double>(framesPerRender) / 44100);
+        withStatistics(benchmark::RegisterBenchmark(name.c_str(), mixIdle, channels));
+    }
+
+    // Repetitions by default: other work on the machine shows up as spread, and the summary
+    // takes medians. Flags given on the command line come later and win.
+    std::vector<char*> args(argv, argv + argc);
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions, aggregates});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    Summary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    // The minimum is the run least disturbed by other work on the machine.
+    printTable(summary, workloads, peers, "min");
+    printTable(summary, workloads, peers, "median");
+    benchmark::Shutdown();
+    return 0;
+}

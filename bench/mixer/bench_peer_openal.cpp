@@ -1,0 +1,75 @@
+// OpenAL Soft on the same work: a loopback device rendered on the calling thread, HRTF and the
+// output limiter off, every source on the nearest-sample resampler.
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "bench_workload.hpp"
+
+namespace {
+void mixOpenAl(benchmark::State& state, Workload w) {
+    auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    ALCdevice* device = openLoopback ? openLoopback(nullptr) : nullptr;
+    if (!device || !render) {
+        state.SkipWithError("no OpenAL Soft loopback device");
+        return;
+    }
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+                                 ALC_FREQUENCY, static_cast<ALCint>(w.outputRate), ALC_HRTF_SOFT, ALC_FALSE,
+                                 ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, ALC_MONO_SOURCES,
+                                 static_cast<ALCint>(w.voices), 0};
+    ALCcontext* context = alcCreateContext(device, attributes);
+    alcMakeContextCurrent(context);
+    alDistanceModel(AL_NONE);
+
+    ALint resampler = 0;
+    auto resamplerName = reinterpret_cast<LPALGETSTRINGISOFT>(alGetProcAddress("alGetStringiSOFT"));
+    const ALint resamplers = resamplerName ? alGetInteger(AL_NUM_RESAMPLERS_SOFT) : 0;
+    for (ALint i = 0; i < resamplers; ++i) {
+        const char* name = resamplerName(AL_RESAMPLER_NAME_SOFT, i);
+        if (name && (std::strstr(name, "Nearest") || std::strstr(name, "Point"))) resampler = i;
+    }
+
+    std::vector<ALuint> buffers(w.voices), sources(w.voices);
+    alGenBuffers(static_cast<ALsizei>(w.voices), buffers.data());
+    alGenSources(static_cast<ALsizei>(w.voices), sources.data());
+    for (unsigned int v = 0; v < w.voices; ++v) {
+        const std::vector<unsigned char> samples = sourceSamples(w.sourceBits, v);
+        alBufferData(buffers[v], w.sourceBits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16, samples.data(),
+                     static_cast<ALsizei>(samples.size()), sourceRate);
+        const ALuint s = sources[v];
+        alSourcei(s, AL_BUFFER, static_cast<ALint>(buffers[v]));
+        alSourcei(s, AL_LOOPING, AL_TRUE);
+        alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
+        if (resamplers > 0) alSourcei(s, AL_SOURCE_RESAMPLER_SOFT, resampler);
+        alSourcef(s, AL_GAIN, voiceVolume(v) / 64.0f);
+        // Pan 0..255 as an angle from hard left to hard right.
+        const float angle = (voicePan(v) / 255.0f - 0.5f) * 3.14159265f;
+        alSource3f(s, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
+        alSourcePlay(s);
+    }
+
+    std::vector<short> out(framesPerRender * 2);
+    for (auto _ : state) {
+        render(device, out.data(), framesPerRender);
+        benchmark::DoNotOptimize(out.data());
+    }
+
+    alDeleteSources(static_cast<ALsizei>(w.voices), sources.data());
+    alDeleteBuffers(static_cast<ALsizei>(w.voices), buffers.data());
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context);
+    alcCloseDevice(device);
+}
+} // namespace
+
+void registerOpenAl(const Workload& w) {
+    const std::string name = workloadName("openal", w);
+    noteAudioPerIteration(name, static_cast<double>(framesPerRender) / w.outputRate);
+    withStatistics(benchmark::RegisterBenchmark(name.c_str(), mixOpenAl, w));
+}

@@ -1,0 +1,59 @@
+// The work every engine of the mixer benchmark does: N looping voices of one second of 8-bit
+// or 16-bit mono 22050 Hz sound, each with its own volume and pan, mixed to 16-bit stereo.
+#ifndef ZOL_BENCH_WORKLOAD_HPP
+#define ZOL_BENCH_WORKLOAD_HPP
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+struct Workload {
+    unsigned int voices;
+    unsigned int sourceBits; // 8 or 16
+    unsigned int outputRate;
+};
+
+constexpr unsigned int sourceRate = 22050;
+constexpr unsigned int sourceFrames = 22050;
+
+// 0..64 and 0..255, spread so that no two neighbouring voices share either.
+inline unsigned int voiceVolume(unsigned int voice) { return 16 + (voice * 7) % 49; }
+inline unsigned int voicePan(unsigned int voice) { return (voice * 37 + 11) % 256; }
+
+// Raw source samples: a chord of tones, 8-bit unsigned or 16-bit signed little-endian.
+inline std::vector<unsigned char> sourceSamples(unsigned int bits, unsigned int voice) {
+    std::vector<unsigned char> bytes;
+    for (unsigned int i = 0; i < sourceFrames; ++i) {
+        const double t = static_cast<double>(i) / sourceRate;
+        const double v = 0.45 * std::sin(t * (220.0 + 30 * voice) * 6.2831853) + 0.3 * std::sin(t * 1375.0 * 6.2831853);
+        const int s = static_cast<int>(v * 32767);
+        if (bits == 8) {
+            bytes.push_back(static_cast<unsigned char>((s >> 8) + 128));
+        } else {
+            bytes.push_back(static_cast<unsigned char>(s & 0xFF));
+            bytes.push_back(static_cast<unsigned char>((s >> 8) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
+inline std::string workloadName(const char* engine, const Workload& w) {
+    return std::string(engine) + "/" + std::to_string(w.sourceBits) + "bit/" + std::to_string(w.outputRate) +
+           "Hz/voices:" + std::to_string(w.voices);
+}
+
+// Output frames per measured step of the engines that render on the calling thread.
+constexpr unsigned int framesPerRender = 1024;
+
+// Records how much audio one iteration of a benchmark produces, for the summary.
+void noteAudioPerIteration(const std::string& name, double seconds);
+// Microseconds, and the minimum beside the usual statistics of repetitions.
+benchmark::internal::Benchmark* withStatistics(benchmark::internal::Benchmark* b);
+
+// The peers register their benchmarks for a workload here (when built with them).
+void registerOpenAl(const Workload& w);
+void registerSdlMixer(const Workload& w);
+
+#endif
