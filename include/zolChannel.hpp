@@ -65,7 +65,7 @@ protected:
     std::atomic<unsigned int> panPosition; // 0 left, 128 centre, 255 right
     std::atomic<bool> looping;
     std::atomic<unsigned char> playState;  // stateStopped and statePaused bits
-    unsigned int baseRate;                 // natural rate of the bound data, set at start
+    std::atomic<unsigned int> baseRate;    // natural rate of the bound data, set at start
     std::atomic<unsigned int> playFrequency;
     std::atomic<bool> rateChanged;         // the mixer recomputes its step and clears it
     std::atomic<unsigned int> playSpeed;

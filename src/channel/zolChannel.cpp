@@ -18,7 +18,7 @@ zolChannel::zolChannel(const zolChannel& other)
     : owner(other.owner), volumeLevel(other.volumeLevel.load(relaxed)),
       mixVolume(other.mixVolume.load(relaxed)), panPosition(other.panPosition.load(relaxed)),
       looping(other.looping.load(relaxed)), playState(other.playState.load(relaxed)),
-      baseRate(other.baseRate), playFrequency(other.playFrequency.load(relaxed)),
+      baseRate(other.baseRate.load(relaxed)), playFrequency(other.playFrequency.load(relaxed)),
       rateChanged(other.rateChanged.load(relaxed)), playSpeed(other.playSpeed.load(relaxed)) {}
 
 zolChannel& zolChannel::operator=(const zolChannel& other) {
@@ -28,7 +28,7 @@ zolChannel& zolChannel::operator=(const zolChannel& other) {
     panPosition.store(other.panPosition.load(relaxed), relaxed);
     looping.store(other.looping.load(relaxed), relaxed);
     playState.store(other.playState.load(relaxed), relaxed);
-    baseRate = other.baseRate;
+    baseRate.store(other.baseRate.load(relaxed), relaxed);
     playFrequency.store(other.playFrequency.load(relaxed), relaxed);
     rateChanged.store(other.rateChanged.load(relaxed), relaxed);
     playSpeed.store(other.playSpeed.load(relaxed), relaxed);
@@ -75,7 +75,8 @@ bool zolChannel::loop() const { return looping.load(relaxed); }
 
 void zolChannel::frequency(unsigned int hz) {
     // Before any playback there is no natural rate to relate to; speed then reads 0.
-    const uint64_t quotient = baseRate ? (static_cast<uint64_t>(hz) << 16) / baseRate : 0;
+    const uint64_t natural = baseRate.load(relaxed);
+    const uint64_t quotient = natural ? (static_cast<uint64_t>(hz) << 16) / natural : 0;
     playSpeed.store(static_cast<uint32_t>(quotient) >> 9, relaxed);
     playFrequency.store(hz, relaxed);
     rateChanged.store(true, relaxed);
@@ -86,7 +87,7 @@ unsigned int zolChannel::frequency() const { return playFrequency.load(relaxed);
 void zolChannel::speed(unsigned int s) {
     playSpeed.store(s, relaxed);
     const uint32_t scaled = s * 512u;
-    playFrequency.store(static_cast<uint32_t>((static_cast<uint64_t>(scaled) * baseRate) >> 16), relaxed);
+    playFrequency.store(static_cast<uint32_t>((static_cast<uint64_t>(scaled) * baseRate.load(relaxed)) >> 16), relaxed);
     rateChanged.store(true, relaxed);
 }
 

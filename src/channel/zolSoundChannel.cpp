@@ -55,10 +55,11 @@ void zolSoundChannel::fadeout(unsigned int) {
     mixVolume.store((c * level) >> 6, relaxed);
 
     // Keep the last 4096 units playing; a shorter sound wraps past its end and stops.
-    const unsigned int shift = positionShift();
-    const unsigned int units = end >> shift;
+    // The format is read under the lock, since another host thread may be starting a sound here.
     zolDriver* driver = owner->driver;
     driver->enterCriticalSection();
+    const unsigned int shift = positionShift();
+    const unsigned int units = end >> shift;
     cursor.store((units - 4096u) << shift, relaxed);
     driver->leaveCriticalSection();
 }

@@ -62,7 +62,7 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
         offset += 2 * static_cast<size_t>(sample.lengthWords);
     }
 
-    channel.baseRate = music->baseRate;
+    channel.baseRate.store(music->baseRate, relaxed);
     channel.playFrequency.store(music->playFrequency, relaxed);
     channel.playSpeed.store(music->playSpeed, relaxed);
     channel.rateChanged.store(true, relaxed);

@@ -54,7 +54,7 @@ int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int st
 
     zolSoundChannel& channel = soundChannels[index];
     channel.sampleData = sound->sampleData;
-    channel.baseRate = sound->baseRate;
+    channel.baseRate.store(sound->baseRate, relaxed);
     channel.playFrequency.store(sound->playFrequency, relaxed);
     channel.rateChanged.store(true, relaxed);
     channel.cursor.store(0, relaxed);
