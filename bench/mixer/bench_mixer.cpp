@@ -2,6 +2,7 @@
 // SDL2_mixer, on the same voices; ends with tables of CPU time per second of audio.
 //   build/bench/mixer/zol_bench_mixer [--benchmark_filter=...]
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -65,15 +66,33 @@ void mixReference(benchmark::State& state, Workload w) {
     setRates(state, w);
 }
 
-// One voice playing on a speaker of the given number of sound channels.
-void mixIdle(benchmark::State& state, unsigned int channels) {
+// One voice playing on a speaker of 1 sound channel and on one of 256, rendered in turns within
+// each iteration, so that both see the same machine; the counters are the two costs and their
+// ratio.
+void mixIdle(benchmark::State& state) {
     const Workload w = {1, 16, 44100};
-    ZolVoices voices(w, channels);
+    ZolVoices one(w, 1);
+    ZolVoices many(w, 256);
     std::vector<unsigned char> out(framesPerRender * 4);
+    constexpr int batch = 16;
+    double oneSeconds = 0;
+    double manySeconds = 0;
+    auto time = [&](ZolVoices& voices) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < batch; ++i) {
+            voices.driver.render(out.data(), static_cast<int>(out.size()));
+            benchmark::DoNotOptimize(out.data());
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     for (auto _ : state) {
-        voices.driver.render(out.data(), static_cast<int>(out.size()));
-        benchmark::DoNotOptimize(out.data());
+        oneSeconds += time(one);
+        manySeconds += time(many);
     }
+    const double renders = static_cast<double>(state.iterations()) * batch;
+    state.counters["1ch_ns"] = oneSeconds / renders * 1e9;
+    state.counters["256ch_ns"] = manySeconds / renders * 1e9;
+    state.counters["256/1"] = manySeconds / oneSeconds;
 }
 
 // Keeps each benchmark's time per iteration by statistic ("min", "median", or "" for a single
@@ -81,6 +100,7 @@ void mixIdle(benchmark::State& state, unsigned int channels) {
 class Summary : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, std::map<std::string, double>> seconds;
+    std::map<std::string, std::map<std::string, double>> idleRatio;
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -89,6 +109,8 @@ public:
             const bool manual = run.run_name.time_type.find("manual") != std::string::npos;
             const double t = manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
             seconds[run.run_name.function_name][statistic] = t / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const auto ratio = run.counters.find("256/1");
+            if (ratio != run.counters.end()) idleRatio[run.run_name.function_name][statistic] = ratio->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -127,12 +149,14 @@ void printTable(const Summary& s, const std::vector<Workload>& workloads, const 
         }
         std::printf("\n");
     }
-    const double one = s.msPerAudioSecond("idle/channels:1", statistic);
-    const double many = s.msPerAudioSecond("idle/channels:256", statistic);
-    if (one > 0 && many > 0)
-        std::printf("idle channels: 256 sound channels with one playing cost %+.1f%% against 1 channel "
-                    "(%.4f vs %.4f ms/s)\n",
-                    (many / one - 1) * 100, many, one);
+    const auto idle = s.idleRatio.find("idle/channels:256-vs-1");
+    if (idle != s.idleRatio.end()) {
+        auto ratio = idle->second.find(statistic);
+        if (ratio == idle->second.end()) ratio = idle->second.find("");
+        if (ratio != idle->second.end())
+            std::printf("idle channels: 256 sound channels with one playing cost %+.1f%% against 1 channel\n",
+                        (ratio->second - 1) * 100);
+    }
 }
 
 } // namespace
@@ -167,11 +191,7 @@ int main(int argc, char** argv) {
         registerSdlMixer(w);
 #endif
     }
-    for (unsigned int channels : {1u, 256u}) {
-        const std::string name = "idle/channels:" + std::to_string(channels);
-        noteAudioPerIteration(name, static_cast<double>(framesPerRender) / 44100);
-        withStatistics(benchmark::RegisterBenchmark(name.c_str(), mixIdle, channels));
-    }
+    withStatistics(benchmark::RegisterBenchmark("idle/channels:256-vs-1", mixIdle));
 
     // Repetitions by default: other work on the machine shows up as spread, and the summary
     // takes medians. Flags given on the command line come later and win.
