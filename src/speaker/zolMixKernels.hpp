@@ -44,8 +44,9 @@ inline zolMixSource zolMixSourceOf(bool is8Bit, bool isStereo) {
 
 // Adds a run into planar sums (right is not touched for mono output).
 typedef void (*zolAccumulateFn)(const zolMixRun& run, const zolMixGains& gains, int32_t* left, int32_t* right);
-// Shifts, clamps and stores frames of sums as output samples, little-endian at any alignment.
-typedef void (*zolStoreFn)(const int32_t* left, const int32_t* right, unsigned int frames, unsigned char* out);
+// Shifts, clamps and stores frames of sums as output samples, little-endian at any alignment,
+// and clears the sums it read for the next sub-block (right is not touched for mono output).
+typedef void (*zolStoreFn)(int32_t* left, int32_t* right, unsigned int frames, unsigned char* out);
 
 struct zolMixKernels {
     zolAccumulateFn accumulate[4][2]; // [zolMixSource][stereo output]

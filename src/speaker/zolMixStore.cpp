@@ -25,8 +25,7 @@ inline void put8(unsigned char* p, int32_t sum) {
 
 // Frames first .. frames - 1 in plain C++.
 template <bool Output16, bool Stereo>
-void storeFrames(const int32_t* left, const int32_t* right, unsigned int first, unsigned int frames,
-                 unsigned char* out) {
+void storeFrames(int32_t* left, int32_t* right, unsigned int first, unsigned int frames, unsigned char* out) {
     constexpr unsigned int frameBytes = (Output16 ? 2 : 1) * (Stereo ? 2 : 1);
     for (unsigned int i = first; i < frames; ++i) {
         unsigned char* p = out + i * frameBytes;
@@ -37,11 +36,13 @@ void storeFrames(const int32_t* left, const int32_t* right, unsigned int first, 
             put8(p, left[i]);
             if (Stereo) put8(p + 1, right[i]);
         }
+        left[i] = 0;
+        if (Stereo) right[i] = 0;
     }
 }
 
 template <bool Output16, bool Stereo>
-void storeGeneric(const int32_t* left, const int32_t* right, unsigned int frames, unsigned char* out) {
+void storeGeneric(int32_t* left, int32_t* right, unsigned int frames, unsigned char* out) {
     storeFrames<Output16, Stereo>(left, right, 0, frames, out);
 }
 
@@ -51,30 +52,36 @@ const zolStoreFn genericStores[2][2] = {
 };
 
 #if ZOL_MIX_X86
-inline __m128i load4(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+// Loads four sums and clears them.
+inline __m128i load4(int32_t* p) {
+    __m128i* v = reinterpret_cast<__m128i*>(p);
+    const __m128i sums = _mm_loadu_si128(v);
+    _mm_storeu_si128(v, _mm_setzero_si128());
+    return sums;
+}
 inline void store16(unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 // Four stereo frames as eight interleaved 16-bit values, left first.
-inline __m128i interleave4(const int32_t* left, const int32_t* right, int shift) {
+inline __m128i interleave4(int32_t* left, int32_t* right, int shift) {
     const __m128i l = _mm_srai_epi32(load4(left), shift);
     const __m128i r = _mm_srai_epi32(load4(right), shift);
     return _mm_packs_epi32(_mm_unpacklo_epi32(l, r), _mm_unpackhi_epi32(l, r));
 }
 
-void storeSse2Mono16(const int32_t* left, const int32_t*, unsigned int frames, unsigned char* out) {
+void storeSse2Mono16(int32_t* left, int32_t*, unsigned int frames, unsigned char* out) {
     unsigned int i = 0;
     for (; i + 8 <= frames; i += 8)
         store16(out + 2 * i, _mm_packs_epi32(_mm_srai_epi32(load4(left + i), 7), _mm_srai_epi32(load4(left + i + 4), 7)));
     storeFrames<true, false>(left, nullptr, i, frames, out);
 }
 
-void storeSse2Stereo16(const int32_t* left, const int32_t* right, unsigned int frames, unsigned char* out) {
+void storeSse2Stereo16(int32_t* left, int32_t* right, unsigned int frames, unsigned char* out) {
     unsigned int i = 0;
     for (; i + 4 <= frames; i += 4) store16(out + 4 * i, interleave4(left + i, right + i, 7));
     storeFrames<true, true>(left, right, i, frames, out);
 }
 
-void storeSse2Mono8(const int32_t* left, const int32_t*, unsigned int frames, unsigned char* out) {
+void storeSse2Mono8(int32_t* left, int32_t*, unsigned int frames, unsigned char* out) {
     const __m128i offset = _mm_set1_epi8(static_cast<char>(0x80));
     unsigned int i = 0;
     for (; i + 16 <= frames; i += 16) {
@@ -86,7 +93,7 @@ void storeSse2Mono8(const int32_t* left, const int32_t*, unsigned int frames, un
     storeFrames<false, false>(left, nullptr, i, frames, out);
 }
 
-void storeSse2Stereo8(const int32_t* left, const int32_t* right, unsigned int frames, unsigned char* out) {
+void storeSse2Stereo8(int32_t* left, int32_t* right, unsigned int frames, unsigned char* out) {
     const __m128i offset = _mm_set1_epi8(static_cast<char>(0x80));
     unsigned int i = 0;
     for (; i + 8 <= frames; i += 8) {
@@ -103,12 +110,18 @@ const zolStoreFn sse2Stores[2][2] = {
 };
 
 // Eight stereo frames a step: within each 128-bit lane the packs keep frame order.
-ZOL_TARGET_AVX2 void storeAvx2Stereo16(const int32_t* left, const int32_t* right, unsigned int frames,
-                                       unsigned char* out) {
+ZOL_TARGET_AVX2 inline __m256i load8(int32_t* p) {
+    __m256i* v = reinterpret_cast<__m256i*>(p);
+    const __m256i sums = _mm256_loadu_si256(v);
+    _mm256_storeu_si256(v, _mm256_setzero_si256());
+    return sums;
+}
+
+ZOL_TARGET_AVX2 void storeAvx2Stereo16(int32_t* left, int32_t* right, unsigned int frames, unsigned char* out) {
     unsigned int i = 0;
     for (; i + 8 <= frames; i += 8) {
-        const __m256i l = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + i)), 7);
-        const __m256i r = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + i)), 7);
+        const __m256i l = _mm256_srai_epi32(load8(left + i), 7);
+        const __m256i r = _mm256_srai_epi32(load8(right + i), 7);
         const __m256i packed = _mm256_packs_epi32(_mm256_unpacklo_epi32(l, r), _mm256_unpackhi_epi32(l, r));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), packed);
     }

@@ -77,13 +77,12 @@ void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
     const zolMixKernels& kernels = zolMixKernelsInUse();
     const zolStoreFn store = kernels.store[output16Bit][outputStereo];
 
-    alignas(32) int32_t left[zolMixSubBlockFrames];
-    alignas(32) int32_t right[zolMixSubBlockFrames];
+    // Cleared here once; each store pass clears what it read for the next sub-block.
+    alignas(32) int32_t left[zolMixSubBlockFrames] = {};
+    alignas(32) int32_t right[zolMixSubBlockFrames] = {};
     WideSums wide;
     for (unsigned int first = 0; first < frames; first += zolMixSubBlockFrames) {
         const unsigned int count = frames - first < zolMixSubBlockFrames ? frames - first : zolMixSubBlockFrames;
-        memset(left, 0, count * sizeof(int32_t));
-        if (stereo) memset(right, 0, count * sizeof(int32_t));
         wide.used = false;
         int64_t headroom = sumLimit;
         for (unsigned int c = 0; c < playing; ++c) {
