@@ -30,6 +30,10 @@ public:
     void suspend() override;
     void resume() override;
 
+    // True while open on the null device, which keeps time but makes no sound: "null" was
+    // asked for, or the default device could not be opened (no sound card).
+    bool onNullDevice() const;
+
 private:
     static unsigned int waveThreadProc(void* driver);
     static void waveOutProc(zolWaveDevice* device, unsigned int message, void* instance);

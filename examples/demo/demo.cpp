@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     printf(out ? "rendering the scene into %s\n" : "playing the scene%s\n", out ? out : "");
+    if (!out && !device && output.onNullDevice())
+        printf("no sound card found: the scene plays on the null device, silently and in real time\n");
 
     Clock clock(out ? &renderer : nullptr, file);
     hum.loop(true);

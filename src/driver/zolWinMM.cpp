@@ -26,6 +26,8 @@ static char* copyName(const char* name) {
 
 zolWinMM::zolWinMM() : zolWinMM(nullptr) {}
 
+bool zolWinMM::onNullDevice() const { return opened && zolWaveOutIsSilent(device); }
+
 zolWinMM::zolWinMM(const char* device)
     : deviceName(copyName(device)), device(nullptr), headers(nullptr), bufferCount(0), nextBuffer(0),
       thread(nullptr), threadId(0), threadDoneEvent(nullptr), stopEvent(nullptr), doneSemaphore(nullptr),

@@ -57,5 +57,7 @@ void zolWaveOutRestart(zolWaveDevice* device);
 // Stops the output and hands every queued block back as finished, in order.
 void zolWaveOutReset(zolWaveDevice* device);
 void zolWaveOutClose(zolWaveDevice* device);
+// True when the open device only keeps time and makes no sound (the null device).
+bool zolWaveOutIsSilent(const zolWaveDevice* device);
 
 #endif

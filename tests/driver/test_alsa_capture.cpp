@@ -65,6 +65,7 @@ TEST_F(AlsaCapture, DeviceReceivesEveryBlockUnchanged) {
     zolBlockLog log;
     zolWinMM driver;
     ASSERT_EQ(driver.open(&stereo16, 3969, &zolBlockLog::callback, &log), 0);
+    EXPECT_FALSE(driver.onNullDevice());
     const unsigned int count = zolTestAccess::bufferCount(driver);
     const unsigned int bytes = zolTestAccess::bufferBytes(driver);
     driver.resume();
@@ -141,10 +142,13 @@ TEST_F(AlsaCapture, DefaultFallsBackToTheNullDevice) {
     zolWinMM named("default");
     EXPECT_EQ(named.open(&stereo16, 3969, &zolBlockLog::callback, &log), -1);
     zolWinMM driver;
+    EXPECT_FALSE(driver.onNullDevice());
     ASSERT_EQ(driver.open(&stereo16, 3969, &zolBlockLog::callback, &log), 0);
+    EXPECT_TRUE(driver.onNullDevice());
     driver.resume();
     EXPECT_TRUE(log.waitFor(3));
     EXPECT_EQ(driver.close(), 0);
+    EXPECT_FALSE(driver.onNullDevice());
 }
 
 } // namespace

@@ -30,6 +30,7 @@ TEST(WinMM, OpenResults) {
     EXPECT_EQ(driver.close(), -3);
 
     EXPECT_EQ(driver.open(&stereo16, frames180ms, &zolBlockLog::callback, &log), 0);
+    EXPECT_TRUE(driver.onNullDevice());
     EXPECT_EQ(driver.open(&stereo16, frames180ms, &zolBlockLog::callback, &log), -2);
     driver.resume();
     ASSERT_TRUE(log.waitFor(3));

@@ -14,8 +14,6 @@
 #endif
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -50,13 +48,6 @@ uint64_t framesForPasses(uint64_t passes, const zolSound& sound, unsigned int ra
     if (step == 0) return never;
     const uint64_t cursorEnd = passes * sound.frames() * 256;
     return (cursorEnd + step - 1) / step;
-}
-
-bool soundCardMissing() {
-    std::ifstream cards("/proc/asound/cards");
-    if (!cards) return true;
-    const std::string text((std::istreambuf_iterator<char>(cards)), std::istreambuf_iterator<char>());
-    return text.find("no soundcards") != std::string::npos || text.find_first_not_of(" \n") == std::string::npos;
 }
 
 class Session {
@@ -128,7 +119,7 @@ int Session::openOutput() {
             fprintf(stderr, "zolplay: %s: cannot create the file: %s\n", options.out.c_str(), strerror(errno));
             return 1;
         }
-    } else if (!options.hasDevice && soundCardMissing()) {
+    } else if (!options.hasDevice && device->onNullDevice()) {
         status.message("no sound card found: playing on the null device, which keeps time silently");
     }
     return 0;

@@ -13,6 +13,7 @@ public:
     void play(const unsigned char*, unsigned int bytes) override { pacer.wait(bytes); }
     void pause(bool) override {}
     void drop() override {}
+    bool silent() const override { return true; }
 
 private:
     zolPacer pacer;

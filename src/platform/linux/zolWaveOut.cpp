@@ -163,3 +163,6 @@ void zolWaveOutClose(zolWaveDevice* device) {
     delete device->sink;
     delete device;
 }
+
+// The sink is chosen at open and kept until close.
+bool zolWaveOutIsSilent(const zolWaveDevice* device) { return device->sink->silent(); }

@@ -13,6 +13,8 @@ public:
     virtual void pause(bool paused) = 0;
     // Discards what the sink holds and readies it for new blocks.
     virtual void drop() = 0;
+    // True for the device that only keeps time.
+    virtual bool silent() const { return false; }
 };
 
 // The time-keeping device: takes each block after the time it lasts at the format's rate.

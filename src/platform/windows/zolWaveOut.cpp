@@ -89,6 +89,9 @@ void zolWaveOutRestart(zolWaveDevice* device) { waveOutRestart(device->handle); 
 
 void zolWaveOutReset(zolWaveDevice* device) { waveOutReset(device->handle); }
 
+// waveOut always plays on a real device (or refuses to open).
+bool zolWaveOutIsSilent(const zolWaveDevice*) { return false; }
+
 void zolWaveOutClose(zolWaveDevice* device) {
     waveOutClose(device->handle);
     delete device;
