@@ -146,8 +146,8 @@ TEST(MusicMemoryLoad, CopyOfATruncatedModuleZeroesTheMissingBytes) {
 
 TEST(MusicMemoryLoad, ReadsAnImageAtAnOddAddress) {
     const std::vector<unsigned char> image = buildMod(twoOrdersOneSample());
-    std::vector<unsigned char> shifted(image.size() + 1);
-    memcpy(shifted.data() + 1, image.data(), image.size());
+    std::vector<unsigned char> shifted(1, 0);
+    shifted.insert(shifted.end(), image.begin(), image.end());
     zolMusic music;
     ASSERT_EQ(music.load(shifted.data() + 1, static_cast<unsigned int>(image.size()), ZOL_LOAD_COPY), 0);
     EXPECT_EQ(music.patterns(), 2u);
