@@ -3,6 +3,7 @@
 #include "asset/zolModHeader.hpp"
 #include "zolMusic.hpp"
 #include "zolMusicChannel.hpp"
+#include "speaker/zolPoolOperations.hpp"
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
@@ -82,30 +83,19 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
 }
 
 void zolSpeaker::stopMusics() {
-    if (!opened) return;
-    driver->enterCriticalSection();
-    for (unsigned int i = 0; i < musicChannelCount; ++i) musicChannels[i].stop();
-    driver->leaveCriticalSection();
+    if (opened) zolApplyToPool(driver, musicChannels, musicChannelCount, &zolChannel::stop);
 }
 
 void zolSpeaker::pauseMusics() {
-    if (!opened) return;
-    driver->enterCriticalSection();
-    for (unsigned int i = 0; i < musicChannelCount; ++i) musicChannels[i].pause();
-    driver->leaveCriticalSection();
+    if (opened) zolApplyToPool(driver, musicChannels, musicChannelCount, &zolChannel::pause);
 }
 
 void zolSpeaker::unpauseMusics() {
-    if (!opened) return;
-    driver->enterCriticalSection();
-    for (unsigned int i = 0; i < musicChannelCount; ++i) musicChannels[i].resume();
-    driver->leaveCriticalSection();
+    if (opened) zolApplyToPool(driver, musicChannels, musicChannelCount, &zolChannel::resume);
 }
 
 unsigned int zolSpeaker::playingChannelMusics() const {
-    unsigned int count = 0;
-    for (unsigned int i = 0; i < musicChannelCount; ++i) count += musicChannels[i].playing() ? 1 : 0;
-    return count;
+    return zolCountPlaying(musicChannels, musicChannelCount);
 }
 
 unsigned int zolSpeaker::playingMusicInstance(const zolMusic* music) const {

@@ -2,6 +2,7 @@
 
 #include "zolSound.hpp"
 #include "zolSoundChannel.hpp"
+#include "speaker/zolPoolOperations.hpp"
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
@@ -72,30 +73,19 @@ int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int st
 }
 
 void zolSpeaker::stopSounds() {
-    if (!opened) return;
-    driver->enterCriticalSection();
-    for (unsigned int i = 0; i < soundChannelCount; ++i) soundChannels[i].stop();
-    driver->leaveCriticalSection();
+    if (opened) zolApplyToPool(driver, soundChannels, soundChannelCount, &zolChannel::stop);
 }
 
 void zolSpeaker::pauseSounds() {
-    if (!opened) return;
-    driver->enterCriticalSection();
-    for (unsigned int i = 0; i < soundChannelCount; ++i) soundChannels[i].pause();
-    driver->leaveCriticalSection();
+    if (opened) zolApplyToPool(driver, soundChannels, soundChannelCount, &zolChannel::pause);
 }
 
 void zolSpeaker::unpauseSounds() {
-    if (!opened) return;
-    driver->enterCriticalSection();
-    for (unsigned int i = 0; i < soundChannelCount; ++i) soundChannels[i].resume();
-    driver->leaveCriticalSection();
+    if (opened) zolApplyToPool(driver, soundChannels, soundChannelCount, &zolChannel::resume);
 }
 
 unsigned int zolSpeaker::playingChannelSounds() const {
-    unsigned int count = 0;
-    for (unsigned int i = 0; i < soundChannelCount; ++i) count += soundChannels[i].playing() ? 1 : 0;
-    return count;
+    return zolCountPlaying(soundChannels, soundChannelCount);
 }
 
 unsigned int zolSpeaker::playingSoundInstance(const zolSound* sound) const {
