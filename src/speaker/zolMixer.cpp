@@ -1,6 +1,9 @@
 // The speaker's mixer: collects the playing channels, then mixes sub-blocks channel by
 // channel into 32-bit sums and stores them in the output format.
 #include <string.h>
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
 
 #include "speaker/zolMixer.hpp"
 #include "zolSoundChannel.hpp"
