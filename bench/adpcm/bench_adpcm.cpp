@@ -2,6 +2,11 @@
 // block sizes ffmpeg and sox write at 22050 Hz. Reported as MB of input per second.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+
 #include "zol.hpp"
 #include "zolWaveImage.hpp"
 
@@ -43,5 +48,29 @@ BENCHMARK(BM_DecodeMsAdpcm)
     ->Args({2, 512})
     ->Args({2, 1024})
     ->Unit(benchmark::kMicrosecond);
+
+// The file named by ZOL_BENCH_ADPCM_FILE, decoded as a memory load: compare_ffmpeg.sh runs
+// this and ffmpeg's decoder on one file.
+void BM_DecodeMsAdpcmFile(benchmark::State& state) {
+    const char* path = getenv("ZOL_BENCH_ADPCM_FILE");
+    if (!path) {
+        state.SkipWithError("set ZOL_BENCH_ADPCM_FILE to an MS-ADPCM WAVE file");
+        return;
+    }
+    std::ifstream file(path, std::ios::binary);
+    zolWave::Bytes image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    zolSound sound;
+    for (auto _ : state) {
+        if (sound.load(image.data(), static_cast<unsigned int>(image.size()), 0) != 0) {
+            state.SkipWithError("the file did not load");
+            return;
+        }
+        benchmark::DoNotOptimize(sound.frames());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(image.size()));
+    state.counters["frames"] = sound.frames();
+}
+
+BENCHMARK(BM_DecodeMsAdpcmFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
