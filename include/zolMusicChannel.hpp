@@ -29,9 +29,11 @@ public:
 protected:
     ~zolMusicChannel() override;
 
-    const unsigned char* moduleData;  // image of the module last started; kept after stop
-    const unsigned char* patternData; // moduleData + 1084
-    unsigned int trackCount;
+    // Set by playMusic under the lock; atomic so that getters and queries on other host
+    // threads read them well-defined without it.
+    std::atomic<const unsigned char*> moduleData; // image of the module last started; kept after stop
+    const unsigned char* patternData;             // moduleData + 1084
+    std::atomic<unsigned int> trackCount;
     std::atomic<unsigned int> currentPattern;
     std::atomic<unsigned int> rowOffset;    // row x trackCount
     std::atomic<unsigned int> currentOrder;

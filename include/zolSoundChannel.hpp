@@ -29,12 +29,14 @@ protected:
     // Shift from 24.8 frames to position units.
     unsigned int positionShift() const;
 
-    const unsigned char* sampleData; // borrowed from the sound
+    // Written by the play commands under the lock; atomic so that queries and getters on
+    // other host threads read them well-defined without it.
+    std::atomic<const unsigned char*> sampleData; // borrowed from the sound
     unsigned int step;               // 24.8 source frames per output frame; the mixer's own
     std::atomic<unsigned int> cursor; // 24.8 read position
-    unsigned int end;                // 24.8 frame count
-    bool is8Bit;
-    bool isStereo;
+    std::atomic<unsigned int> end;   // 24.8 frame count
+    std::atomic<bool> is8Bit;
+    std::atomic<bool> isStereo;
 
 private:
     zolSoundChannel();

@@ -21,9 +21,9 @@ zolMusicChannel::zolMusicChannel(const zolMusicChannel& other) : zolChannel(othe
 
 zolMusicChannel& zolMusicChannel::operator=(const zolMusicChannel& other) {
     zolChannel::operator=(other);
-    moduleData = other.moduleData;
+    moduleData.store(other.moduleData.load(relaxed), relaxed);
     patternData = other.patternData;
-    trackCount = other.trackCount;
+    trackCount.store(other.trackCount.load(relaxed), relaxed);
     currentPattern.store(other.currentPattern.load(relaxed), relaxed);
     rowOffset.store(other.rowOffset.load(relaxed), relaxed);
     currentOrder.store(other.currentOrder.load(relaxed), relaxed);
@@ -50,7 +50,8 @@ void zolMusicChannel::volume(unsigned int v) {
     volumeLevel.store(v, relaxed);
     const unsigned int mix = (v * owner->volumeMusics()) >> 6;
     mixVolume.store(mix, relaxed);
-    for (unsigned int t = 0; t < trackCount; ++t) trackMixVolume[t].store((trackVolume[t] * mix) >> 6, relaxed);
+    const unsigned int tracks = trackCount.load(relaxed);
+    for (unsigned int t = 0; t < tracks; ++t) trackMixVolume[t].store((trackVolume[t] * mix) >> 6, relaxed);
 }
 
 void zolMusicChannel::pan(unsigned int p) {
@@ -58,30 +59,34 @@ void zolMusicChannel::pan(unsigned int p) {
     panPosition.store(p, relaxed);
     // The channel pan sets the spread of each track pair, not its direction.
     const unsigned int spread = ((255 - p) * 64) >> 8;
-    for (unsigned int t = 0; t < trackCount; t += 2) {
+    const unsigned int tracks = trackCount.load(relaxed);
+    for (unsigned int t = 0; t < tracks; t += 2) {
         trackPan[t].store(64 + spread, relaxed);
         trackPan[t + 1].store(192 - spread, relaxed);
     }
 }
 
 void zolMusicChannel::position(unsigned int pos) {
-    if (!moduleData) return;
+    const unsigned char* module = moduleData.load(relaxed);
+    if (!module) return;
     const unsigned int order = pos >> 6;
-    if (order >= zolModHeader::usableSongLength(moduleData)) return;
+    if (order >= zolModHeader::usableSongLength(module)) return;
     zolDriver* driver = owner->driver;
     driver->enterCriticalSection();
     currentOrder.store(order, relaxed);
-    currentPattern.store(zolModHeader::order(moduleData, order), relaxed);
-    rowOffset.store((pos & 63) * trackCount, relaxed);
+    currentPattern.store(zolModHeader::order(module, order), relaxed);
+    rowOffset.store((pos & 63) * trackCount.load(relaxed), relaxed);
     driver->leaveCriticalSection();
 }
 
 unsigned int zolMusicChannel::position() {
-    if (trackCount == 0) return 0;
-    return rowOffset.load(relaxed) / trackCount + currentOrder.load(relaxed) * 64;
+    const unsigned int tracks = trackCount.load(relaxed);
+    if (tracks == 0) return 0;
+    return rowOffset.load(relaxed) / tracks + currentOrder.load(relaxed) * 64;
 }
 
 unsigned int zolMusicChannel::length() {
-    if (!moduleData) return 0;
-    return zolModHeader::songLength(moduleData) * 64u;
+    const unsigned char* module = moduleData.load(relaxed);
+    if (!module) return 0;
+    return zolModHeader::songLength(module) * 64u;
 }

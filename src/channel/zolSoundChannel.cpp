@@ -13,17 +13,18 @@ zolSoundChannel::zolSoundChannel()
 zolSoundChannel::~zolSoundChannel() {}
 
 zolSoundChannel::zolSoundChannel(const zolSoundChannel& other)
-    : zolChannel(other), sampleData(other.sampleData), step(other.step),
-      cursor(other.cursor.load(relaxed)), end(other.end), is8Bit(other.is8Bit), isStereo(other.isStereo) {}
+    : zolChannel(other), sampleData(other.sampleData.load(relaxed)), step(other.step),
+      cursor(other.cursor.load(relaxed)), end(other.end.load(relaxed)), is8Bit(other.is8Bit.load(relaxed)),
+      isStereo(other.isStereo.load(relaxed)) {}
 
 zolSoundChannel& zolSoundChannel::operator=(const zolSoundChannel& other) {
     zolChannel::operator=(other);
-    sampleData = other.sampleData;
+    sampleData.store(other.sampleData.load(relaxed), relaxed);
     step = other.step;
     cursor.store(other.cursor.load(relaxed), relaxed);
-    end = other.end;
-    is8Bit = other.is8Bit;
-    isStereo = other.isStereo;
+    end.store(other.end.load(relaxed), relaxed);
+    is8Bit.store(other.is8Bit.load(relaxed), relaxed);
+    isStereo.store(other.isStereo.load(relaxed), relaxed);
     return *this;
 }
 
@@ -59,13 +60,13 @@ void zolSoundChannel::fadeout(unsigned int) {
     zolDriver* driver = owner->driver;
     driver->enterCriticalSection();
     const unsigned int shift = positionShift();
-    const unsigned int units = end >> shift;
+    const unsigned int units = end.load(relaxed) >> shift;
     cursor.store((units - 4096u) << shift, relaxed);
     driver->leaveCriticalSection();
 }
 
 unsigned int zolSoundChannel::positionShift() const {
-    return (is8Bit ? 8u : 9u) + (isStereo ? 1u : 0u);
+    return (is8Bit.load(relaxed) ? 8u : 9u) + (isStereo.load(relaxed) ? 1u : 0u);
 }
 
 void zolSoundChannel::position(unsigned int p) {
@@ -77,4 +78,4 @@ void zolSoundChannel::position(unsigned int p) {
 
 unsigned int zolSoundChannel::position() { return cursor.load(relaxed) >> positionShift(); }
 
-unsigned int zolSoundChannel::length() { return end >> positionShift(); }
+unsigned int zolSoundChannel::length() { return end.load(relaxed) >> positionShift(); }

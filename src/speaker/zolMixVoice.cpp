@@ -20,18 +20,19 @@ bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel,
         channel.step = static_cast<uint32_t>((frequency << 16) / (static_cast<uint64_t>(speaker.outputRate) << 8));
     }
     const int32_t gain = static_cast<int32_t>(channel.mixVolume.load(relaxed));
+    const bool stereoData = channel.isStereo.load(relaxed);
     zolMixGains& g = block.gains;
     if (!speaker.outputStereo) {
-        g = {gain, channel.isStereo ? gain : 0, 0, 0};
+        g = {gain, stereoData ? gain : 0, 0, 0};
     } else {
         const int32_t pan = static_cast<int32_t>(channel.panPosition.load(relaxed));
         if (pan == 128) {
             // Centre keeps stereo data apart; every other pan folds it into one signal.
-            g = channel.isStereo ? zolMixGains{gain, 0, 0, gain} : zolMixGains{gain, 0, gain, 0};
+            g = stereoData ? zolMixGains{gain, 0, 0, gain} : zolMixGains{gain, 0, gain, 0};
         } else {
             const int32_t right = (2 * gain * pan) >> 8;
             const int32_t left = 2 * gain - right;
-            g = channel.isStereo ? zolMixGains{left, left, right, right} : zolMixGains{left, 0, right, 0};
+            g = stereoData ? zolMixGains{left, left, right, right} : zolMixGains{left, 0, right, 0};
         }
     }
     const uint32_t boundLeft = boundOf(g.left0, g.left1);
@@ -42,15 +43,16 @@ bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel,
 
 void zolMixer::renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
                            bool stereoOut, unsigned int frames, int32_t* left, int32_t* right) {
-    const uint32_t end = channel.end;
+    const uint32_t end = channel.end.load(relaxed);
     const uint32_t step = channel.step;
     const bool looping = channel.looping.load(relaxed);
     const zolMixGains& g = block.gains;
     const bool audible = g.left0 | g.left1 | g.right0 | g.right1;
     const zolAccumulateFn accumulate =
-        kernels.accumulate[zolMixSourceOf(channel.is8Bit, channel.isStereo)][stereoOut ? 1 : 0];
+        kernels.accumulate[zolMixSourceOf(channel.is8Bit.load(relaxed), channel.isStereo.load(relaxed))]
+                         [stereoOut ? 1 : 0];
     zolMixRun run;
-    run.data = channel.sampleData;
+    run.data = channel.sampleData.load(relaxed);
     run.step = step;
     run.lastFrame = (end - 1) >> 8; // only used while cursor < end, so end > 0
     uint32_t cursor = channel.cursor.load(relaxed);

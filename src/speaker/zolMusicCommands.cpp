@@ -36,10 +36,10 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     }
 
     zolMusicChannel& channel = musicChannels[index];
-    channel.moduleData = image;
+    channel.moduleData.store(image, relaxed);
     channel.moduleSize = music->moduleSize;
     channel.patternData = image + zolModHeader::headerBytes;
-    channel.trackCount = tracks;
+    channel.trackCount.store(tracks, relaxed);
 
     // A sample that the header places at or past the end of the image gets no pointer.
     const size_t sampleBase = zolModHeader::sampleBase(image, tracks);
@@ -103,7 +103,7 @@ unsigned int zolSpeaker::playingMusicInstance(const zolMusic* music) const {
     unsigned int count = 0;
     for (unsigned int i = 0; i < musicChannelCount; ++i) {
         const zolMusicChannel& channel = musicChannels[i];
-        if (channel.playing() && channel.moduleData == music->moduleData) ++count;
+        if (channel.playing() && channel.moduleData.load(relaxed) == music->moduleData) ++count;
     }
     return count;
 }

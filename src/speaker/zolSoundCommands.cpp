@@ -32,7 +32,7 @@ int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int st
                 index = i;
                 found = true;
                 if (maxPlaybacks == noLimit) break;
-            } else if (soundChannels[i].sampleData == sound->sampleData) {
+            } else if (soundChannels[i].sampleData.load(relaxed) == sound->sampleData) {
                 ++count;
             }
         }
@@ -54,17 +54,17 @@ int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int st
     }
 
     zolSoundChannel& channel = soundChannels[index];
-    channel.sampleData = sound->sampleData;
+    channel.sampleData.store(sound->sampleData, relaxed);
     channel.baseRate.store(sound->baseRate, relaxed);
     channel.playFrequency.store(sound->playFrequency, relaxed);
     channel.rateChanged.store(true, relaxed);
     channel.cursor.store(0, relaxed);
     channel.playSpeed.store(sound->playSpeed, relaxed);
-    channel.end = sound->frameCount << 8;
+    channel.end.store(sound->frameCount << 8, relaxed);
     channel.looping.store(sound->looping, relaxed);
     channel.panPosition.store(sound->panPosition, relaxed);
-    channel.is8Bit = sound->is8Bit;
-    channel.isStereo = sound->isStereo;
+    channel.is8Bit.store(sound->is8Bit, relaxed);
+    channel.isStereo.store(sound->isStereo, relaxed);
     channel.volume(startVolume);
     channel.play((flags & ZOL_PLAY_PAUSED) != 0);
     noteSoundStarted(index);
@@ -93,7 +93,7 @@ unsigned int zolSpeaker::playingSoundInstance(const zolSound* sound) const {
     unsigned int count = 0;
     for (unsigned int i = 0; i < soundChannelCount; ++i) {
         const zolSoundChannel& channel = soundChannels[i];
-        if (channel.playing() && channel.sampleData == sound->sampleData) ++count;
+        if (channel.playing() && channel.sampleData.load(relaxed) == sound->sampleData) ++count;
     }
     return count;
 }

@@ -62,8 +62,8 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                 channel.step = static_cast<uint32_t>((frequency << 16) / (static_cast<uint64_t>(outputRate) << 8));
             }
             uint32_t cursor = channel.cursor.load(relaxed);
-            if (channel.looping.load(relaxed) && cursor >= channel.end) cursor -= channel.end;
-            if (cursor >= channel.end) {
+            if (channel.looping.load(relaxed) && cursor >= channel.end.load(relaxed)) cursor -= channel.end.load(relaxed);
+            if (cursor >= channel.end.load(relaxed)) {
                 channel.cursor.store(cursor, relaxed);
                 channel.stop();
                 continue;
@@ -71,15 +71,15 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
             const uint32_t frame = cursor >> 8;
             int32_t s1;
             int32_t s2 = 0;
-            const unsigned char* data = channel.sampleData;
-            if (channel.is8Bit) {
-                if (channel.isStereo) {
+            const unsigned char* data = channel.sampleData.load(relaxed);
+            if (channel.is8Bit.load(relaxed)) {
+                if (channel.isStereo.load(relaxed)) {
                     s1 = (data[2 * frame] - 128) * 256;
                     s2 = (data[2 * frame + 1] - 128) * 256;
                 } else {
                     s1 = (data[frame] - 128) * 256;
                 }
-            } else if (channel.isStereo) {
+            } else if (channel.isStereo.load(relaxed)) {
                 s1 = readSample16(data + 4 * static_cast<size_t>(frame));
                 s2 = readSample16(data + 4 * static_cast<size_t>(frame) + 2);
             } else {
@@ -88,17 +88,17 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
             const int32_t gain = static_cast<int32_t>(channel.mixVolume.load(relaxed));
             if (!outputStereo) {
                 accL += gain * s1;
-                if (channel.isStereo) accL += gain * s2;
+                if (channel.isStereo.load(relaxed)) accL += gain * s2;
             } else {
                 const uint32_t pan = channel.panPosition.load(relaxed);
                 if (pan == 128) {
                     accL += gain * s1;
-                    accR += gain * (channel.isStereo ? s2 : s1);
+                    accR += gain * (channel.isStereo.load(relaxed) ? s2 : s1);
                 } else {
                     const int32_t both = 2 * gain;
                     const int32_t right = (both * static_cast<int32_t>(pan)) >> 8;
                     const int32_t left = both - right;
-                    const int32_t signal = channel.isStereo ? s1 + s2 : s1;
+                    const int32_t signal = channel.isStereo.load(relaxed) ? s1 + s2 : s1;
                     accL += static_cast<int64_t>(left) * signal;
                     accR += static_cast<int64_t>(right) * signal;
                 }

@@ -27,6 +27,10 @@ void* operator new(size_t size) {
 void* operator new[](size_t size) { return operator new(size); }
 void* operator new(size_t size, const std::nothrow_t&) noexcept { return counted(size); }
 void* operator new[](size_t size, const std::nothrow_t&) noexcept { return counted(size); }
+// GCC sees free() on memory from operator new, not that this operator new is malloc itself.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void* p) noexcept { ::free(p); }
 void operator delete[](void* p) noexcept { ::free(p); }
 void operator delete(void* p, size_t) noexcept { ::free(p); }

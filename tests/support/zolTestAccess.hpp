@@ -41,14 +41,14 @@ struct zolTestAccess {
 
     static unsigned int cursor(const zolSoundChannel& c) { return c.cursor.load(); }
     static unsigned int step(const zolSoundChannel& c) { return c.step; }
-    static unsigned int end(const zolSoundChannel& c) { return c.end; }
+    static unsigned int end(const zolSoundChannel& c) { return c.end.load(); }
     // Binds raw sample bytes to a sound channel as a playback start would.
     static void bind(zolSoundChannel& c, const unsigned char* data, unsigned int frames, bool is8Bit,
                      bool isStereo, unsigned int rate) {
-        c.sampleData = data;
-        c.end = frames << 8;
-        c.is8Bit = is8Bit;
-        c.isStereo = isStereo;
+        c.sampleData.store(data);
+        c.end.store(frames << 8);
+        c.is8Bit.store(is8Bit);
+        c.isStereo.store(isStereo);
         c.baseRate = rate;
         c.playFrequency.store(rate);
         c.playSpeed.store(128);

@@ -54,17 +54,16 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
     const unsigned int first = speaker.maxChannelMusics();
     const unsigned int count = speaker.maxChannelSounds();
     std::atomic<bool> failed{false};
-    // Each host steers channels of its own (a channel's setters are not meant to race
-    // another host starting it); the group commands reach every channel.
+    // The hosts share every channel: one starts a sound where another steers or queries.
     const unsigned int hostCount = 4;
     auto host = [&](unsigned int self) {
         std::mt19937 random(self + 1);
         // Long enough for many blocks to be mixed under the hosts' feet.
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
         while (std::chrono::steady_clock::now() < end) {
-            const unsigned int index = self + hostCount * (random() % (count / hostCount));
+            const unsigned int index = random() % count;
             zolChannel* channel = speaker.channel(static_cast<int>(first + index));
-            switch (random() % 12) {
+            switch (random() % 14) {
             case 0:
             case 1: {
                 const int played = speaker.playSound(&sounds[random() % 2], index);
@@ -81,6 +80,11 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
             case 9: channel->loop(random() % 2 == 0); break;
             case 10: speaker.volumeSounds(random() % 65); break;
             case 11: channel->fadeout(random() % 50); break;
+            case 12: channel->frequency(8000 + random() % 40000); channel->speed(random() % 300); break;
+            case 13:
+                if (channel->position() > 0xFFFFFFu || channel->length() > 8000u) failed = true;
+                if (speaker.playingSoundInstance(&sounds[random() % 2]) > count) failed = true;
+                break;
             }
             if (speaker.playingChannelSounds() > count) failed = true;
         }
