@@ -31,11 +31,14 @@ bool zolWinMM::onNullDevice() const { return opened && zolWaveOutIsSilent(device
 zolWinMM::zolWinMM(const char* device)
     : deviceName(copyName(device)), device(nullptr), headers(nullptr), bufferCount(0), nextBuffer(0),
       thread(nullptr), threadId(0), threadDoneEvent(nullptr), stopEvent(nullptr), doneSemaphore(nullptr),
-      criticalSection(nullptr), spec(), bufferMemory(nullptr), frameBytes(0), bufferBytes(0), totalBytes(0),
+      criticalSection(new (std::nothrow) zolLock()), spec(), bufferMemory(nullptr), frameBytes(0), bufferBytes(0), totalBytes(0),
       callback(nullptr), userData(nullptr), opened(false), suspended(true) {}
 
 // Everything else belongs to close(), which the owner calls first.
-zolWinMM::~zolWinMM() { delete[] deviceName; }
+zolWinMM::~zolWinMM() {
+    delete criticalSection;
+    delete[] deviceName;
+}
 
 int zolWinMM::open(const AudioSpec* requested, unsigned int bufferFrames, AudioCallback cb, void* user) {
     if (opened) return ZOL_ERROR_ALREADY_OPEN;
@@ -44,6 +47,9 @@ int zolWinMM::open(const AudioSpec* requested, unsigned int bufferFrames, AudioC
     userData = user;
     spec = *requested;
     if (zolValidateSpec(&spec) != ZOL_OK) return ZOL_ERROR_INVALID;
+    // The lock lives as long as the driver, so no failure after the thread exists can leave
+    // a held thread behind; without it (out of memory at construction) nothing opens.
+    if (!criticalSection) return ZOL_ERROR_NO_MEMORY;
 
     const zolRingGeometry ring = zolComputeRingGeometry(spec, bufferFrames);
     bufferCount = ring.bufferCount;
@@ -87,7 +93,6 @@ int zolWinMM::open(const AudioSpec* requested, unsigned int bufferFrames, AudioC
     }
     zolThreadSetTimeCritical(thread);
 
-    criticalSection = new zolLock();
     threadDoneEvent = zolEventCreate();
     stopEvent = zolEventCreate();
 
@@ -119,9 +124,6 @@ int zolWinMM::close() {
     thread = nullptr;
 
     releaseDevice();
-
-    delete criticalSection;
-    criticalSection = nullptr;
 
     opened = false;
     return ZOL_OK;
