@@ -7,7 +7,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <string>
 
 void zolSleepMs(unsigned int ms) {
     if (ms == 0) {
@@ -43,28 +42,39 @@ bool zolWidenUtf8(const char* utf8, wchar_t* out, size_t capacity) {
 }
 
 // Wide characters are code points here; the file system takes UTF-8.
-static bool narrowToUtf8(const wchar_t* wide, std::string& out) {
-    out.clear();
+// Wide characters are code points here; the file system takes UTF-8. At most four bytes
+// a character, into a buffer of capacity bytes with the terminator; false when it does not fit.
+static bool narrowToUtf8(const wchar_t* wide, char* out, size_t capacity) {
+    size_t written = 0;
     for (; *wide; ++wide) {
-        unsigned int c = static_cast<unsigned int>(*wide);
+        const unsigned int c = static_cast<unsigned int>(*wide);
+        unsigned char bytes[4];
+        size_t count;
         if (c < 0x80) {
-            out += static_cast<char>(c);
+            bytes[0] = static_cast<unsigned char>(c);
+            count = 1;
         } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            bytes[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+            bytes[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            count = 2;
         } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            bytes[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+            bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            bytes[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            count = 3;
         } else if (c < 0x110000) {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            bytes[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
+            bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            bytes[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            bytes[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            count = 4;
         } else {
             return false;
         }
+        if (written + count >= capacity) return false;
+        for (size_t i = 0; i < count; ++i) out[written++] = static_cast<char>(bytes[i]);
     }
+    out[written] = '\0';
     return true;
 }
 
@@ -82,7 +92,7 @@ wchar_t zolPathSeparator() { return L'/'; }
 bool zolIsAbsolutePath(const wchar_t* name) { return name[0] == L'/' || name[0] == L'\\'; }
 
 FILE* zolOpenFileForReading(const wchar_t* path) {
-    std::string narrow;
-    if (!narrowToUtf8(path, narrow)) return nullptr;
-    return fopen(narrow.c_str(), "rb");
+    char narrow[PATH_MAX];
+    if (!narrowToUtf8(path, narrow, sizeof narrow)) return nullptr;
+    return fopen(narrow, "rb");
 }
