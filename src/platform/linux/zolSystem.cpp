@@ -41,7 +41,6 @@ bool zolWidenUtf8(const char* utf8, wchar_t* out, size_t capacity) {
     return true;
 }
 
-// Wide characters are code points here; the file system takes UTF-8.
 // Wide characters are code points here; the file system takes UTF-8. At most four bytes
 // a character, into a buffer of capacity bytes with the terminator; false when it does not fit.
 static bool narrowToUtf8(const wchar_t* wide, char* out, size_t capacity) {
