@@ -60,11 +60,12 @@ TEST(Utility, ByteOrder) {
 TEST(Utility, CharacterClasses) {
     EXPECT_EQ(0, zolUtility::getDigit('0'));
     EXPECT_EQ(9, zolUtility::getDigit('9'));
-    for (char c : {'/', ':', 'a', 'A', '\0'}) EXPECT_EQ(-1, zolUtility::getDigit(c)) << c;
+    for (char c : {'/', ':', 'a', 'A', '\0'}) EXPECT_EQ(static_cast<char>(-1), zolUtility::getDigit(c)) << c;
     EXPECT_EQ('M', zolUtility::getUpAlpha('M'));
     EXPECT_EQ('A', zolUtility::getUpAlpha('A'));
     EXPECT_EQ('Z', zolUtility::getUpAlpha('Z'));
-    for (char c : {'m', '0', '[', '@', static_cast<char>(0xC4)}) EXPECT_EQ(-1, zolUtility::getUpAlpha(c)) << c;
+    for (char c : {'m', '0', '[', '@', static_cast<char>(0xC4)})
+        EXPECT_EQ(static_cast<char>(-1), zolUtility::getUpAlpha(c)) << c;
 }
 
 TEST(Utility, PlatformQueryAndTexts) {
