@@ -85,8 +85,9 @@ private:
     int playSoundOn(zolSound* sound, unsigned int flags, unsigned int startVolume);
     // Under the lock, whenever a sound channel leaves the stopped state.
     void noteSoundStarted(unsigned int index);
-    // Chooses the mixer's inner loops for every speaker: 0 plain C++, 1 SSE2, 2 AVX2, capped at
-    // what the CPU runs (the best is chosen at load); returns the level in force.
+    // Chooses the mixer's inner loops for every speaker: 0 plain C++, 1 SSE2, 2 AVX2, 3 NEON, or
+    // the best level below it that the CPU runs (the best is chosen at load); returns the level
+    // in force.
     static int mixerLevel(int level);
 
     zolDriver* driver;

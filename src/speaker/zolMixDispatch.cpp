@@ -20,10 +20,11 @@ zolMixKernels makeKernels(zolAccumulateFn (*accumulate)(zolMixSource, bool), zol
     return k;
 }
 
+const zolMixKernels generic = makeKernels(zolGenericAccumulate, zolGenericStore);
+
+#if ZOL_MIX_X86
 bool cpuRunsAvx2() {
-#if !ZOL_MIX_X86
-    return false;
-#elif defined(_MSC_VER) && !defined(__clang__)
+#if defined(_MSC_VER) && !defined(__clang__)
     int info[4];
     __cpuid(info, 0);
     if (info[0] < 7) return false;
@@ -38,25 +39,32 @@ bool cpuRunsAvx2() {
 #endif
 }
 
-const int bestLevel = cpuRunsAvx2() ? zolMixAvx2 : (ZOL_MIX_X86 ? zolMixSse2 : zolMixGeneric);
-
-const zolMixKernels sets[3] = {
-    makeKernels(zolGenericAccumulate, zolGenericStore),
-#if ZOL_MIX_X86
-    makeKernels(zolGenericAccumulate, zolSse2Store),
-    makeKernels(zolAvx2Accumulate, zolAvx2Store),
+const zolMixKernels sse2 = makeKernels(zolGenericAccumulate, zolSse2Store);
+const zolMixKernels avx2 = makeKernels(zolAvx2Accumulate, zolAvx2Store);
+// By level; a set the CPU does not run is left out.
+const zolMixKernels* const sets[zolMixLevels] = {&generic, &sse2, cpuRunsAvx2() ? &avx2 : nullptr, nullptr};
+#elif ZOL_MIX_NEON
+const zolMixKernels neon = makeKernels(zolNeonAccumulate, zolNeonStore);
+const zolMixKernels* const sets[zolMixLevels] = {&generic, nullptr, nullptr, &neon};
+#else
+const zolMixKernels* const sets[zolMixLevels] = {&generic, nullptr, nullptr, nullptr};
 #endif
-};
+
+int levelInForce(int level) {
+    int chosen = level < 0 ? 0 : (level >= zolMixLevels ? zolMixLevels - 1 : level);
+    while (!sets[chosen]) --chosen;
+    return chosen;
+}
 
 // Read once per block by the mixer; chosen at load, so the mixer never waits for it.
-std::atomic<const zolMixKernels*> inUse(&sets[bestLevel]);
+std::atomic<const zolMixKernels*> inUse(sets[levelInForce(zolMixLevels - 1)]);
 } // namespace
 
 const zolMixKernels& zolMixKernelsInUse() { return *inUse.load(std::memory_order_relaxed); }
 
 int zolSelectMixKernels(int level) {
-    const int chosen = level < 0 ? 0 : (level > bestLevel ? bestLevel : level);
-    inUse.store(&sets[chosen], std::memory_order_relaxed);
+    const int chosen = levelInForce(level);
+    inUse.store(sets[chosen], std::memory_order_relaxed);
     return chosen;
 }
 

@@ -16,6 +16,14 @@
 #define ZOL_MIX_X86 0
 #endif
 
+// NEON is part of every AArch64 CPU, so its loops need no run-time check; they assume
+// little-endian lanes.
+#if defined(__aarch64__) && defined(__ARM_NEON) && !defined(__ARM_BIG_ENDIAN)
+#define ZOL_MIX_NEON 1
+#else
+#define ZOL_MIX_NEON 0
+#endif
+
 // Every source frame is read as two 16-bit values (the second 0 for mono data); a frame adds
 // left0 x S1 + left1 x S2 to the left sum and right0 x S1 + right1 x S2 to the right sum.
 // This covers the centre fast path, the pan law and the stereo fold alike. Each weight is at
@@ -62,17 +70,24 @@ zolStoreFn zolSse2Store(bool output16Bit, bool outputStereo);
 zolAccumulateFn zolAvx2Accumulate(zolMixSource source, bool stereoOut);
 zolStoreFn zolAvx2Store(bool output16Bit, bool outputStereo);
 #endif
+#if ZOL_MIX_NEON
+zolAccumulateFn zolNeonAccumulate(zolMixSource source, bool stereoOut);
+zolStoreFn zolNeonStore(bool output16Bit, bool outputStereo);
+#endif
 
 // The store pass for sums that outgrew 32 bits (hundreds of loud channels at once).
 void zolStoreWide(const int64_t* left, const int64_t* right, unsigned int frames, bool output16Bit, bool outputStereo,
                   unsigned char* out);
 
 // Kernel sets from the plainest up; the best the CPU runs is chosen when the library loads.
-enum zolMixLevel { zolMixGeneric = 0, zolMixSse2 = 1, zolMixAvx2 = 2 };
+// A build has only the sets of its architecture: plain C++ and SSE2 and AVX2 on x86-64, plain
+// C++ and NEON on AArch64, plain C++ elsewhere.
+enum zolMixLevel { zolMixGeneric = 0, zolMixSse2 = 1, zolMixAvx2 = 2, zolMixNeon = 3, zolMixLevels = 4 };
 
 // The set the mixer uses now.
 const zolMixKernels& zolMixKernelsInUse();
-// Chooses the given level, capped at the best the CPU runs; returns the level in force.
+// Chooses the given level or, where the CPU does not run it, the best set below it that it
+// runs; returns the level in force.
 int zolSelectMixKernels(int level);
 
 #endif

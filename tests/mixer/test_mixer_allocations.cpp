@@ -76,7 +76,7 @@ TEST(MixerAllocations, RenderingAllocatesNothing) {
     zolSound sounds[4];
     for (int f = 0; f < 4; ++f) zolTestAccess::setPcm(sounds[f], bytes.data(), 3000, f < 2, f % 2 == 1, 11025 * (f + 1));
 
-    for (int level = 0; level <= 2; ++level) {
+    for (int level = 0; level <= zolTestAccess::highestMixerLevel; ++level) {
         if (zolTestAccess::mixerLevel(level) != level) continue;
         for (unsigned int bits : {8u, 16u}) {
             for (bool stereo : {false, true}) {
@@ -98,7 +98,7 @@ TEST(MixerAllocations, RenderingAllocatesNothing) {
             }
         }
     }
-    zolTestAccess::mixerLevel(2);
+    zolTestAccess::mixerLevel(zolTestAccess::highestMixerLevel);
 }
 
 TEST(MixerAllocations, TheCounterSeesAllocations) {

@@ -186,7 +186,7 @@ private:
 };
 
 struct KernelLevel : ::testing::TestWithParam<int> {
-    void TearDown() override { zolTestAccess::mixerLevel(2); }
+    void TearDown() override { zolTestAccess::mixerLevel(zolTestAccess::highestMixerLevel); }
 };
 } // namespace
 
@@ -200,8 +200,8 @@ TEST_P(KernelLevel, RandomScenariosMatchTheFrameLoop) {
 }
 
 std::string levelName(const ::testing::TestParamInfo<int>& info) {
-    static const char* const names[] = {"Generic", "Sse2", "Avx2"};
+    static const char* const names[] = {"Generic", "Sse2", "Avx2", "Neon"};
     return names[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Mixer, KernelLevel, ::testing::Values(0, 1, 2), levelName);
+INSTANTIATE_TEST_SUITE_P(Mixer, KernelLevel, ::testing::Values(0, 1, 2, 3), levelName);

@@ -1,0 +1,111 @@
+// The accumulate loops with NEON: eight output frames at a time for steps up to one source frame
+// per output frame. Eight output frames then read from a window of eight source frames, which
+// one load brings in; a table lookup picks each frame's samples, and widening multiply-adds
+// give the 32-bit contributions. Larger steps would need a gather, which NEON lacks, so they
+// take the plain loop.
+#include "speaker/zolMixLoops.hpp"
+
+#if ZOL_MIX_NEON
+#include <arm_neon.h>
+
+namespace {
+// 8-bit unsigned samples as 16-bit signed ones: (b - 128) x 256.
+inline int16x8_t widen8(uint8x8_t bytes) {
+    return vreinterpretq_s16_u16(veorq_u16(vshll_n_u8(bytes, 8), vdupq_n_u16(0x8000)));
+}
+
+// Picks 16-bit sample k[j] of a window of eight for every lane j.
+inline int16x8_t pick16(uint16x8_t window, uint8x16_t pairIndices) {
+    return vreinterpretq_s16_u8(vqtbl1q_u8(vreinterpretq_u8_u16(window), pairIndices));
+}
+
+// The first (and, for stereo data, the second) sample of the source frames first + k[j].
+// Every load reads source frames first .. first + 7 and no further.
+template <zolMixSource Source>
+inline void pickFrames(const unsigned char* data, uint32_t first, uint8x8_t k, uint8x16_t pairIndices, int16x8_t& s1,
+                       int16x8_t& s2) {
+    const uintptr_t f = first;
+    switch (Source) {
+    case zolSource8Mono:
+        s1 = widen8(vtbl1_u8(vld1_u8(data + f), k));
+        break;
+    case zolSource8Stereo: {
+        const uint8x8x2_t window = vld2_u8(data + 2 * f);
+        s1 = widen8(vtbl1_u8(window.val[0], k));
+        s2 = widen8(vtbl1_u8(window.val[1], k));
+        break;
+    }
+    case zolSource16Mono:
+        s1 = pick16(vreinterpretq_u16_u8(vld1q_u8(data + 2 * f)), pairIndices);
+        break;
+    case zolSource16Stereo:
+    default: {
+        const uint16x8_t a = vreinterpretq_u16_u8(vld1q_u8(data + 4 * f));
+        const uint16x8_t b = vreinterpretq_u16_u8(vld1q_u8(data + 4 * f + 16));
+        s1 = pick16(vuzp1q_u16(a, b), pairIndices);
+        s2 = pick16(vuzp2q_u16(a, b), pairIndices);
+        break;
+    }
+    }
+}
+
+// Adds w0 x s1 (+ w1 x s2 for stereo data) to eight sums.
+template <bool StereoSource>
+inline void addSide(int32_t* sums, int16x8_t s1, int16x8_t s2, int16x8_t w0, int16x8_t w1) {
+    int32x4_t low = vmlal_s16(vld1q_s32(sums), vget_low_s16(s1), vget_low_s16(w0));
+    int32x4_t high = vmlal_high_s16(vld1q_s32(sums + 4), s1, w0);
+    if (StereoSource) {
+        low = vmlal_s16(low, vget_low_s16(s2), vget_low_s16(w1));
+        high = vmlal_high_s16(high, s2, w1);
+    }
+    vst1q_s32(sums, low);
+    vst1q_s32(sums + 4, high);
+}
+
+template <zolMixSource Source, bool StereoOut>
+void accumulate(const zolMixRun& run, const zolMixGains& g, int32_t* left, int32_t* right) {
+    constexpr bool stereoSource = isStereoSource(Source);
+    // Locals: the sums are stored through pointers that could otherwise alias the run.
+    const unsigned char* const data = run.data;
+    const uint32_t step = run.step;
+    const uint32_t lastFrame = run.lastFrame;
+    const unsigned int count = run.count;
+    unsigned int i = 0;
+    if (step <= 256) {
+        // Each weight is at most 128, so it fits a 16-bit lane.
+        const int16x8_t left0 = vdupq_n_s16(static_cast<int16_t>(g.left0));
+        const int16x8_t left1 = vdupq_n_s16(static_cast<int16_t>(g.left1));
+        const int16x8_t right0 = vdupq_n_s16(static_cast<int16_t>(g.right0));
+        const int16x8_t right1 = vdupq_n_s16(static_cast<int16_t>(g.right1));
+        // Lane j is j x step past the first frame's cursor; below 8 x 256, so 16 bits hold it.
+        static const uint16_t laneNumbers[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+        const uint16x8_t laneOffsets = vmulq_n_u16(vld1q_u16(laneNumbers), static_cast<uint16_t>(step));
+        uint32_t position = run.cursor;
+        for (; i + 8 <= count; i += 8, position += 8 * step) {
+            const uint32_t first = position >> 8;
+            if (first + 7 > lastFrame) break;
+            // Frame j reads window frame k[j] = (fraction + j x step) >> 8, at most 7.
+            const uint16x8_t k =
+                vshrq_n_u16(vaddq_u16(vdupq_n_u16(static_cast<uint16_t>(position & 0xFF)), laneOffsets), 8);
+            // Bytes 2 k[j] and 2 k[j] + 1 of a window of 16-bit samples, low byte first.
+            const uint8x16_t pairIndices = vreinterpretq_u8_u16(vmlaq_n_u16(vdupq_n_u16(0x0100), k, 0x0202));
+            int16x8_t s1;
+            int16x8_t s2 = vdupq_n_s16(0);
+            pickFrames<Source>(data, first, vmovn_u16(k), pairIndices, s1, s2);
+            addSide<stereoSource>(left + i, s1, s2, left0, left1);
+            if (StereoOut) addSide<stereoSource>(right + i, s1, s2, right0, right1);
+        }
+    }
+    accumulateFrames<Source, StereoOut>(run, i, g, left, right);
+}
+
+const zolAccumulateFn loops[4][2] = {
+    {accumulate<zolSource8Mono, false>, accumulate<zolSource8Mono, true>},
+    {accumulate<zolSource8Stereo, false>, accumulate<zolSource8Stereo, true>},
+    {accumulate<zolSource16Mono, false>, accumulate<zolSource16Mono, true>},
+    {accumulate<zolSource16Stereo, false>, accumulate<zolSource16Stereo, true>},
+};
+} // namespace
+
+zolAccumulateFn zolNeonAccumulate(zolMixSource source, bool stereoOut) { return loops[source][stereoOut]; }
+#endif
