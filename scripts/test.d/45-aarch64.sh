@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Cross-builds the library and its tests for 64-bit ARM Linux, where the mixer uses its NEON
+# loops, and runs every test under qemu-aarch64 (the differential test checks NEON against the
+# plain frame loop). ALSA is off: the tests need only the null and recording devices.
+# Installs nothing itself.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+dir=$root/build-aarch64
+toolchain=$root/cmake/aarch64-linux-gnu.cmake
+jobs=$(nproc)
+mkdir -p "$dir"
+log=$dir/build.log
+: > "$log"
+quiet() { "$@" >> "$log" 2>&1 || { tail -40 "$log"; return 1; }; }
+
+# GoogleTest from Debian's sources, built with the cross compiler.
+quiet cmake -S /usr/src/googletest -B "$dir/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$dir/googletest-install"
+quiet cmake --build "$dir/googletest" -j "$jobs"
+quiet cmake --install "$dir/googletest"
+
+quiet cmake -S . -B "$dir/tests" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DZOL_WITH_ALSA=OFF -DZOL_BUILD_TOOLS=OFF -DGTest_DIR="$dir/googletest-install/lib/cmake/GTest"
+quiet cmake --build "$dir/tests" -j "$jobs"
+
+# The toolchain names qemu as the emulator, so ctest runs each test binary through it.
+ctest --test-dir "$dir/tests" --output-on-failure -j "$jobs" --timeout 300
