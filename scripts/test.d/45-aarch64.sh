@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the library and its tests for 64-bit ARM Linux, where the mixer uses its NEON
 # loops, and runs every test under qemu-aarch64 (the differential test checks NEON against the
-# plain frame loop). ALSA is off: the tests need only the null and recording devices.
-# Installs nothing itself.
+# plain frame loop), then the mixer tests once more under AddressSanitizer, which sees a NEON
+# load that reads past a sound's data where the bytes compared cannot. ALSA is off: the tests
+# need only the null and recording devices. Installs nothing itself.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -26,3 +27,14 @@ quiet cmake --build "$dir/tests" -j "$jobs"
 
 # The toolchain names qemu as the emulator, so ctest runs each test binary through it.
 ctest --test-dir "$dir/tests" --output-on-failure -j "$jobs" --timeout 300
+
+# The plain loops are checked under the sanitizers natively; here only what differs on ARM.
+# LeakSanitizer does not run under qemu.
+quiet cmake -S . -B "$dir/asan" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Debug \
+  -DZOL_SANITIZE=address,undefined -DZOL_WITH_ALSA=OFF -DZOL_BUILD_TOOLS=OFF \
+  -DGTest_DIR="$dir/googletest-install/lib/cmake/GTest"
+quiet cmake --build "$dir/asan" -j "$jobs" --target zol_mixer_tests
+echo "-- zol_mixer_tests under AddressSanitizer and UndefinedBehaviorSanitizer (qemu)"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  timeout 600 qemu-aarch64 -L /usr/aarch64-linux-gnu "$dir/asan/tests/mixer/zol_mixer_tests" --gtest_brief=1 \
+  --gtest_filter='-*KernelLevel*Generic'
