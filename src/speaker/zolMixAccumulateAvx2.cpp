@@ -70,48 +70,46 @@ ZOL_TARGET_AVX2 inline void addFrames(__m256i frames, __m256i weightsLeft, __m25
     }
 }
 
-template <zolMixSource Source, bool StereoOut>
-ZOL_TARGET_AVX2 void accumulate(const zolMixRun& run, const zolMixGains& g, int32_t* left, int32_t* right) {
-    const __m256i weightsLeft = weightPair(g.left0, g.left1);
-    const __m256i weightsRight = weightPair(g.right0, g.right1);
-    // Locals: the sums are stored through pointers that could otherwise alias the run.
-    const unsigned char* const data = run.data;
-    const uint32_t step = run.step;
-    const uint32_t lastFrame = run.lastFrame;
-    const unsigned int count = run.count;
-    const __m256i laneOffsets =
-        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(static_cast<int>(step)));
-    const uint32_t blockAdvance = 8 * step;
-    uint32_t position = run.cursor;
-    unsigned int i = 0;
-    if (step <= 256) {
-        for (; i + 8 <= count; i += 8, position += blockAdvance) {
-            const uint32_t first = position >> 8;
-            if (first + 7 > lastFrame) break;
-            const __m256i fraction = _mm256_set1_epi32(static_cast<int>(position & 0xFF));
-            const __m256i lanes = _mm256_srli_epi32(_mm256_add_epi32(fraction, laneOffsets), 8);
-            const __m256i frames = _mm256_permutevar8x32_epi32(loadWindow<Source>(data, first), lanes);
-            addFrames<StereoOut>(frames, weightsLeft, weightsRight, left + i, right + i);
+// The loops of this set, one per source format and output channel count.
+struct Avx2Loops {
+    template <zolMixSource Source, bool StereoOut>
+    static ZOL_TARGET_AVX2 void accumulate(const zolMixRun& run, const zolMixGains& g, int32_t* left, int32_t* right) {
+        const __m256i weightsLeft = weightPair(g.left0, g.left1);
+        const __m256i weightsRight = weightPair(g.right0, g.right1);
+        // Locals: the sums are stored through pointers that could otherwise alias the run.
+        const unsigned char* const data = run.data;
+        const uint32_t step = run.step;
+        const uint32_t lastFrame = run.lastFrame;
+        const unsigned int count = run.count;
+        const __m256i laneOffsets =
+            _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(static_cast<int>(step)));
+        const uint32_t blockAdvance = 8 * step;
+        uint32_t position = run.cursor;
+        unsigned int i = 0;
+        if (step <= 256) {
+            for (; i + 8 <= count; i += 8, position += blockAdvance) {
+                const uint32_t first = position >> 8;
+                if (first + 7 > lastFrame) break;
+                const __m256i fraction = _mm256_set1_epi32(static_cast<int>(position & 0xFF));
+                const __m256i lanes = _mm256_srli_epi32(_mm256_add_epi32(fraction, laneOffsets), 8);
+                const __m256i frames = _mm256_permutevar8x32_epi32(loadWindow<Source>(data, first), lanes);
+                addFrames<StereoOut>(frames, weightsLeft, weightsRight, left + i, right + i);
+            }
+        } else {
+            // Within a run the cursor stays below the end, so position + 7 x step cannot wrap.
+            for (; i + 8 <= count; i += 8, position += blockAdvance) {
+                if (((position + 7 * step) >> 8) + gatherSlack[Source] > lastFrame) break;
+                const __m256i indices =
+                    _mm256_srli_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(position)), laneOffsets), 8);
+                addFrames<StereoOut>(gatherFrames<Source>(data, indices), weightsLeft, weightsRight, left + i, right + i);
+            }
         }
-    } else {
-        // Within a run the cursor stays below the end, so position + 7 x step cannot wrap.
-        for (; i + 8 <= count; i += 8, position += blockAdvance) {
-            if (((position + 7 * step) >> 8) + gatherSlack[Source] > lastFrame) break;
-            const __m256i indices =
-                _mm256_srli_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(position)), laneOffsets), 8);
-            addFrames<StereoOut>(gatherFrames<Source>(data, indices), weightsLeft, weightsRight, left + i, right + i);
-        }
+        accumulateFrames<Source, StereoOut>(run, i, g, left, right);
     }
-    accumulateFrames<Source, StereoOut>(run, i, g, left, right);
-}
-
-const zolAccumulateFn loops[4][2] = {
-    {accumulate<zolSource8Mono, false>, accumulate<zolSource8Mono, true>},
-    {accumulate<zolSource8Stereo, false>, accumulate<zolSource8Stereo, true>},
-    {accumulate<zolSource16Mono, false>, accumulate<zolSource16Mono, true>},
-    {accumulate<zolSource16Stereo, false>, accumulate<zolSource16Stereo, true>},
 };
 } // namespace
 
-zolAccumulateFn zolAvx2Accumulate(zolMixSource source, bool stereoOut) { return loops[source][stereoOut]; }
+zolAccumulateFn zolAvx2Accumulate(zolMixSource source, bool stereoOut) {
+    return zolAccumulateLoop<Avx2Loops>(source, stereoOut);
+}
 #endif

@@ -62,50 +62,48 @@ inline void addSide(int32_t* sums, int16x8_t s1, int16x8_t s2, int16x8_t w0, int
     vst1q_s32(sums + 4, high);
 }
 
-template <zolMixSource Source, bool StereoOut>
-void accumulate(const zolMixRun& run, const zolMixGains& g, int32_t* left, int32_t* right) {
-    constexpr bool stereoSource = isStereoSource(Source);
-    // Locals: the sums are stored through pointers that could otherwise alias the run.
-    const unsigned char* const data = run.data;
-    const uint32_t step = run.step;
-    const uint32_t lastFrame = run.lastFrame;
-    const unsigned int count = run.count;
-    unsigned int i = 0;
-    if (step <= 256) {
-        // Each weight is at most 128, so it fits a 16-bit lane.
-        const int16x8_t left0 = vdupq_n_s16(static_cast<int16_t>(g.left0));
-        const int16x8_t left1 = vdupq_n_s16(static_cast<int16_t>(g.left1));
-        const int16x8_t right0 = vdupq_n_s16(static_cast<int16_t>(g.right0));
-        const int16x8_t right1 = vdupq_n_s16(static_cast<int16_t>(g.right1));
-        // Lane j is j x step past the first frame's cursor; below 8 x 256, so 16 bits hold it.
-        static const uint16_t laneNumbers[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-        const uint16x8_t laneOffsets = vmulq_n_u16(vld1q_u16(laneNumbers), static_cast<uint16_t>(step));
-        uint32_t position = run.cursor;
-        for (; i + 8 <= count; i += 8, position += 8 * step) {
-            const uint32_t first = position >> 8;
-            if (first + 7 > lastFrame) break;
-            // Frame j reads window frame k[j] = (fraction + j x step) >> 8, at most 7.
-            const uint16x8_t k =
-                vshrq_n_u16(vaddq_u16(vdupq_n_u16(static_cast<uint16_t>(position & 0xFF)), laneOffsets), 8);
-            // Bytes 2 k[j] and 2 k[j] + 1 of a window of 16-bit samples, low byte first.
-            const uint8x16_t pairIndices = vreinterpretq_u8_u16(vmlaq_n_u16(vdupq_n_u16(0x0100), k, 0x0202));
-            int16x8_t s1;
-            int16x8_t s2 = vdupq_n_s16(0);
-            pickFrames<Source>(data, first, vmovn_u16(k), pairIndices, s1, s2);
-            addSide<stereoSource>(left + i, s1, s2, left0, left1);
-            if (StereoOut) addSide<stereoSource>(right + i, s1, s2, right0, right1);
+// The loops of this set, one per source format and output channel count.
+struct NeonLoops {
+    template <zolMixSource Source, bool StereoOut>
+    static void accumulate(const zolMixRun& run, const zolMixGains& g, int32_t* left, int32_t* right) {
+        constexpr bool stereoSource = isStereoSource(Source);
+        // Locals: the sums are stored through pointers that could otherwise alias the run.
+        const unsigned char* const data = run.data;
+        const uint32_t step = run.step;
+        const uint32_t lastFrame = run.lastFrame;
+        const unsigned int count = run.count;
+        unsigned int i = 0;
+        if (step <= 256) {
+            // Each weight is at most 128, so it fits a 16-bit lane.
+            const int16x8_t left0 = vdupq_n_s16(static_cast<int16_t>(g.left0));
+            const int16x8_t left1 = vdupq_n_s16(static_cast<int16_t>(g.left1));
+            const int16x8_t right0 = vdupq_n_s16(static_cast<int16_t>(g.right0));
+            const int16x8_t right1 = vdupq_n_s16(static_cast<int16_t>(g.right1));
+            // Lane j is j x step past the first frame's cursor; below 8 x 256, so 16 bits hold it.
+            static const uint16_t laneNumbers[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+            const uint16x8_t laneOffsets = vmulq_n_u16(vld1q_u16(laneNumbers), static_cast<uint16_t>(step));
+            uint32_t position = run.cursor;
+            for (; i + 8 <= count; i += 8, position += 8 * step) {
+                const uint32_t first = position >> 8;
+                if (first + 7 > lastFrame) break;
+                // Frame j reads window frame k[j] = (fraction + j x step) >> 8, at most 7.
+                const uint16x8_t k =
+                    vshrq_n_u16(vaddq_u16(vdupq_n_u16(static_cast<uint16_t>(position & 0xFF)), laneOffsets), 8);
+                // Bytes 2 k[j] and 2 k[j] + 1 of a window of 16-bit samples, low byte first.
+                const uint8x16_t pairIndices = vreinterpretq_u8_u16(vmlaq_n_u16(vdupq_n_u16(0x0100), k, 0x0202));
+                int16x8_t s1;
+                int16x8_t s2 = vdupq_n_s16(0);
+                pickFrames<Source>(data, first, vmovn_u16(k), pairIndices, s1, s2);
+                addSide<stereoSource>(left + i, s1, s2, left0, left1);
+                if (StereoOut) addSide<stereoSource>(right + i, s1, s2, right0, right1);
+            }
         }
+        accumulateFrames<Source, StereoOut>(run, i, g, left, right);
     }
-    accumulateFrames<Source, StereoOut>(run, i, g, left, right);
-}
-
-const zolAccumulateFn loops[4][2] = {
-    {accumulate<zolSource8Mono, false>, accumulate<zolSource8Mono, true>},
-    {accumulate<zolSource8Stereo, false>, accumulate<zolSource8Stereo, true>},
-    {accumulate<zolSource16Mono, false>, accumulate<zolSource16Mono, true>},
-    {accumulate<zolSource16Stereo, false>, accumulate<zolSource16Stereo, true>},
 };
 } // namespace
 
-zolAccumulateFn zolNeonAccumulate(zolMixSource source, bool stereoOut) { return loops[source][stereoOut]; }
+zolAccumulateFn zolNeonAccumulate(zolMixSource source, bool stereoOut) {
+    return zolAccumulateLoop<NeonLoops>(source, stereoOut);
+}
 #endif

@@ -63,4 +63,16 @@ inline void accumulateFrames(const zolMixRun& run, unsigned int first, const zol
 }
 } // namespace
 
+// The table of a kernel set: Set::accumulate for every source format and output channel count.
+template <class Set>
+zolAccumulateFn zolAccumulateLoop(zolMixSource source, bool stereoOut) {
+    static const zolAccumulateFn loops[4][2] = {
+        {Set::template accumulate<zolSource8Mono, false>, Set::template accumulate<zolSource8Mono, true>},
+        {Set::template accumulate<zolSource8Stereo, false>, Set::template accumulate<zolSource8Stereo, true>},
+        {Set::template accumulate<zolSource16Mono, false>, Set::template accumulate<zolSource16Mono, true>},
+        {Set::template accumulate<zolSource16Stereo, false>, Set::template accumulate<zolSource16Stereo, true>},
+    };
+    return loops[source][stereoOut];
+}
+
 #endif
