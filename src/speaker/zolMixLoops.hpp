@@ -1,6 +1,6 @@
-// The plain per-frame accumulate loop, shared by the generic kernels and the tails of the
-// vector ones. Internal linkage on purpose: a copy compiled inside a vector translation unit
-// must never stand in for the plain one.
+// The plain per-frame accumulate and store loops, shared by the generic kernels and the tails
+// of the vector ones. Internal linkage on purpose: a copy compiled inside a vector translation
+// unit must never stand in for the plain one.
 #ifndef ZOL_MIX_LOOPS_HPP
 #define ZOL_MIX_LOOPS_HPP
 
@@ -58,6 +58,48 @@ inline void accumulateFrames(const zolMixRun& run, unsigned int first, const zol
         } else {
             left[i] += g.left0 * s1;
             if (StereoOut) right[i] += g.right0 * s1;
+        }
+    }
+}
+
+// The store's one clamp: sums shifted down (arithmetic, toward minus infinity) and clamped to
+// the output range, for 32-bit and 64-bit sums alike.
+template <class Sum>
+inline int32_t clampShifted(Sum sum, int shift, int32_t low, int32_t high) {
+    const Sum v = sum >> shift;
+    return v < low ? low : (v > high ? high : static_cast<int32_t>(v));
+}
+
+// A 16-bit signed little-endian sample.
+template <class Sum>
+inline void putSample16(unsigned char* p, Sum sum) {
+    const int32_t v = clampShifted(sum, 7, -32768, 32767);
+    p[0] = static_cast<unsigned char>(v & 0xFF);
+    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+}
+
+// An 8-bit unsigned sample.
+template <class Sum>
+inline void putSample8(unsigned char* p, Sum sum) {
+    *p = static_cast<unsigned char>(clampShifted(sum, 15, -128, 127) + 128);
+}
+
+// Frames first .. frames - 1 stored; Clear also zeroes the sums it read.
+template <bool Output16, bool Stereo, bool Clear, class Sum>
+inline void storeFrames(Sum* left, Sum* right, unsigned int first, unsigned int frames, unsigned char* out) {
+    constexpr unsigned int frameBytes = (Output16 ? 2 : 1) * (Stereo ? 2 : 1);
+    for (unsigned int i = first; i < frames; ++i) {
+        unsigned char* p = out + i * frameBytes;
+        if (Output16) {
+            putSample16(p, left[i]);
+            if (Stereo) putSample16(p + 2, right[i]);
+        } else {
+            putSample8(p, left[i]);
+            if (Stereo) putSample8(p + 1, right[i]);
+        }
+        if constexpr (Clear) {
+            left[i] = 0;
+            if (Stereo) right[i] = 0;
         }
     }
 }

@@ -65,8 +65,6 @@ unsigned int zolMixer::collectSounds(zolSpeaker& s) {
     return playing;
 }
 
-void zolSpeaker::noteSoundStarted(unsigned int index) { soundStarted[index / 64] |= 1ull << (index % 64); }
-
 void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
     const unsigned int playing = zolMixer::collectSounds(*this);
     // Music channels are not rendered, so without a playing sound channel the block is silence.

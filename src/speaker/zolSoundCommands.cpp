@@ -9,6 +9,8 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 constexpr int noLimit = -1;
 } // namespace
 
+void zolSpeaker::noteSoundStarted(unsigned int index) { soundStarted[index / 64] |= 1ull << (index % 64); }
+
 int zolSpeaker::playSound(zolSound* sound, unsigned int flags) {
     return playSoundOn(sound, flags, sound ? sound->volumeLevel : 0);
 }

@@ -1,8 +1,10 @@
-// The accumulate loops with NEON: eight output frames at a time for steps up to one source frame
-// per output frame. Eight output frames then read from a window of eight source frames, which
+// The NEON kernel set. Its accumulate loops take eight output frames at a time for steps up to
+// one source frame per output frame. Eight output frames then read from a window of eight source frames, which
 // one load brings in; a table lookup picks each frame's samples, and widening multiply-adds
 // give the 32-bit contributions. Larger steps would need a gather, which NEON lacks, so they
-// take the plain loop.
+// take the plain loop. In the store passes the saturating narrowing shifts are exactly the
+// arithmetic shift and clamp of the plain pass; bytes are stored through byte vectors, so any
+// output alignment is fine.
 #include "speaker/zolMixLoops.hpp"
 
 #if ZOL_MIX_NEON
@@ -101,9 +103,70 @@ struct NeonLoops {
         accumulateFrames<Source, StereoOut>(run, i, g, left, right);
     }
 };
+
+// Loads four sums and clears them.
+inline int32x4_t load4(int32_t* p) {
+    const int32x4_t sums = vld1q_s32(p);
+    vst1q_s32(p, vdupq_n_s32(0));
+    return sums;
+}
+
+// Eight sums as 16-bit samples.
+inline int16x8_t samples16(int32_t* p) {
+    return vcombine_s16(vqshrn_n_s32(load4(p), 7), vqshrn_n_s32(load4(p + 4), 7));
+}
+
+// Eight sums as signed 8-bit samples.
+inline int8x8_t samples8(int32_t* p) {
+    return vqmovn_s16(vcombine_s16(vqshrn_n_s32(load4(p), 15), vqshrn_n_s32(load4(p + 4), 15)));
+}
+
+inline void storeUnsigned8(unsigned char* out, int8x16_t v) {
+    vst1q_u8(out, veorq_u8(vreinterpretq_u8_s8(v), vdupq_n_u8(0x80)));
+}
+
+void storeMono16(int32_t* left, int32_t* right, unsigned int frames, unsigned char* out) {
+    unsigned int i = 0;
+    for (; i + 8 <= frames; i += 8) vst1q_u8(out + 2 * i, vreinterpretq_u8_s16(samples16(left + i)));
+    storeFrames<true, false, true>(left, right, i, frames, out);
+}
+
+void storeStereo16(int32_t* left, int32_t* right, unsigned int frames, unsigned char* out) {
+    unsigned int i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        const int16x8_t l = samples16(left + i);
+        const int16x8_t r = samples16(right + i);
+        vst1q_u8(out + 4 * i, vreinterpretq_u8_s16(vzip1q_s16(l, r)));
+        vst1q_u8(out + 4 * i + 16, vreinterpretq_u8_s16(vzip2q_s16(l, r)));
+    }
+    storeFrames<true, true, true>(left, right, i, frames, out);
+}
+
+void storeMono8(int32_t* left, int32_t* right, unsigned int frames, unsigned char* out) {
+    unsigned int i = 0;
+    for (; i + 16 <= frames; i += 16) storeUnsigned8(out + i, vcombine_s8(samples8(left + i), samples8(left + i + 8)));
+    storeFrames<false, false, true>(left, right, i, frames, out);
+}
+
+void storeStereo8(int32_t* left, int32_t* right, unsigned int frames, unsigned char* out) {
+    unsigned int i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        const int8x8_t l = samples8(left + i);
+        const int8x8_t r = samples8(right + i);
+        storeUnsigned8(out + 2 * i, vcombine_s8(vzip1_s8(l, r), vzip2_s8(l, r)));
+    }
+    storeFrames<false, true, true>(left, right, i, frames, out);
+}
+
+const zolStoreFn neonStores[2][2] = {
+    {storeMono8, storeStereo8},
+    {storeMono16, storeStereo16},
+};
 } // namespace
 
 zolAccumulateFn zolNeonAccumulate(zolMixSource source, bool stereoOut) {
     return zolAccumulateLoop<NeonLoops>(source, stereoOut);
 }
+
+zolStoreFn zolNeonStore(bool output16Bit, bool outputStereo) { return neonStores[output16Bit][outputStereo]; }
 #endif

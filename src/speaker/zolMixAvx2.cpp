@@ -1,6 +1,6 @@
-// The accumulate loops with AVX2: eight output frames at a time. Every source format is
-// widened to one 32-bit lane per frame holding its two 16-bit samples, so one multiply-add
-// of sample pairs by weight pairs gives a frame's whole contribution to one side.
+// The AVX2 kernel set. Its accumulate loops take eight output frames at a time: every source
+// format is widened to one 32-bit lane per frame holding its two 16-bit samples, so one
+// multiply-add of sample pairs by weight pairs gives a frame's whole contribution to one side.
 #include "speaker/zolMixLoops.hpp"
 
 #if ZOL_MIX_X86
@@ -107,9 +107,33 @@ struct Avx2Loops {
         accumulateFrames<Source, StereoOut>(run, i, g, left, right);
     }
 };
+
+// Eight stereo frames a step: within each 128-bit lane the packs keep frame order.
+ZOL_TARGET_AVX2 inline __m256i load8(int32_t* p) {
+    __m256i* v = reinterpret_cast<__m256i*>(p);
+    const __m256i sums = _mm256_loadu_si256(v);
+    _mm256_storeu_si256(v, _mm256_setzero_si256());
+    return sums;
+}
+
+ZOL_TARGET_AVX2 void storeAvx2Stereo16(int32_t* left, int32_t* right, unsigned int frames, unsigned char* out) {
+    unsigned int i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        const __m256i l = _mm256_srai_epi32(load8(left + i), 7);
+        const __m256i r = _mm256_srai_epi32(load8(right + i), 7);
+        const __m256i packed = _mm256_packs_epi32(_mm256_unpacklo_epi32(l, r), _mm256_unpackhi_epi32(l, r));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), packed);
+    }
+    storeFrames<true, true, true>(left, right, i, frames, out);
+}
 } // namespace
 
 zolAccumulateFn zolAvx2Accumulate(zolMixSource source, bool stereoOut) {
     return zolAccumulateLoop<Avx2Loops>(source, stereoOut);
+}
+
+// Only the 16-bit stereo pass gains from the wider registers; the others are those of SSE2.
+zolStoreFn zolAvx2Store(bool output16Bit, bool outputStereo) {
+    return output16Bit && outputStereo ? storeAvx2Stereo16 : zolSse2Store(output16Bit, outputStereo);
 }
 #endif
