@@ -27,10 +27,11 @@ struct ZolVoices {
     ZolVoices(const Workload& w, unsigned int channels) {
         speaker.open(&driver, w.outputRate, 16, true, 0, channels);
         for (unsigned int v = 0; v < w.voices; ++v) {
-            samples.push_back(sourceSamples(w.sourceBits, v));
+            samples.push_back(sourceSamples(w, v));
             sounds.emplace_back(new zolSound());
             zolSound& sound = *sounds.back();
-            zolTestAccess::setPcm(sound, samples.back().data(), sourceFrames, w.sourceBits == 8, false, sourceRate);
+            zolTestAccess::setPcm(sound, samples.back().data(), soundFrames(w, v), w.sourceBits == 8, false,
+                                  sourceRate);
             sound.loop(true);
             sound.volume(voiceVolume(v));
             sound.pan(voicePan(v));
@@ -40,7 +41,7 @@ struct ZolVoices {
 };
 
 void setRates(benchmark::State& state, const Workload& w) {
-    const double frames = static_cast<double>(framesPerRender) * static_cast<double>(state.iterations());
+    const double frames = static_cast<double>(framesPerRender(w)) * static_cast<double>(state.iterations());
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["s/voice-frame"] =
         benchmark::Counter(frames * w.voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -48,7 +49,7 @@ void setRates(benchmark::State& state, const Workload& w) {
 
 void mixZol(benchmark::State& state, Workload w) {
     ZolVoices voices(w, w.voices);
-    std::vector<unsigned char> out(framesPerRender * 4);
+    std::vector<unsigned char> out(framesPerRender(w) * 4);
     for (auto _ : state) {
         voices.driver.render(out.data(), static_cast<int>(out.size()));
         benchmark::DoNotOptimize(out.data());
@@ -58,7 +59,7 @@ void mixZol(benchmark::State& state, Workload w) {
 
 void mixReference(benchmark::State& state, Workload w) {
     ZolVoices voices(w, w.voices);
-    std::vector<unsigned char> out(framesPerRender * 4);
+    std::vector<unsigned char> out(framesPerRender(w) * 4);
     for (auto _ : state) {
         zolTestAccess::referenceMix(voices.speaker, out.data(), static_cast<int>(out.size()));
         benchmark::DoNotOptimize(out.data());
@@ -70,10 +71,10 @@ void mixReference(benchmark::State& state, Workload w) {
 // each iteration, so that both see the same machine; the counters are the two costs and their
 // ratio.
 void mixIdle(benchmark::State& state) {
-    const Workload w = {1, 16, 44100};
+    const Workload w = {1, 16, 44100, Shape::lockstep};
     ZolVoices one(w, 1);
     ZolVoices many(w, 256);
-    std::vector<unsigned char> out(framesPerRender * 4);
+    std::vector<unsigned char> out(framesPerRender(w) * 4);
     constexpr int batch = 16;
     double oneSeconds = 0;
     double manySeconds = 0;
@@ -129,17 +130,24 @@ public:
 
 void printTable(const Summary& s, const std::vector<Workload>& workloads, const std::vector<const char*>& peers,
                 const std::string& statistic) {
-    std::printf("\nCPU ms per second of audio (%s of repetitions), 16-bit stereo output; x = peer / zol\n",
-                statistic.c_str());
-    std::printf("%-7s %-7s %-6s %-9s %-9s", "source", "output", "voices", "zol", "ns/v-f");
+    std::printf("\n%s voices: CPU ms per second of audio (%s of repetitions), 16-bit stereo output; x = peer / zol;\n"
+                "ns/v-f = zol's ns per voice-frame, in brackets against the row with a quarter of the voices\n",
+                workloads.front().shape == Shape::drifting ? "Drifting" : "Lockstep", statistic.c_str());
+    std::printf("%-7s %-7s %-6s %-9s %-16s", "source", "output", "voices", "zol", "ns/v-f");
     for (const char* peer : peers) std::printf(" %-20s", peer);
     std::printf("\n");
+    auto nsPerVoiceFrame = [&](const Workload& w) {
+        return s.msPerAudioSecond(workloadName("zol", w), statistic) * 1e6 / w.outputRate / w.voices;
+    };
     for (const Workload& w : workloads) {
         const double zol = s.msPerAudioSecond(workloadName("zol", w), statistic);
         if (zol <= 0) continue;
-        const double nsPerVoiceFrame = zol * 1e6 / w.outputRate / w.voices;
-        std::printf("%-7s %-7u %-6u %-9.4f %-9.3f", w.sourceBits == 8 ? "8-bit" : "16-bit", w.outputRate, w.voices, zol,
-                    nsPerVoiceFrame);
+        const Workload quarter = {w.voices / 4, w.sourceBits, w.outputRate, w.shape};
+        char growth[16] = "";
+        if (s.msPerAudioSecond(workloadName("zol", quarter), statistic) > 0)
+            std::snprintf(growth, sizeof growth, "(x%.2f)", nsPerVoiceFrame(w) / nsPerVoiceFrame(quarter));
+        std::printf("%-7s %-7u %-6u %-9.4f %-6.3f %-9s", w.sourceBits == 8 ? "8-bit" : "16-bit", w.outputRate, w.voices,
+                    zol, nsPerVoiceFrame(w), growth);
         for (const char* peer : peers) {
             const double other = s.msPerAudioSecond(workloadName(peer, w), statistic);
             if (other > 0)
@@ -150,7 +158,7 @@ void printTable(const Summary& s, const std::vector<Workload>& workloads, const 
         std::printf("\n");
     }
     const auto idle = s.idleRatio.find("idle/channels:256-vs-1");
-    if (idle != s.idleRatio.end()) {
+    if (workloads.front().shape == Shape::lockstep && idle != s.idleRatio.end()) {
         auto ratio = idle->second.find(statistic);
         if (ratio == idle->second.end()) ratio = idle->second.find("");
         if (ratio != idle->second.end())
@@ -170,25 +178,38 @@ benchmark::internal::Benchmark* withStatistics(benchmark::internal::Benchmark* b
 }
 
 int main(int argc, char** argv) {
-    std::vector<Workload> workloads;
+    std::vector<Workload> lockstep;
+    std::vector<Workload> drifting;
     for (unsigned int bits : {16u, 8u})
-        for (unsigned int rate : {44100u, 22050u})
-            for (unsigned int voices : {1u, 8u, 32u, 128u}) workloads.push_back({voices, bits, rate});
-
-    std::vector<const char*> peers = {"reference"};
-#ifdef ZOL_BENCH_PEERS
-    peers.push_back("openal");
-    peers.push_back("sdl2_mixer");
-#endif
-    for (const Workload& w : workloads) {
-        for (const char* engine : {"zol", "reference"}) {
-            const std::string name = workloadName(engine, w);
-            noteAudioPerIteration(name, static_cast<double>(framesPerRender) / w.outputRate);
-            withStatistics(benchmark::RegisterBenchmark(name.c_str(), engine[0] == 'z' ? mixZol : mixReference, w));
+        for (unsigned int rate : {44100u, 22050u}) {
+            for (unsigned int voices : {1u, 8u, 32u, 128u}) lockstep.push_back({voices, bits, rate, Shape::lockstep});
+            for (unsigned int voices : {32u, 128u}) drifting.push_back({voices, bits, rate, Shape::drifting});
         }
+
+    std::vector<const char*> lockstepPeers = {"reference"};
+    std::vector<const char*> driftingPeers;
+#ifdef ZOL_BENCH_PEERS
+    lockstepPeers.push_back("openal");
+    lockstepPeers.push_back("sdl2_mixer");
+    driftingPeers.push_back("openal");
+#endif
+    auto registerZol = [](const char* engine, const Workload& w) {
+        const std::string name = workloadName(engine, w);
+        noteAudioPerIteration(name, static_cast<double>(framesPerRender(w)) / w.outputRate);
+        withStatistics(benchmark::RegisterBenchmark(name.c_str(), engine[0] == 'z' ? mixZol : mixReference, w));
+    };
+    for (const Workload& w : lockstep) {
+        registerZol("zol", w);
+        registerZol("reference", w);
 #ifdef ZOL_BENCH_PEERS
         registerOpenAl(w);
         registerSdlMixer(w);
+#endif
+    }
+    for (const Workload& w : drifting) {
+        registerZol("zol", w);
+#ifdef ZOL_BENCH_PEERS
+        registerOpenAl(w);
 #endif
     }
     withStatistics(benchmark::RegisterBenchmark("idle/channels:256-vs-1", mixIdle));
@@ -204,8 +225,10 @@ int main(int argc, char** argv) {
     Summary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     // The minimum is the run least disturbed by other work on the machine.
-    printTable(summary, workloads, peers, "min");
-    printTable(summary, workloads, peers, "median");
+    for (const char* statistic : {"min", "median"}) {
+        printTable(summary, lockstep, lockstepPeers, statistic);
+        printTable(summary, drifting, driftingPeers, statistic);
+    }
     benchmark::Shutdown();
     return 0;
 }

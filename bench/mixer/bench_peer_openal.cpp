@@ -39,7 +39,7 @@ void mixOpenAl(benchmark::State& state, Workload w) {
     alGenBuffers(static_cast<ALsizei>(w.voices), buffers.data());
     alGenSources(static_cast<ALsizei>(w.voices), sources.data());
     for (unsigned int v = 0; v < w.voices; ++v) {
-        const std::vector<unsigned char> samples = sourceSamples(w.sourceBits, v);
+        const std::vector<unsigned char> samples = sourceSamples(w, v);
         alBufferData(buffers[v], w.sourceBits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16, samples.data(),
                      static_cast<ALsizei>(samples.size()), sourceRate);
         const ALuint s = sources[v];
@@ -54,9 +54,10 @@ void mixOpenAl(benchmark::State& state, Workload w) {
         alSourcePlay(s);
     }
 
-    std::vector<short> out(framesPerRender * 2);
+    const unsigned int frames = framesPerRender(w);
+    std::vector<short> out(frames * 2);
     for (auto _ : state) {
-        render(device, out.data(), framesPerRender);
+        render(device, out.data(), static_cast<ALCsizei>(frames));
         benchmark::DoNotOptimize(out.data());
     }
 
@@ -70,6 +71,6 @@ void mixOpenAl(benchmark::State& state, Workload w) {
 
 void registerOpenAl(const Workload& w) {
     const std::string name = workloadName("openal", w);
-    noteAudioPerIteration(name, static_cast<double>(framesPerRender) / w.outputRate);
+    noteAudioPerIteration(name, static_cast<double>(framesPerRender(w)) / w.outputRate);
     withStatistics(benchmark::RegisterBenchmark(name.c_str(), mixOpenAl, w));
 }

@@ -41,8 +41,9 @@ void putLe(std::vector<unsigned char>& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
 
-std::vector<unsigned char> waveImage(unsigned int bits, unsigned int voice) {
-    const std::vector<unsigned char> samples = sourceSamples(bits, voice);
+std::vector<unsigned char> waveImage(const Workload& w, unsigned int voice) {
+    const unsigned int bits = w.sourceBits;
+    const std::vector<unsigned char> samples = sourceSamples(w, voice);
     std::vector<unsigned char> image;
     const char* riff = "RIFF";
     image.insert(image.end(), riff, riff + 4);
@@ -79,7 +80,7 @@ void mixSdl(benchmark::State& state, Workload w) {
     Mix_AllocateChannels(static_cast<int>(w.voices));
     std::vector<Mix_Chunk*> chunks;
     for (unsigned int v = 0; v < w.voices; ++v) {
-        const std::vector<unsigned char> image = waveImage(w.sourceBits, v);
+        const std::vector<unsigned char> image = waveImage(w, v);
         // Converted to the output format here, at load, as SDL2_mixer always does.
         Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(image.data(), static_cast<int>(image.size())), 1);
         chunks.push_back(chunk);

@@ -1,5 +1,8 @@
-// The work every engine of the mixer benchmark does: N looping voices of one second of 8-bit
-// or 16-bit mono 22050 Hz sound, each with its own volume and pan, mixed to 16-bit stereo.
+// The work every engine of the mixer benchmark does: N looping voices of 8-bit or 16-bit mono
+// 22050 Hz sound, each with its own volume and pan, mixed to 16-bit stereo. In the lockstep
+// shape every voice plays one second of its own sound in steps of 1024 frames; in the drifting
+// shape voice i plays 22050 + 13 x i frames, so the loops wrap at different frames, in blocks
+// of about 30 ms as the refill thread renders them.
 #ifndef ZOL_BENCH_WORKLOAD_HPP
 #define ZOL_BENCH_WORKLOAD_HPP
 
@@ -9,23 +12,36 @@
 #include <string>
 #include <vector>
 
+enum class Shape { lockstep, drifting };
+
 struct Workload {
     unsigned int voices;
     unsigned int sourceBits; // 8 or 16
     unsigned int outputRate;
+    Shape shape;
 };
 
 constexpr unsigned int sourceRate = 22050;
-constexpr unsigned int sourceFrames = 22050;
+
+inline unsigned int soundFrames(const Workload& w, unsigned int voice) {
+    return w.shape == Shape::drifting ? 22050 + 13 * voice : 22050;
+}
+
+// Output frames per measured step of the engines that render on the calling thread; a whole
+// number of 8-byte steps of 16-bit stereo output.
+inline unsigned int framesPerRender(const Workload& w) {
+    return w.shape == Shape::drifting ? w.outputRate * 3 / 100 / 2 * 2 : 1024;
+}
 
 // 0..64 and 0..255, spread so that no two neighbouring voices share either.
 inline unsigned int voiceVolume(unsigned int voice) { return 16 + (voice * 7) % 49; }
 inline unsigned int voicePan(unsigned int voice) { return (voice * 37 + 11) % 256; }
 
 // Raw source samples: a chord of tones, 8-bit unsigned or 16-bit signed little-endian.
-inline std::vector<unsigned char> sourceSamples(unsigned int bits, unsigned int voice) {
+inline std::vector<unsigned char> sourceSamples(const Workload& w, unsigned int voice) {
+    const unsigned int bits = w.sourceBits;
     std::vector<unsigned char> bytes;
-    for (unsigned int i = 0; i < sourceFrames; ++i) {
+    for (unsigned int i = 0; i < soundFrames(w, voice); ++i) {
         const double t = static_cast<double>(i) / sourceRate;
         const double v = 0.45 * std::sin(t * (220.0 + 30 * voice) * 6.2831853) + 0.3 * std::sin(t * 1375.0 * 6.2831853);
         const int s = static_cast<int>(v * 32767);
@@ -40,12 +56,9 @@ inline std::vector<unsigned char> sourceSamples(unsigned int bits, unsigned int 
 }
 
 inline std::string workloadName(const char* engine, const Workload& w) {
-    return std::string(engine) + "/" + std::to_string(w.sourceBits) + "bit/" + std::to_string(w.outputRate) +
-           "Hz/voices:" + std::to_string(w.voices);
+    return std::string(engine) + (w.shape == Shape::drifting ? "/drifting/" : "/") + std::to_string(w.sourceBits) +
+           "bit/" + std::to_string(w.outputRate) + "Hz/voices:" + std::to_string(w.voices);
 }
-
-// Output frames per measured step of the engines that render on the calling thread.
-constexpr unsigned int framesPerRender = 1024;
 
 // Records how much audio one iteration of a benchmark produces, for the summary.
 void noteAudioPerIteration(const std::string& name, double seconds);
