@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of every fuzz/<area>/ with clang, libFuzzer, ASan and UBSan, and runs
 # each executable an area builds for a bounded time (ZOL_FUZZ_SECONDS, 45 by default), seeded
-# with fuzz/<area>/corpus/ and tests/<area>/fixtures/ where they exist. A crash, a leak or a
-# sanitizer report fails the stage, and so does an area that builds no target.
+# with fuzz/<area>/corpus/ and the asset tests' fixtures tests/asset/fixtures/<area>/ where they
+# exist. A crash, a leak or a sanitizer report fails the stage, and so does an area that builds
+# no target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -29,7 +30,7 @@ for area_list in fuzz/*/CMakeLists.txt; do
     exit 1
   fi
   seeds=()
-  for folder in "fuzz/$area/corpus" "tests/$area/fixtures"; do
+  for folder in "fuzz/$area/corpus" "tests/asset/fixtures/$area"; do
     [ -d "$folder" ] && seeds+=("$folder")
   done
   for target in "${targets[@]}"; do

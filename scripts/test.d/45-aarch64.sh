@@ -36,5 +36,5 @@ quiet cmake -S . -B "$dir/asan" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUIL
 quiet cmake --build "$dir/asan" -j "$jobs" --target zol_mixer_tests
 echo "-- zol_mixer_tests under AddressSanitizer and UndefinedBehaviorSanitizer (qemu)"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  timeout 600 qemu-aarch64 -L /usr/aarch64-linux-gnu "$dir/asan/tests/mixer/zol_mixer_tests" --gtest_brief=1 \
+  timeout 600 qemu-aarch64 -L /usr/aarch64-linux-gnu "$dir/asan/tests/speaker/zol_mixer_tests" --gtest_brief=1 \
   --gtest_filter='-*KernelLevel*Generic'

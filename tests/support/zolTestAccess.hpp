@@ -22,7 +22,7 @@ struct zolTestAccess {
     static unsigned int output16Bit(const zolSpeaker& s) { return s.output16Bit; }
     static unsigned int outputStereo(const zolSpeaker& s) { return s.outputStereo; }
 
-    // The mixer as a plain frame loop over every channel (tests/mixer/reference_mixer.cpp).
+    // The mixer as a plain frame loop over every channel (tests/speaker/reference_mixer.cpp).
     static void referenceMix(zolSpeaker& speaker, unsigned char* buffer, int bytes);
     static int mixerLevel(int level) { return zolSpeaker::mixerLevel(level); }
     // The highest kernel level (NEON); asking for it chooses the best set the CPU runs.

@@ -1,5 +1,5 @@
 // Files written by sox and ffmpeg load to exactly the samples that ffmpeg decodes from them
-// (the .ffmpeg.* files next to each fixture; see fixtures/README.md).
+// (the .ffmpeg.* files next to each fixture; see fixtures/sound/README.md).
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,4 +1,4 @@
-// The committed MOD fixtures and the specs that made them (see fixtures/README.md).
+// The committed MOD fixtures and the specs that made them (see fixtures/music/README.md).
 #ifndef ZOL_TEST_MOD_FIXTURES_HPP
 #define ZOL_TEST_MOD_FIXTURES_HPP
 
