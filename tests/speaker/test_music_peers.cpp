@@ -14,8 +14,8 @@ std::vector<double> tone(double hz, double phase, size_t frames) {
     std::vector<double> out(frames);
     for (size_t i = 0; i < frames; ++i) {
         // A tone that swells and fades twice a second, so that seconds are not steady.
-        const double swell = 0.5 + 0.5 * std::sin(2 * M_PI * 2.0 * i / zolSpectralEnvelope::rate);
-        out[i] = 8000 * swell * std::sin(2 * M_PI * hz * i / zolSpectralEnvelope::rate + phase);
+        const double swell = 0.5 + 0.5 * std::sin(2 * zolSpectralEnvelope::pi * 2.0 * i / zolSpectralEnvelope::rate);
+        out[i] = 8000 * swell * std::sin(2 * zolSpectralEnvelope::pi * hz * i / zolSpectralEnvelope::rate + phase);
     }
     return out;
 }

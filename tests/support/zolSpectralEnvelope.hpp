@@ -16,6 +16,7 @@
 
 struct zolSpectralEnvelope {
     enum { rate = 44100, window = 4096, hop = 2048, bands = 24 };
+    static constexpr double pi = 3.14159265358979323846;
     static constexpr double lowestHz = 60.0;
     static constexpr double highestHz = 11025.0;
 
@@ -29,7 +30,7 @@ struct zolSpectralEnvelope {
         zolSpectralEnvelope envelope;
         envelope.songFrames = mono.size();
         std::vector<double> hann(window);
-        for (int i = 0; i < window; ++i) hann[i] = 0.5 - 0.5 * std::cos(2 * M_PI * i / window);
+        for (int i = 0; i < window; ++i) hann[i] = 0.5 - 0.5 * std::cos(2 * pi * i / window);
         int edges[bands + 1];
         for (int b = 0; b <= bands; ++b) {
             const double hz = lowestHz * std::pow(highestHz / lowestHz, static_cast<double>(b) / bands);
@@ -128,7 +129,7 @@ private:
             if (i < j) std::swap(x[i], x[j]);
         }
         for (size_t length = 2; length <= n; length <<= 1) {
-            const double angle = -2 * M_PI / length;
+            const double angle = -2 * pi / length;
             const std::complex<double> unit(std::cos(angle), std::sin(angle));
             for (size_t i = 0; i < n; i += length) {
                 std::complex<double> w(1);
