@@ -1,9 +1,9 @@
 #include "zolMusic.hpp"
 
-#include <stdint.h>
 #include <stdlib.h>
 
 #include "asset/zolModHeader.hpp"
+#include "util/zolPlaybackRate.hpp"
 
 zolMusic::zolMusic()
     : moduleData(nullptr), volumeLevel(64), looping(false), panPosition(255), baseRate(44100), playFrequency(44100),
@@ -31,17 +31,15 @@ void zolMusic::loop(bool on) { looping = on; }
 bool zolMusic::loop() const { return looping; }
 
 void zolMusic::frequency(unsigned int hz) {
-    const uint32_t ratio = static_cast<uint32_t>((static_cast<uint64_t>(hz) << 16) / baseRate);
     playFrequency = hz;
-    playSpeed = ratio >> 9;
+    playSpeed = zolSpeedOfFrequency(hz, baseRate);
 }
 
 unsigned int zolMusic::frequency() const { return playFrequency; }
 
 void zolMusic::speed(unsigned int s) {
-    const uint32_t scaled = s << 9;
     playSpeed = s;
-    playFrequency = static_cast<uint32_t>((static_cast<uint64_t>(scaled) * baseRate) >> 16);
+    playFrequency = zolFrequencyOfSpeed(s, baseRate);
 }
 
 unsigned int zolMusic::speed() const { return playSpeed; }

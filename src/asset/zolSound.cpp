@@ -1,7 +1,8 @@
 #include "zolSound.hpp"
 
-#include <stdint.h>
 #include <stdlib.h>
+
+#include "util/zolPlaybackRate.hpp"
 
 zolSound::zolSound()
     : sampleData(nullptr), is8Bit(true), isStereo(false), baseRate(0), frameCount(0), volumeLevel(64),
@@ -25,18 +26,15 @@ void zolSound::fadeout(unsigned int) {
 }
 
 void zolSound::frequency(unsigned int hz) {
-    // Nothing loaded yet means no natural rate; the speed then reads 0.
-    const uint64_t quotient = baseRate ? (static_cast<uint64_t>(hz) << 16) / baseRate : 0;
     playFrequency = hz;
-    playSpeed = static_cast<uint32_t>(quotient) / 512;
+    playSpeed = zolSpeedOfFrequency(hz, baseRate);
 }
 
 unsigned int zolSound::frequency() const { return playFrequency; }
 
 void zolSound::speed(unsigned int s) {
     playSpeed = s;
-    const uint32_t scaled = s * 512u;
-    playFrequency = static_cast<uint32_t>((static_cast<uint64_t>(scaled) * baseRate) / 65536);
+    playFrequency = zolFrequencyOfSpeed(s, baseRate);
 }
 
 unsigned int zolSound::speed() const { return playSpeed; }

@@ -1,8 +1,8 @@
 #include "zolChannel.hpp"
 
-#include <stdint.h>
 
 #include "platform/zolSystem.hpp"
+#include "util/zolPlaybackRate.hpp"
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
@@ -74,10 +74,7 @@ void zolChannel::loop(bool on) { looping.store(on, relaxed); }
 bool zolChannel::loop() const { return looping.load(relaxed); }
 
 void zolChannel::frequency(unsigned int hz) {
-    // Before any playback there is no natural rate to relate to; speed then reads 0.
-    const uint64_t natural = baseRate.load(relaxed);
-    const uint64_t quotient = natural ? (static_cast<uint64_t>(hz) << 16) / natural : 0;
-    playSpeed.store(static_cast<uint32_t>(quotient) >> 9, relaxed);
+    playSpeed.store(zolSpeedOfFrequency(hz, baseRate.load(relaxed)), relaxed);
     playFrequency.store(hz, relaxed);
     rateChanged.store(true, relaxed);
 }
@@ -86,8 +83,7 @@ unsigned int zolChannel::frequency() const { return playFrequency.load(relaxed);
 
 void zolChannel::speed(unsigned int s) {
     playSpeed.store(s, relaxed);
-    const uint32_t scaled = s * 512u;
-    playFrequency.store(static_cast<uint32_t>((static_cast<uint64_t>(scaled) * baseRate.load(relaxed)) >> 16), relaxed);
+    playFrequency.store(zolFrequencyOfSpeed(s, baseRate.load(relaxed)), relaxed);
     rateChanged.store(true, relaxed);
 }
 
