@@ -6,7 +6,7 @@
 
 #include "zolExport.h"
 
-class zolSpeaker;
+class zolDriver;
 
 // Host threads steer a channel without the lock while the refill thread mixes it, so every
 // field that both sides touch is atomic; relaxed order is enough, since each is one value
@@ -59,7 +59,10 @@ protected:
     // mixer's stop() into "stopped and paused".
     enum : unsigned char { stateStopped = 1, statePaused = 2 };
 
-    zolSpeaker* owner;
+    // Given by the speaker when it makes its pools, so that a channel never reaches back into it:
+    // the driver whose critical section keeps the mixer out, and the volume of the channel's group.
+    zolDriver* mixLock;
+    const std::atomic<unsigned int>* groupVolume;
     std::atomic<unsigned int> volumeLevel; // as last set, 0..64
     std::atomic<unsigned int> mixVolume;   // the gain the mixer applies
     std::atomic<unsigned int> panPosition; // 0 left, 128 centre, 255 right

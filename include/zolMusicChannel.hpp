@@ -29,6 +29,10 @@ public:
 protected:
     ~zolMusicChannel() override;
 
+    // Stores the volume (0..64) and the gains it gives the channel and its tracks within a group
+    // at the given volume.
+    void applyVolume(unsigned int level, unsigned int group);
+
     // Set by playMusic under the lock; atomic so that getters and queries on other host
     // threads read them well-defined without it.
     std::atomic<const unsigned char*> moduleData; // image of the module last started; kept after stop

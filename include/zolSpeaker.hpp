@@ -15,8 +15,6 @@ class zolSound;
 class zolMusic;
 
 class ZOL_API zolSpeaker {
-    friend class zolSoundChannel;
-    friend class zolMusicChannel;
     friend struct zolMixer;
     friend struct zolTestAccess;
 

@@ -9,20 +9,21 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 }
 
 zolChannel::zolChannel()
-    : owner(nullptr), volumeLevel(0), mixVolume(0), panPosition(128), looping(false),
+    : mixLock(nullptr), groupVolume(nullptr), volumeLevel(0), mixVolume(0), panPosition(128), looping(false),
       playState(stateStopped), baseRate(0), playFrequency(0), rateChanged(true), playSpeed(128) {}
 
 zolChannel::~zolChannel() {}
 
 zolChannel::zolChannel(const zolChannel& other)
-    : owner(other.owner), volumeLevel(other.volumeLevel.load(relaxed)),
+    : mixLock(other.mixLock), groupVolume(other.groupVolume), volumeLevel(other.volumeLevel.load(relaxed)),
       mixVolume(other.mixVolume.load(relaxed)), panPosition(other.panPosition.load(relaxed)),
       looping(other.looping.load(relaxed)), playState(other.playState.load(relaxed)),
       baseRate(other.baseRate.load(relaxed)), playFrequency(other.playFrequency.load(relaxed)),
       rateChanged(other.rateChanged.load(relaxed)), playSpeed(other.playSpeed.load(relaxed)) {}
 
 zolChannel& zolChannel::operator=(const zolChannel& other) {
-    owner = other.owner;
+    mixLock = other.mixLock;
+    groupVolume = other.groupVolume;
     volumeLevel.store(other.volumeLevel.load(relaxed), relaxed);
     mixVolume.store(other.mixVolume.load(relaxed), relaxed);
     panPosition.store(other.panPosition.load(relaxed), relaxed);

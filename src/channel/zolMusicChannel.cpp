@@ -1,7 +1,8 @@
 #include "zolMusicChannel.hpp"
 
 #include "asset/zolModHeader.hpp"
-#include "zolSpeaker.hpp"
+#include "channel/zolVolumeScale.hpp"
+#include "zolDriver.hpp"
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
@@ -45,14 +46,15 @@ zolMusicChannel& zolMusicChannel::operator=(const zolMusicChannel& other) {
     return *this;
 }
 
-void zolMusicChannel::volume(unsigned int v) {
-    if (v > 64) v = 64;
-    volumeLevel.store(v, relaxed);
-    const unsigned int mix = (v * owner->volumeMusics()) >> 6;
+void zolMusicChannel::applyVolume(unsigned int level, unsigned int group) {
+    volumeLevel.store(level, relaxed);
+    const unsigned int mix = zolScaleVolume(level, group);
     mixVolume.store(mix, relaxed);
     const unsigned int tracks = trackCount.load(relaxed);
-    for (unsigned int t = 0; t < tracks; ++t) trackMixVolume[t].store((trackVolume[t] * mix) >> 6, relaxed);
+    for (unsigned int t = 0; t < tracks; ++t) trackMixVolume[t].store(zolScaleVolume(trackVolume[t], mix), relaxed);
 }
+
+void zolMusicChannel::volume(unsigned int v) { applyVolume(v > 64 ? 64 : v, groupVolume->load(relaxed)); }
 
 void zolMusicChannel::pan(unsigned int p) {
     if (p > 255) p = 255;
@@ -71,12 +73,11 @@ void zolMusicChannel::position(unsigned int pos) {
     if (!module) return;
     const unsigned int order = pos >> 6;
     if (order >= zolModHeader::usableSongLength(module)) return;
-    zolDriver* driver = owner->driver;
-    driver->enterCriticalSection();
+    mixLock->enterCriticalSection();
     currentOrder.store(order, relaxed);
     currentPattern.store(zolModHeader::order(module, order), relaxed);
     rowOffset.store((pos & 63) * trackCount.load(relaxed), relaxed);
-    driver->leaveCriticalSection();
+    mixLock->leaveCriticalSection();
 }
 
 unsigned int zolMusicChannel::position() {

@@ -1,7 +1,8 @@
 #include "zolSoundChannel.hpp"
 
-#include "zolSpeaker.hpp"
+#include "channel/zolVolumeScale.hpp"
 #include "platform/zolSystem.hpp"
+#include "zolDriver.hpp"
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
@@ -28,41 +29,37 @@ zolSoundChannel& zolSoundChannel::operator=(const zolSoundChannel& other) {
     return *this;
 }
 
-void zolSoundChannel::volume(unsigned int v) {
-    if (v > 64) v = 64;
-    volumeLevel.store(v, relaxed);
-    mixVolume.store((v * owner->volumeSounds()) >> 6, relaxed);
+void zolSoundChannel::applyVolume(unsigned int level, unsigned int group) {
+    volumeLevel.store(level, relaxed);
+    mixVolume.store(zolScaleVolume(level, group), relaxed);
 }
+
+void zolSoundChannel::volume(unsigned int v) { applyVolume(v > 64 ? 64 : v, groupVolume->load(relaxed)); }
 
 void zolSoundChannel::fadein(unsigned int ms) {
     for (unsigned int step = 0; step <= 64; ++step) {
-        volumeLevel.store(step, relaxed);
-        mixVolume.store((step * owner->volumeSounds()) >> 6, relaxed);
+        applyVolume(step, groupVolume->load(relaxed));
         if (step < 30) zolSleepMs(ms);
     }
 }
 
 void zolSoundChannel::fadeout(unsigned int) {
-    const unsigned int level = owner->volumeSounds();
+    const unsigned int group = groupVolume->load(relaxed);
     unsigned int a = static_cast<unsigned int>(volumeLevel.load(relaxed) * (2.0 / 3.0));
     if (a > 64) a = 64;
-    volumeLevel.store(a, relaxed);
-    mixVolume.store((a * level) >> 6, relaxed);
+    applyVolume(a, group);
     const unsigned int b = a >> 1;
-    volumeLevel.store(b, relaxed);
-    mixVolume.store((b * level) >> 6, relaxed);
+    applyVolume(b, group);
     const unsigned int c = b / 3;
-    volumeLevel.store(c, relaxed);
-    mixVolume.store((c * level) >> 6, relaxed);
+    applyVolume(c, group);
 
     // Keep the last 4096 units playing; a shorter sound wraps past its end and stops.
     // The format is read under the lock, since another host thread may be starting a sound here.
-    zolDriver* driver = owner->driver;
-    driver->enterCriticalSection();
+    mixLock->enterCriticalSection();
     const unsigned int shift = positionShift();
     const unsigned int units = end.load(relaxed) >> shift;
     cursor.store((units - 4096u) << shift, relaxed);
-    driver->leaveCriticalSection();
+    mixLock->leaveCriticalSection();
 }
 
 unsigned int zolSoundChannel::positionShift() const {
@@ -70,10 +67,9 @@ unsigned int zolSoundChannel::positionShift() const {
 }
 
 void zolSoundChannel::position(unsigned int p) {
-    zolDriver* driver = owner->driver;
-    driver->enterCriticalSection();
+    mixLock->enterCriticalSection();
     cursor.store(p << positionShift(), relaxed);
-    driver->leaveCriticalSection();
+    mixLock->leaveCriticalSection();
 }
 
 unsigned int zolSoundChannel::position() { return cursor.load(relaxed) >> positionShift(); }

@@ -73,7 +73,10 @@ int zolSpeaker::openOn(unsigned int rate, unsigned int bits, bool stereo, unsign
     musicChannelCount = musicChannels ? musicCount : 0;
     if (!musicChannels || !activeMusicChannels) return failPools();
     volumeMusicsLevel.store(64, relaxed);
-    for (unsigned int i = 0; i < musicCount; ++i) musicChannels[i].owner = this;
+    for (unsigned int i = 0; i < musicCount; ++i) {
+        musicChannels[i].mixLock = driver;
+        musicChannels[i].groupVolume = &volumeMusicsLevel;
+    }
 
     soundChannels = new (std::nothrow) zolSoundChannel[soundCount];
     activeSoundChannels = new (std::nothrow) zolSoundChannel*[soundCount];
@@ -81,7 +84,10 @@ int zolSpeaker::openOn(unsigned int rate, unsigned int bits, bool stereo, unsign
     soundChannelCount = soundChannels ? soundCount : 0;
     if (!soundChannels || !activeSoundChannels || !soundStarted) return failPools();
     volumeSoundsLevel.store(64, relaxed);
-    for (unsigned int i = 0; i < soundCount; ++i) soundChannels[i].owner = this;
+    for (unsigned int i = 0; i < soundCount; ++i) {
+        soundChannels[i].mixLock = driver;
+        soundChannels[i].groupVolume = &volumeSoundsLevel;
+    }
 
     driver->resume();
     opened = true;
@@ -144,17 +150,19 @@ void zolSpeaker::resume() {
 }
 
 void zolSpeaker::volumeSounds(unsigned int v) {
-    volumeSoundsLevel.store(v > 64 ? 64 : v, relaxed);
+    const unsigned int group = v > 64 ? 64 : v;
+    volumeSoundsLevel.store(group, relaxed);
     for (unsigned int i = 0; i < soundChannelCount; ++i)
-        soundChannels[i].volume(soundChannels[i].volumeLevel.load(relaxed));
+        soundChannels[i].applyVolume(soundChannels[i].volumeLevel.load(relaxed), group);
 }
 
 unsigned int zolSpeaker::volumeSounds() const { return volumeSoundsLevel.load(relaxed); }
 
 void zolSpeaker::volumeMusics(unsigned int v) {
-    volumeMusicsLevel.store(v > 64 ? 64 : v, relaxed);
+    const unsigned int group = v > 64 ? 64 : v;
+    volumeMusicsLevel.store(group, relaxed);
     for (unsigned int i = 0; i < musicChannelCount; ++i)
-        musicChannels[i].volume(musicChannels[i].volumeLevel.load(relaxed));
+        musicChannels[i].applyVolume(musicChannels[i].volumeLevel.load(relaxed), group);
 }
 
 unsigned int zolSpeaker::volumeMusics() const { return volumeMusicsLevel.load(relaxed); }

@@ -73,7 +73,7 @@ TEST_F(ChannelBase, RateSettersAlwaysFlagARateChange) {
     zolSoundChannel& c = sound();
     for (bool viaFrequency : {true, false}) {
         zolTestAccess::bind(c, silence, 64, true, false, 22050);
-        zolTestAccess::play(c, false);
+        zolTestAccess::play(speaker, c, false);
         driver.pull(8); // the mixer computes the step and clears the flag
         c.stop();
         ASSERT_FALSE(zolTestAccess::rateChanged(c));
@@ -162,7 +162,7 @@ TEST_F(SoundChannel, FadeOutOfAShortSoundStopsItAtTheNextFrameEvenWhenLooping) {
     zolSoundChannel& ch = sound();
     zolTestAccess::bind(ch, data, 100, true, false, 22050);
     ch.loop(true);
-    zolTestAccess::play(ch, false);
+    zolTestAccess::play(speaker, ch, false);
     ch.fadeout(0);
     driver.pull(8);
     EXPECT_FALSE(ch.playing());
@@ -170,7 +170,7 @@ TEST_F(SoundChannel, FadeOutOfAShortSoundStopsItAtTheNextFrameEvenWhenLooping) {
     static unsigned char longData[5000];
     zolTestAccess::bind(ch, longData, 5000, true, false, 22050);
     ch.volume(64);
-    zolTestAccess::play(ch, false);
+    zolTestAccess::play(speaker, ch, false);
     ch.fadeout(0);
     for (int i = 0; i < 20; ++i) driver.pull(2648);
     EXPECT_TRUE(ch.playing());

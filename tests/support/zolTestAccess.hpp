@@ -36,9 +36,9 @@ struct zolTestAccess {
     static void setMixVolume(zolChannel& c, unsigned int v) { c.mixVolume.store(v); }
     static void play(zolChannel& c, bool paused) { c.play(paused); }
     // A sound channel of an open speaker is started as the play commands do it.
-    static void play(zolSoundChannel& c, bool paused) {
+    static void play(zolSpeaker& s, zolSoundChannel& c, bool paused) {
         c.play(paused);
-        if (c.owner && c.owner->soundChannels) c.owner->noteSoundStarted(static_cast<unsigned int>(&c - c.owner->soundChannels));
+        s.noteSoundStarted(static_cast<unsigned int>(&c - s.soundChannels));
     }
 
     static unsigned int cursor(const zolSoundChannel& c) { return c.cursor.load(); }
