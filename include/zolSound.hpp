@@ -9,6 +9,8 @@
 #include "zolModuleHandle.h"
 #include "zolWaveFormat.hpp"
 
+struct zolWaveLayout;
+
 class ZOL_API zolSound {
     friend class zolSpeaker;
     friend struct zolTestAccess;
@@ -74,9 +76,10 @@ protected:
     bool ownsData;
 
 private:
-    // Makes a data chunk's body the samples, decoding MS-ADPCM; an owned body becomes the
-    // sound's or is freed. Sets the rate and resets frequency and speed. 0 or -100.
-    int takeSamples(struct_WaveHeader* format, unsigned char* body, unsigned int size, bool owned);
+    // Makes a data chunk's body the samples, decoding what the mixer cannot read; an owned
+    // body becomes the sound's or is freed. Sets the rate and resets frequency and speed.
+    // 0, -10 or -100.
+    int takeSamples(zolWaveLayout& layout, unsigned char* body, bool owned);
 };
 
 #endif

@@ -67,7 +67,7 @@ int zolSound::load(const wchar_t* path, unsigned int) {
     const int result = readDataBody(file, &layout, &body);
     fclose(file);
     if (result != ZOL_OK) return result;
-    return takeSamples(&layout.format, body, layout.dataSize, true);
+    return takeSamples(layout, body, true);
 }
 
 int zolSound::load(const char* utf8Path, unsigned int flags) {

@@ -39,7 +39,8 @@ int zolSound::load(void* memory, unsigned int size, unsigned int flags) {
     if (result != ZOL_OK) return result;
 
     unsigned char* body = image + layout.dataOffset;
-    const bool copyPcm = layout.format.wBitsPerSample != 4 && (flags & ZOL_LOAD_COPY) != 0;
+    const bool playedAsIs = layout.encoding == zolWaveEncoding::pcm8 || layout.encoding == zolWaveEncoding::pcm16;
+    const bool copyPcm = playedAsIs && (flags & ZOL_LOAD_COPY) != 0;
     if (copyPcm) {
         // An empty body still needs its own buffer to count as loaded.
         unsigned char* copy = static_cast<unsigned char*>(malloc(layout.dataSize ? layout.dataSize : 1));
@@ -47,6 +48,6 @@ int zolSound::load(void* memory, unsigned int size, unsigned int flags) {
         memcpy(copy, body, layout.dataSize);
         body = copy;
     }
-    // MS-ADPCM is decoded into a buffer of its own; the image stays the caller's.
-    return takeSamples(&layout.format, body, layout.dataSize, copyPcm);
+    // Other encodings are decoded into a buffer of their own; the image stays the caller's.
+    return takeSamples(layout, body, copyPcm);
 }

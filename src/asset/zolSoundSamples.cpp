@@ -1,16 +1,24 @@
-#include "zolSound.hpp"
-
 #include <stdlib.h>
 
+#include "asset/zolWaveChunks.hpp"
+#include "asset/zolWaveDecoders.hpp"
 #include "zolConstants.h"
+#include "zolSound.hpp"
 
-int zolSound::takeSamples(struct_WaveHeader* format, unsigned char* body, unsigned int size, bool owned) {
+int zolSound::takeSamples(zolWaveLayout& layout, unsigned char* body, bool owned) {
+    struct_WaveHeader* const format = &layout.format;
+    const unsigned int size = layout.dataSize;
     baseRate = format->nSamplesPerSec;
-    if (format->wBitsPerSample == 4) {
+    const zolWaveEncoding encoding = layout.encoding;
+    if (encoding == zolWaveEncoding::pcm8 || encoding == zolWaveEncoding::pcm16) {
+        sampleData = body;
+        ownsData = owned;
+        is8Bit = encoding == zolWaveEncoding::pcm8;
+        frameCount = is8Bit ? size : size / 2;
+    } else if (encoding == zolWaveEncoding::msAdpcm) {
         unsigned char* decoded = body;
         unsigned int decodedBytes = size;
-        const bool accepted = format->wFormatTag == 2 && init_MSADPCM(format) == 0 &&
-                              decode_MSADPCM(&decoded, &decodedBytes, owned) == 0;
+        const bool accepted = init_MSADPCM(format) == 0 && decode_MSADPCM(&decoded, &decodedBytes, owned) == 0;
         if (!accepted) {
             // A failed decode frees nothing, so the owned source is still ours to free.
             if (owned) free(body);
@@ -21,10 +29,16 @@ int zolSound::takeSamples(struct_WaveHeader* format, unsigned char* body, unsign
         is8Bit = false;
         frameCount = decodedBytes / 2;
     } else {
-        sampleData = body;
-        ownsData = owned;
-        is8Bit = format->wBitsPerSample == 8;
-        frameCount = is8Bit ? size : size / 2;
+        zolDecodedSamples decoded;
+        const int result = encoding == zolWaveEncoding::imaAdpcm
+                               ? zolDecodeImaAdpcm(*format, body, size, &decoded)
+                               : zolDecodeSampleWise(encoding, format->nChannels, body, size, &decoded);
+        if (owned) free(body);
+        if (result != ZOL_OK) return result;
+        sampleData = decoded.data;
+        ownsData = true;
+        is8Bit = false;
+        frameCount = decoded.bytes / 2;
     }
     isStereo = format->nChannels == 2;
     if (isStereo) frameCount /= 2;

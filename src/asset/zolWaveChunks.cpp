@@ -6,13 +6,17 @@
 
 namespace {
 
-const uint64_t fmtChunkOffset = 12;
-const uint64_t fmtBodyOffset = 20;
+const uint64_t firstChunkOffset = 12;
 const size_t chunkHeaderBytes = 8;
-// The fmt body as stored, up to the end of the seven coefficient pairs.
+// The fmt body as stored, up to the end of the seven MS-ADPCM coefficient pairs (which also
+// covers the WAVE_FORMAT_EXTENSIBLE fields).
 const size_t fmtBodyBytes = 50;
 // wFormatTag up to wBitsPerSample: all that PCM data needs.
 const size_t pcmFieldBytes = 16;
+// Up to wSamplesPerBlock: what IMA ADPCM needs.
+const size_t imaFieldBytes = 20;
+// A size field that a writer which could not seek back left as it was.
+const uint32_t unknownSize = 0xFFFFFFFFu;
 
 uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -49,7 +53,67 @@ bool looksLikeChunkId(const unsigned char* id) {
     return true;
 }
 
-int walkToDataChunk(zolWaveSource& source, uint64_t offset, bool afterOddBody, zolWaveLayout* layout) {
+// The fmt fields that the encoding needs beyond wBitsPerSample.
+size_t fieldBytesOf(zolWaveEncoding encoding) {
+    if (encoding == zolWaveEncoding::msAdpcm) return fmtBodyBytes;
+    if (encoding == zolWaveEncoding::imaAdpcm) return imaFieldBytes;
+    return pcmFieldBytes;
+}
+
+// The fields sit at fixed offsets from the fmt body whatever the fmt size says; a short fmt
+// chunk lends them from the bytes that follow it.
+int readFormat(zolWaveSource& source, uint64_t bodyOffset, zolMissingFields missing, zolWaveLayout* layout) {
+    layout->fmtOffset = bodyOffset;
+    unsigned char body[fmtBodyBytes] = {};
+    const size_t present = source.read(bodyOffset, body, fmtBodyBytes);
+    const bool strict = missing == zolMissingFields::malformed;
+    if (strict && present < pcmFieldBytes) return ZOL_ERROR_MALFORMED;
+    decodeFormat(body, &layout->format);
+    const struct_WaveHeader& format = layout->format;
+    if (strict && format.wFormatTag == zolTagExtensible && present < zolExtensibleFormatBytes) {
+        return ZOL_ERROR_MALFORMED;
+    }
+    layout->effectiveTag = zolEffectiveFormatTag(format, body);
+    layout->encoding = zolEncodingOf(layout->effectiveTag, format);
+    if (layout->encoding == zolWaveEncoding::unsupported) {
+        layout->refusal = "sample encoding not supported";
+        return ZOL_ERROR_UNSUPPORTED;
+    }
+    layout->refusal = zolChannelRefusal(format.nChannels);
+    if (layout->refusal) return ZOL_ERROR_UNSUPPORTED;
+    if (strict && present < fieldBytesOf(layout->encoding)) return ZOL_ERROR_MALFORMED;
+    return ZOL_OK;
+}
+
+// Takes the data chunk whose body starts at body; the header was read, so the body starts
+// inside the image or at its end.
+int takeDataChunk(const zolWaveSource& source, uint64_t body, uint32_t size, zolWaveLayout* layout) {
+    const uint64_t available = source.length() - body;
+    layout->dataOffset = body;
+    // A streamed writer leaves the size unknown or 0: the samples run to the end.
+    layout->dataRunsToEnd = size == unknownSize || (size == 0 && available > 0);
+    if (layout->dataRunsToEnd) {
+        layout->dataSize = available < unknownSize ? static_cast<uint32_t>(available) : unknownSize;
+        return ZOL_OK;
+    }
+    if (size > available) return ZOL_ERROR_MALFORMED; // a cut-off file is a damaged asset
+    layout->dataSize = size;
+    return ZOL_OK;
+}
+
+} // namespace
+
+int zolReadWaveLayout(zolWaveSource& source, zolMissingFields missing, zolWaveLayout* layout) {
+    *layout = zolWaveLayout();
+    unsigned char form[4];
+    if (source.read(0, form, sizeof form) == sizeof form) {
+        // Forms this loader cannot read; the first twelve bytes are otherwise not examined.
+        if (memcmp(form, "RF64", 4) == 0 || memcmp(form, "BW64", 4) == 0) layout->refusal = "RF64 (64-bit sizes)";
+        if (memcmp(form, "RIFX", 4) == 0) layout->refusal = "RIFX (big-endian)";
+        if (layout->refusal) return ZOL_ERROR_UNSUPPORTED;
+    }
+    uint64_t offset = firstChunkOffset;
+    bool afterOddBody = false;
     for (;;) {
         unsigned char header[chunkHeaderBytes];
         if (!readChunkHeader(source, offset, header)) return ZOL_ERROR_MALFORMED;
@@ -63,41 +127,14 @@ int walkToDataChunk(zolWaveSource& source, uint64_t offset, bool afterOddBody, z
         }
         const uint32_t size = le32(header + 4);
         const uint64_t body = offset + chunkHeaderBytes;
-        if (memcmp(header, "data", 4) == 0) {
-            // The header was read, so the body starts inside the image or at its end.
-            if (size > source.length() - body) return ZOL_ERROR_MALFORMED;
-            layout->dataOffset = body;
-            layout->dataSize = size;
-            return ZOL_OK;
+        if (memcmp(header, "fmt ", 4) == 0 && layout->fmtOffset == 0) {
+            const int result = readFormat(source, body, missing, layout);
+            if (result != ZOL_OK) return result;
+        } else if (memcmp(header, "data", 4) == 0) {
+            if (layout->fmtOffset == 0) return ZOL_ERROR_MALFORMED; // samples of no known format
+            return takeDataChunk(source, body, size, layout);
         }
         offset = body + size;
         afterOddBody = (size & 1) != 0;
     }
-}
-
-} // namespace
-
-int zolReadWaveLayout(zolWaveSource& source, zolMissingFields missing, zolWaveLayout* layout) {
-    unsigned char fmtHeader[chunkHeaderBytes];
-    if (!readChunkHeader(source, fmtChunkOffset, fmtHeader) || memcmp(fmtHeader, "fmt ", 4) != 0) {
-        return ZOL_ERROR_MALFORMED;
-    }
-    const uint32_t fmtSize = le32(fmtHeader + 4);
-
-    // The fields sit at fixed offsets whatever the fmt size says; a short fmt chunk
-    // lends them from the bytes that follow it.
-    unsigned char body[fmtBodyBytes] = {};
-    const size_t present = source.read(fmtBodyOffset, body, fmtBodyBytes);
-    if (missing == zolMissingFields::malformed && present < pcmFieldBytes) return ZOL_ERROR_MALFORMED;
-    decodeFormat(body, &layout->format);
-
-    const unsigned int bits = layout->format.wBitsPerSample;
-    const unsigned int channels = layout->format.nChannels;
-    if ((bits != 4 && bits != 8 && bits != 16) || (channels != 1 && channels != 2)) {
-        return ZOL_ERROR_UNSUPPORTED;
-    }
-    if (missing == zolMissingFields::malformed && bits == 4 && present < fmtBodyBytes) {
-        return ZOL_ERROR_MALFORMED;
-    }
-    return walkToDataChunk(source, fmtBodyOffset + fmtSize, (fmtSize & 1) != 0, layout);
 }

@@ -1,12 +1,13 @@
-// The rules the WAVE loaders share: where the fmt fields lie, how the chunk walk
-// finds the data chunk, and which images are malformed. File and memory images
-// are read through one interface so that both accept the same files.
+// The rules the WAVE loaders share: how the chunk walk finds the fmt and data chunks, where
+// the fmt fields lie, and which images are malformed. File and memory images are read
+// through one interface so that both accept the same files.
 #ifndef ZOL_ASSET_WAVE_CHUNKS_HPP
 #define ZOL_ASSET_WAVE_CHUNKS_HPP
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include "asset/zolWaveEncoding.hpp"
 #include "zolWaveFormat.hpp"
 
 // Random access to the bytes of a WAVE image of known length.
@@ -19,16 +20,22 @@ public:
 };
 
 struct zolWaveLayout {
-    struct_WaveHeader format; // the fmt fields, decoded from the bytes at offset 20
-    uint64_t dataOffset;      // first byte of the data chunk's body
-    uint32_t dataSize;        // the body's size; it lies wholly inside the image
+    struct_WaveHeader format;  // the fmt fields, decoded from the bytes of the fmt body
+    uint16_t effectiveTag;     // the tag, or for WAVE_FORMAT_EXTENSIBLE the sub-format's
+    zolWaveEncoding encoding;
+    const char* refusal;       // why the image is not played, when it is not; else null
+    uint64_t fmtOffset;        // first byte of the fmt chunk's body; 0 when none was found
+    uint64_t dataOffset;       // first byte of the data chunk's body
+    uint32_t dataSize;         // the body's size; it lies wholly inside the image
+    bool dataRunsToEnd;        // the chunk gave no size (a streamed file): the body is the rest
 };
 
 // How fmt fields that lie beyond the end of the image are taken.
 enum class zolMissingFields { readAsZero, malformed };
 
-// Reads the fmt chunk at byte 12 and walks the chunks after it to the data chunk.
-// 0; -100 for a sample format that no loader plays; -300 for a malformed image.
+// Walks the chunks from byte 12: the fmt chunk may follow any other, the data chunk ends the
+// walk. 0; -100 for a sample format that no loader plays (refusal says why); -300 for a
+// malformed image. The layout holds what was found, also when the result is not 0.
 int zolReadWaveLayout(zolWaveSource& source, zolMissingFields missing, zolWaveLayout* layout);
 
 #endif

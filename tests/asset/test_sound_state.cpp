@@ -41,7 +41,7 @@ TEST(SoundLoad, FailedLoadKeepsRatesAndLeavesTheSoundEmpty) {
     ExactImage good(pcmImage(22050, 8, pattern(100)));
     ASSERT_EQ(sound.load(good.bytes.get(), good.size, ZOL_LOAD_COPY), 0);
     sound.frequency(8000);
-    ExactImage bad(pcmImage(44100, 24, pattern(100)));
+    ExactImage bad(pcmImage(44100, 12, pattern(100)));
     EXPECT_EQ(sound.load(bad.bytes.get(), bad.size, ZOL_LOAD_COPY), -100);
     EXPECT_FALSE(sound.loaded());
     EXPECT_FALSE(zolTestAccess::ownsData(sound));

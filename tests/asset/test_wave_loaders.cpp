@@ -47,14 +47,30 @@ std::vector<LoaderCase> loaderCases() {
         {"Mono16Of1001Bytes", pcmImage(1, 16, pattern(1001)), 0, 0, 500, 16, 1, truncated(pattern(1001), 1000)},
         {"Stereo8Of1001Bytes", pcmImage(2, 8, pattern(1001)), 0, 0, 500, 8, 2, truncated(pattern(1001), 1000)},
         {"Stereo16Of1002Bytes", pcmImage(2, 16, pattern(1002)), 0, 0, 250, 16, 2, truncated(pattern(1002), 1000)},
-        {"FloatTagWith8BitsIsPcm", image({chunk("fmt ", pcmFormat(1, 22050, 8, 3)), data}), 0, 0, 64, 8, 1, body},
-        {"Bits24", pcmImage(1, 24, body), -100, -100, 0, 0, 0, {}},
+        // The format tag decides: 8 or 16 bits of anything but PCM are not played as PCM.
+        {"FloatTagWith8BitsIsRefused", image({chunk("fmt ", pcmFormat(1, 22050, 8, 3)), data}), -100, -100, 0, 0, 0, {}},
+        {"MsAdpcmTagWith16BitsIsRefused", image({chunk("fmt ", pcmFormat(1, 22050, 16, 2)), data}), -100, -100, 0, 0,
+         0, {}},
+        {"Mp3TagIsRefused", image({chunk("fmt ", pcmFormat(1, 22050, 16, 0x55)), data}), -100, -100, 0, 0, 0, {}},
+        {"Bits12", pcmImage(1, 12, body), -100, -100, 0, 0, 0, {}},
         {"ThreeChannels", pcmImage(3, 16, body), -100, -100, 0, 0, 0, {}},
-        {"FourBitsNotMsAdpcm", image({chunk("fmt ", pcmFormat(1, 22050, 4, 0x11)), data}), -100, -100, 0, 0, 0, {}},
-        {"FirstChunkNotFmt", image({chunk("LIST", pattern(4)), fmt, data}), -300, -300, 0, 0, 0, {}},
-        // The chunk order is checked before the sample format.
-        {"FirstChunkNotFmtAnd24Bits", image({chunk("LIST", pattern(4)), chunk("fmt ", pcmFormat(1, 22050, 24)), data}),
-         -300, -300, 0, 0, 0, {}},
+        {"NoChannels", pcmImage(0, 16, body), -100, -100, 0, 0, 0, {}},
+        {"FourBitsNotMsAdpcm", image({chunk("fmt ", pcmFormat(1, 22050, 4, 0x31)), data}), -100, -100, 0, 0, 0, {}},
+        // fmt may follow any other chunk, as RIFF allows; the data chunk must follow fmt.
+        {"FmtAfterList", image({chunk("LIST", pattern(4)), fmt, data}), 0, 0, 32, 16, 1, body},
+        {"FmtAfterOddJunkAndItsPad", image({chunk("JUNK", odd, true), fmt, data}), 0, 0, 32, 16, 1, body},
+        {"DataBeforeFmt", image({data, fmt}), -300, -300, 0, 0, 0, {}},
+        {"UnsupportedFmtAfterList", image({chunk("LIST", pattern(4)), chunk("fmt ", pcmFormat(1, 22050, 12)), data}),
+         -100, -100, 0, 0, 0, {}},
+        // The format is judged before the walk goes on to the data chunk.
+        {"UnsupportedFormatWithoutData", image({chunk("fmt ", pcmFormat(4, 22050, 16))}), -100, -100, 0, 0, 0, {}},
+        // A writer that could not seek back leaves the data size unknown (or 0): the samples
+        // run to the end of the image, in whole frames.
+        {"StreamedDataSize", image({fmt, chunkWithSize("data", 0xFFFFFFFFu, pattern(65))}), 0, 0, 32, 16, 1,
+         truncated(pattern(65), 64)},
+        {"ZeroDataSizeWithBytesAfterIt", image({fmt, chunkWithSize("data", 0, body)}), 0, 0, 32, 16, 1, body},
+        {"StreamedDataSizeWithNothingAfterIt", image({fmt, chunkWithSize("data", 0xFFFFFFFFu, {})}), 0, -300, 0, 16, 1,
+         {}},
         {"OddChunkWithPadByte", image({fmt, chunk("LIST", odd, true), data}), 0, 0, 32, 16, 1, body},
         {"OddChunkWithoutPadByte", image({fmt, chunk("LIST", odd), data}), 0, 0, 32, 16, 1, body},
         // Neither directly after the odd body nor one byte on is there a chunk id: the walk
@@ -80,6 +96,12 @@ std::vector<LoaderCase> loaderCases() {
     Bytes anyRiffHeader = pcmImage(1, 16, body);
     for (int i = 0; i < 12; ++i) anyRiffHeader[i] = static_cast<unsigned char>(0xA0 + i);
     cases.push_back({"AnyTwelveBytesBeforeFmt", anyRiffHeader, 0, 0, 32, 16, 1, body});
+    // Forms with 64-bit or big-endian sizes are named and refused.
+    for (const char* form : {"RF64", "BW64", "RIFX"}) {
+        Bytes other = pcmImage(1, 16, body);
+        for (int i = 0; i < 4; ++i) other[i] = static_cast<unsigned char>(form[i]);
+        cases.push_back({std::string("Form") + form, other, -100, -100, 0, 0, 0, {}});
+    }
     return cases;
 }
 
