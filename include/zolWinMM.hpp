@@ -1,5 +1,6 @@
-// The waveform-audio output driver: a ring of ~30 ms blocks kept queued on a device
-// and a refill thread that mixes each finished block under the driver's lock.
+// The waveform-audio output driver: a ring of blocks (30 ms each unless asked otherwise)
+// kept queued on a device and a refill thread that mixes each finished block under the
+// driver's lock.
 #ifndef ZOL_WINMM_HPP
 #define ZOL_WINMM_HPP
 
@@ -21,6 +22,10 @@ public:
     // "null" for a device that only keeps time; on Windows a device's product name);
     // null or "" is the default device. A device that cannot be opened makes open give -1.
     explicit zolWinMM(const char* device);
+    // blockMs: the length of one block, 2..30 ms (values outside are clamped; 30 is the
+    // default). The ring then holds bufferFrames / blockMs blocks, 4 to 32 of them: shorter
+    // blocks bring sound out sooner, at the cost of more wake-ups of the refill thread.
+    zolWinMM(const char* device, unsigned int blockMs);
     ~zolWinMM() override;
 
     int open(const AudioSpec* spec, unsigned int bufferFrames, AudioCallback callback, void* user) override;
@@ -33,6 +38,14 @@ public:
     // True while open on the null device, which keeps time but makes no sound: "null" was
     // asked for, or the default device could not be opened (no sound card).
     bool onNullDevice() const;
+    // The block length in force, in ms.
+    unsigned int blockLength() const;
+    // While open, the ring's length in ms (blocks x block length, as the request was
+    // rounded to 4..32 whole blocks); 0 while closed.
+    unsigned int bufferLength() const;
+    // While open, how often the output ran dry because a block came too late, and was
+    // restarted (counted on Linux; waveOut gives no notice of it); 0 while closed.
+    unsigned int underruns() const;
 
 private:
     static unsigned int waveThreadProc(void* driver);
@@ -63,6 +76,8 @@ private:
     void* userData;
     bool opened;
     bool suspended;
+    unsigned int blockMs;
+    bool closingSuspended;
 };
 
 #endif

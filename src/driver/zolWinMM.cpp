@@ -11,11 +11,6 @@
 #include "platform/zolThread.hpp"
 #include "platform/zolWaveOut.hpp"
 
-// The refill thread's polling: a finished block is taken up within about 1 ms,
-// a stop request seen within about 4 ms of the last refill.
-static const unsigned int STOP_POLL_MS = 1;
-static const unsigned int BLOCK_POLL_MS = 3;
-
 static char* copyName(const char* name) {
     if (!name || !*name) return nullptr;
     const size_t length = strlen(name) + 1;
@@ -26,13 +21,26 @@ static char* copyName(const char* name) {
 
 zolWinMM::zolWinMM() : zolWinMM(nullptr) {}
 
+zolWinMM::zolWinMM(const char* device) : zolWinMM(device, ZOL_BLOCK_MS) {}
+
 bool zolWinMM::onNullDevice() const { return opened && zolWaveOutIsSilent(device); }
 
-zolWinMM::zolWinMM(const char* device)
+unsigned int zolWinMM::blockLength() const { return blockMs; }
+
+unsigned int zolWinMM::bufferLength() const {
+    if (!opened) return 0;
+    const unsigned long long frames = static_cast<unsigned long long>(totalBytes) / frameBytes;
+    return static_cast<unsigned int>(frames * 1000u / spec.rate);
+}
+
+unsigned int zolWinMM::underruns() const { return opened ? zolWaveOutUnderruns(device) : 0; }
+
+zolWinMM::zolWinMM(const char* device, unsigned int blockMs)
     : deviceName(copyName(device)), device(nullptr), headers(nullptr), bufferCount(0), nextBuffer(0),
       thread(nullptr), threadId(0), threadDoneEvent(nullptr), stopEvent(nullptr), doneSemaphore(nullptr),
       criticalSection(new (std::nothrow) zolLock()), spec(), bufferMemory(nullptr), frameBytes(0), bufferBytes(0), totalBytes(0),
-      callback(nullptr), userData(nullptr), opened(false), suspended(true) {}
+      callback(nullptr), userData(nullptr), opened(false), suspended(true), blockMs(zolClampBlockMs(blockMs)),
+      closingSuspended(false) {}
 
 // Everything else belongs to close(), which the owner calls first.
 zolWinMM::~zolWinMM() {
@@ -51,13 +59,13 @@ int zolWinMM::open(const AudioSpec* requested, unsigned int bufferFrames, AudioC
     // a held thread behind; without it (out of memory at construction) nothing opens.
     if (!criticalSection) return ZOL_ERROR_NO_MEMORY;
 
-    const zolRingGeometry ring = zolComputeRingGeometry(spec, bufferFrames);
+    const zolRingGeometry ring = zolComputeRingGeometry(spec, bufferFrames, blockMs);
     bufferCount = ring.bufferCount;
     frameBytes = ring.frameBytes;
     bufferBytes = ring.bufferBytes;
     totalBytes = ring.totalBytes;
     nextBuffer = 0;
-    // Below 34 Hz a block would hold no frame and the ring would spin.
+    // At rates so low that a block would hold no frame the ring would spin.
     if (bufferBytes == 0) return ZOL_ERROR_INVALID;
 
     bufferMemory = new (std::nothrow) unsigned char[totalBytes];
@@ -65,7 +73,7 @@ int zolWinMM::open(const AudioSpec* requested, unsigned int bufferFrames, AudioC
     memset(bufferMemory, zolSilenceByte(spec), totalBytes);
 
     const zolPcmFormat waveFormat = zolWaveFormatOf(spec);
-    if (zolWaveOutOpen(&device, deviceName, &waveFormat, &zolWinMM::waveOutProc, this) != 0) {
+    if (zolWaveOutOpen(&device, deviceName, &waveFormat, bufferBytes, &zolWinMM::waveOutProc, this) != 0) {
         device = nullptr;
         delete[] bufferMemory;
         bufferMemory = nullptr;
@@ -98,6 +106,7 @@ int zolWinMM::open(const AudioSpec* requested, unsigned int bufferFrames, AudioC
 
     opened = true;
     suspended = true;
+    closingSuspended = false;
     return ZOL_OK;
 }
 
@@ -109,6 +118,7 @@ int zolWinMM::close() {
     // faster than the thread's poll would otherwise keep it from ever seeing the stop.
     criticalSection->enter();
     zolWaveOutPause(device);
+    closingSuspended = suspended;
     zolEventSet(stopEvent);
     criticalSection->leave();
 
@@ -180,10 +190,9 @@ void zolWinMM::waveOutProc(zolWaveDevice*, unsigned int message, void* instance)
 unsigned int zolWinMM::waveThreadProc(void* argument) {
     if (!argument) return 0;
     zolWinMM* driver = static_cast<zolWinMM*>(argument);
-    // A stop is seen only once no finished block is waiting: pending blocks are refilled first.
-    while (!zolEventWait(driver->stopEvent, STOP_POLL_MS)) {
-        while (zolSemaphoreWait(driver->doneSemaphore, BLOCK_POLL_MS)) driver->refillNextBlock();
-    }
+    // One sleep for both: a finished block or the stop. A stop is seen only once no finished
+    // block is waiting, so pending blocks are refilled first.
+    while (zolWaitForCountOrEvent(driver->doneSemaphore, driver->stopEvent)) driver->refillNextBlock();
     zolEventSet(driver->threadDoneEvent);
     return 0;
 }
@@ -191,6 +200,12 @@ unsigned int zolWinMM::waveThreadProc(void* argument) {
 // Blocks finish in the order written, so the one at nextBuffer is the oldest finished.
 void zolWinMM::refillNextBlock() {
     enterCriticalSection();
+    // A suspended driver never calls back, not even while close ends its thread: blocks
+    // that finished meanwhile are left to close, which hands them all back.
+    if (closingSuspended) {
+        leaveCriticalSection();
+        return;
+    }
     zolWaveBlock* header = &headers[nextBuffer];
     unsigned char* data = zolWaveBlockData(header);
     const unsigned int length = zolWaveBlockLength(header);

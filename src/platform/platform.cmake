@@ -9,7 +9,7 @@ else()
       message(FATAL_ERROR "ALSA development files not found: install libasound2-dev, "
                           "or configure with -DZOL_WITH_ALSA=OFF to build with the null device only.")
     endif()
-    target_sources(zol PRIVATE "${CMAKE_CURRENT_LIST_DIR}/alsa/zolAlsaSink.cpp")
+    target_sources(zol PRIVATE "${CMAKE_CURRENT_LIST_DIR}/alsa/zolAlsaSink.cpp" "${CMAKE_CURRENT_LIST_DIR}/alsa/zolAlsaWrite.cpp")
     target_compile_definitions(zol PRIVATE ZOL_HAVE_ALSA)
     target_link_libraries(zol PRIVATE ALSA::ALSA)
   endif()

@@ -1,4 +1,4 @@
-// A counting semaphore and auto-reset events, with timed waits.
+// A counting semaphore and auto-reset events, and the one wait the refill thread sleeps in.
 #ifndef ZOL_PLATFORM_SIGNALS_HPP
 #define ZOL_PLATFORM_SIGNALS_HPP
 
@@ -11,8 +11,6 @@ const unsigned int ZOL_WAIT_INFINITE = 0xFFFFFFFFu;
 zolSemaphore* zolSemaphoreCreate(unsigned int initialCount, unsigned int maximumCount);
 // Adds one count unless the maximum is reached.
 void zolSemaphoreRelease(zolSemaphore* semaphore);
-// True when a count was taken within timeoutMs.
-bool zolSemaphoreWait(zolSemaphore* semaphore, unsigned int timeoutMs);
 void zolSemaphoreClose(zolSemaphore* semaphore);
 
 // An auto-reset event, initially not set.
@@ -21,5 +19,9 @@ void zolEventSet(zolEvent* event);
 // True when the event was set within timeoutMs; the wait resets it.
 bool zolEventWait(zolEvent* event, unsigned int timeoutMs);
 void zolEventClose(zolEvent* event);
+
+// Sleeps, with no time limit, until the semaphore has a count (takes it and gives true) or
+// the event is set (resets it and gives false). A pending count goes before the event.
+bool zolWaitForCountOrEvent(zolSemaphore* semaphore, zolEvent* event);
 
 #endif

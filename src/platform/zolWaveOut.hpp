@@ -44,9 +44,10 @@ void zolWaveBlockReset(zolWaveBlock* block, unsigned char* data, unsigned int le
 unsigned char* zolWaveBlockData(const zolWaveBlock* block);
 unsigned int zolWaveBlockLength(const zolWaveBlock* block);
 
-// Opens the named output device (null or "" for the default one); 0 on success.
-int zolWaveOutOpen(zolWaveDevice** device, const char* name, const zolPcmFormat* format, zolWaveOutProc proc,
-                   void* instance);
+// Opens the named output device (null or "" for the default one) for blocks of blockBytes;
+// 0 on success.
+int zolWaveOutOpen(zolWaveDevice** device, const char* name, const zolPcmFormat* format, unsigned int blockBytes,
+                   zolWaveOutProc proc, void* instance);
 void zolWaveOutPrepareHeader(zolWaveDevice* device, zolWaveBlock* block);
 // Appends the block to the queue; playing starts at once unless the device is paused.
 void zolWaveOutWrite(zolWaveDevice* device, zolWaveBlock* block);
@@ -57,7 +58,10 @@ void zolWaveOutRestart(zolWaveDevice* device);
 // Stops the output and hands every queued block back as finished, in order.
 void zolWaveOutReset(zolWaveDevice* device);
 void zolWaveOutClose(zolWaveDevice* device);
-// True when the open device only keeps time and makes no sound (the null device).
+// True when the open device only keeps time and makes no sound (the null device), also
+// once a device that failed for good has been replaced by it.
 bool zolWaveOutIsSilent(const zolWaveDevice* device);
+// How often the output ran dry since open (a block came too late) and was restarted.
+unsigned int zolWaveOutUnderruns(const zolWaveDevice* device);
 
 #endif

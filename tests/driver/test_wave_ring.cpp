@@ -49,6 +49,67 @@ TEST(WaveRing, GeometryOfRequests) {
     }
 }
 
+// Shorter blocks: the ring is the request in whole blocks of the asked length, 4 to 32.
+TEST(WaveRing, GeometryWithShortBlocks) {
+    struct ShortCase {
+        unsigned int rate, format, channels, bufferFrames, blockMs;
+        unsigned int bufferCount, bufferBytes;
+    } cases[] = {
+        {22050, S16, 2, 441, 5, 4, 448},     // 20 ms in 5 ms blocks: 441 bytes rounded up to 448
+        {22050, S16, 2, 3969, 5, 32, 448},   // 180 ms would be 36 blocks
+        {22050, S16, 2, 3969, 10, 18, 888},  // 180 ms in 10 ms blocks
+        {44100, S16, 2, 1323, 2, 15, 352},   // 30 ms in 2 ms blocks
+        {22050, S16, 2, 220, 2, 4, 176},     // 9 ms: the smallest ring, 4 blocks of 2 ms
+        {8000, U8, 1, 1440, 29, 6, 232},     // 180 ms in 29 ms blocks
+        {22050, S16, 2, 3969, 30, 6, 2648},  // 30 ms is the default ring
+        {400, U8, 1, 0, 2, 4, 0},            // under one byte in 2 ms: empty blocks
+    };
+    for (const ShortCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.bufferFrames << " frames, " << c.blockMs << " ms");
+        const zolRingGeometry ring = zolComputeRingGeometry(AudioSpec{c.rate, c.format, c.channels}, c.bufferFrames,
+                                                            c.blockMs);
+        EXPECT_EQ(ring.bufferCount, c.bufferCount);
+        EXPECT_EQ(ring.bufferBytes, c.bufferBytes);
+        EXPECT_EQ(ring.totalBytes, c.bufferCount * c.bufferBytes);
+    }
+    EXPECT_EQ(zolClampBlockMs(0), 2u);
+    EXPECT_EQ(zolClampBlockMs(1), 2u);
+    EXPECT_EQ(zolClampBlockMs(2), 2u);
+    EXPECT_EQ(zolClampBlockMs(17), 17u);
+    EXPECT_EQ(zolClampBlockMs(31), 30u);
+    EXPECT_EQ(zolClampBlockMs(1000), 30u);
+}
+
+// The driver tells the block length and the ring it really uses.
+TEST(WaveRing, DriverReportsTheRingInForce) {
+    struct InForceCase {
+        unsigned int blockMs, bufferFrames;
+        unsigned int blockLength, bufferCount, bufferLength;
+    } cases[] = {
+        {30, 3969, 30, 6, 180}, // 6 x 662 frames
+        {5, 441, 5, 4, 20},     // 4 x 112 frames
+        {5, 0, 5, 4, 20},       // asked for nothing: the smallest ring
+        {5, 3969, 5, 32, 162},  // asked for more than 32 blocks
+        {0, 441, 2, 10, 19},    // below 2 ms: 2 ms blocks, 10 x 44 frames
+        {45, 3969, 30, 6, 180}, // above 30 ms: 30 ms blocks
+    };
+    for (const InForceCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.blockMs << " ms blocks, " << c.bufferFrames << " frames");
+        zolWinMM driver("null", c.blockMs);
+        zolBlockLog log;
+        EXPECT_EQ(driver.blockLength(), c.blockLength);
+        EXPECT_EQ(driver.bufferLength(), 0u);
+        const AudioSpec spec{22050, S16, 2};
+        ASSERT_EQ(driver.open(&spec, c.bufferFrames, &zolBlockLog::callback, &log), 0);
+        EXPECT_EQ(zolTestAccess::bufferCount(driver), c.bufferCount);
+        EXPECT_EQ(driver.bufferLength(), c.bufferLength);
+        EXPECT_EQ(driver.close(), 0);
+        EXPECT_EQ(driver.bufferLength(), 0u);
+    }
+    EXPECT_EQ(zolWinMM().blockLength(), 30u);
+    EXPECT_EQ(zolWinMM("null").blockLength(), 30u);
+}
+
 TEST(WaveRing, DeviceFormat) {
     const zolPcmFormat stereo16 = zolWaveFormatOf(AudioSpec{22050, S16, 2});
     EXPECT_EQ(stereo16.channels, 2);

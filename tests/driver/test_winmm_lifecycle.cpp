@@ -160,4 +160,31 @@ TEST(WinMM, CloseRefillsPendingBlocksFirst) {
     EXPECT_EQ(log.count(), closed);
 }
 
+// The null device knows when a block came too late: one that the refill thread held back
+// past the end of the ring is one underrun; a suspend is a pause, not an underrun.
+TEST(WinMM, LateBlocksAreCountedAsUnderruns) {
+    zolBlockLog log;
+    zolWinMM driver("null", 5);
+    EXPECT_EQ(driver.underruns(), 0u);
+    ASSERT_EQ(driver.open(&stereo16, 441, &zolBlockLog::callback, &log), 0);
+    ASSERT_EQ(driver.bufferLength(), 20u);
+    driver.resume();
+    ASSERT_TRUE(log.waitFor(8));
+
+    driver.suspend();
+    const unsigned int beforePause = driver.underruns();
+    pause(60);
+    driver.resume();
+    ASSERT_TRUE(log.waitFor(log.count() + 8));
+    EXPECT_EQ(driver.underruns(), beforePause) << "a suspend was counted as an underrun";
+
+    log.closeGate();
+    pause(80); // four times the ring
+    log.openGate();
+    ASSERT_TRUE(log.waitFor(log.count() + 8));
+    EXPECT_GE(driver.underruns(), beforePause + 1);
+    EXPECT_EQ(driver.close(), 0);
+    EXPECT_EQ(driver.underruns(), 0u);
+}
+
 } // namespace

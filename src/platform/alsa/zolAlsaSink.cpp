@@ -3,36 +3,22 @@
 #include <mutex>
 #include <new>
 
-#include "platform/linux/zolPacer.hpp"
+#include "platform/alsa/zolAlsaWrite.hpp"
 #include "platform/linux/zolWaveSink.hpp"
 
 namespace {
 
-// Buffering inside ALSA beyond the driver's own ring.
-const unsigned int ALSA_LATENCY_US = 60000;
-
 // The library writes no logs: ALSA's own messages are dropped.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-class zolAlsaSink : public zolWaveSink {
+class zolAlsaSink : public zolWaveSink, private zolPcmPort {
 public:
-    zolAlsaSink(snd_pcm_t* pcm, const zolPcmFormat& format)
-        : pcm(pcm), frameBytes(format.blockAlign), pacer(format.avgBytesPerSec) {}
+    zolAlsaSink(snd_pcm_t* pcm, const zolPcmFormat& format) : pcm(pcm), frameBytes(format.blockAlign) {}
     ~zolAlsaSink() override { snd_pcm_close(pcm); }
 
-    void play(const unsigned char* data, unsigned int bytes) override {
-        snd_pcm_uframes_t left = bytes / frameBytes;
-        while (left > 0) {
-            snd_pcm_sframes_t written = snd_pcm_writei(pcm, data, left);
-            // Underruns and suspends are recovered; a device that is gone keeps time instead.
-            if (written < 0) written = snd_pcm_recover(pcm, static_cast<int>(written), 1);
-            if (written < 0) {
-                pacer.wait(static_cast<unsigned int>(left * frameBytes));
-                return;
-            }
-            data += static_cast<size_t>(written) * frameBytes;
-            left -= static_cast<snd_pcm_uframes_t>(written);
-        }
+    // ALSA notices its own underruns; a wait of the device's needs no word here.
+    zolSinkResult play(const unsigned char* data, unsigned int bytes, bool) override {
+        return zolAlsaWriteBlock(*this, data, bytes, frameBytes);
     }
 
     // Devices that cannot pause play out what they hold; the next write recovers the underrun.
@@ -44,22 +30,51 @@ public:
     }
 
 private:
+    long write(const unsigned char* frames, unsigned long count) override {
+        return snd_pcm_writei(pcm, frames, count);
+    }
+    int recover(int error) override { return snd_pcm_recover(pcm, error, 1); }
+
     snd_pcm_t* pcm;
     unsigned int frameBytes;
-    zolPacer pacer;
 };
+
+// Two periods of one block each, or the nearest the device allows: ALSA then holds at most
+// one block more than the driver's ring. Playing starts once the buffer is full.
+bool configure(snd_pcm_t* pcm, const zolPcmFormat& format, unsigned int blockBytes) {
+    snd_pcm_hw_params_t* hardware;
+    snd_pcm_hw_params_alloca(&hardware);
+    snd_pcm_uframes_t period = blockBytes / format.blockAlign;
+    snd_pcm_uframes_t buffer = 2 * period;
+    const snd_pcm_format_t sampleFormat = format.bitsPerSample == 16 ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_U8;
+    if (snd_pcm_hw_params_any(pcm, hardware) < 0 || snd_pcm_hw_params_set_rate_resample(pcm, hardware, 1) < 0 ||
+        snd_pcm_hw_params_set_access(pcm, hardware, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
+        snd_pcm_hw_params_set_format(pcm, hardware, sampleFormat) < 0 ||
+        snd_pcm_hw_params_set_channels(pcm, hardware, format.channels) < 0 ||
+        snd_pcm_hw_params_set_rate(pcm, hardware, format.samplesPerSec, 0) < 0 ||
+        snd_pcm_hw_params_set_period_size_near(pcm, hardware, &period, nullptr) < 0 ||
+        snd_pcm_hw_params_set_buffer_size_near(pcm, hardware, &buffer) < 0 || snd_pcm_hw_params(pcm, hardware) < 0)
+        return false;
+    if (snd_pcm_hw_params_get_period_size(hardware, &period, nullptr) < 0 ||
+        snd_pcm_hw_params_get_buffer_size(hardware, &buffer) < 0)
+        return false;
+
+    snd_pcm_sw_params_t* software;
+    snd_pcm_sw_params_alloca(&software);
+    return snd_pcm_sw_params_current(pcm, software) >= 0 &&
+           snd_pcm_sw_params_set_start_threshold(pcm, software, buffer / period * period) >= 0 &&
+           snd_pcm_sw_params_set_avail_min(pcm, software, period) >= 0 && snd_pcm_sw_params(pcm, software) >= 0;
+}
 
 } // namespace
 
-zolWaveSink* zolOpenAlsaSink(const char* name, const zolPcmFormat& format) {
+zolWaveSink* zolOpenAlsaSink(const char* name, const zolPcmFormat& format, unsigned int blockBytes) {
     static std::once_flag quieted;
     std::call_once(quieted, [] { snd_lib_error_set_handler(&quietAlsa); });
 
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, name, SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
-    const snd_pcm_format_t sampleFormat = format.bitsPerSample == 16 ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_U8;
-    if (snd_pcm_set_params(pcm, sampleFormat, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels, format.samplesPerSec,
-                           1, ALSA_LATENCY_US) < 0) {
+    if (!configure(pcm, format, blockBytes)) {
         snd_pcm_close(pcm);
         return nullptr;
     }

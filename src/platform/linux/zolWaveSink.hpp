@@ -5,11 +5,18 @@
 
 #include "platform/zolWaveOut.hpp"
 
+enum class zolSinkResult {
+    played,    // the block went out in time
+    underrun,  // the output had run dry (or was disturbed) before it; it was restarted and the block went out
+    failed     // the output is gone for good; the block did not go out
+};
+
 class zolWaveSink {
 public:
     virtual ~zolWaveSink() {}
-    // Returns once the sink has taken the whole block.
-    virtual void play(const unsigned char* data, unsigned int bytes) = 0;
+    // Returns once the sink has taken the whole block. afterWait: the device had no block
+    // to give until this one, although it was playing.
+    virtual zolSinkResult play(const unsigned char* data, unsigned int bytes, bool afterWait) = 0;
     virtual void pause(bool paused) = 0;
     // Discards what the sink holds and readies it for new blocks.
     virtual void drop() = 0;
@@ -17,9 +24,18 @@ public:
     virtual bool silent() const { return false; }
 };
 
-// The time-keeping device: takes each block after the time it lasts at the format's rate.
+// The time-keeping device: takes each block at the moment a card would start it, and
+// returns when its time is up.
 zolWaveSink* zolOpenNullSink(const zolPcmFormat& format);
-// The named ALSA PCM, or null when it cannot be opened for the format.
-zolWaveSink* zolOpenAlsaSink(const char* name, const zolPcmFormat& format);
+// The named ALSA PCM with a buffer of two periods of blockBytes (or what the device allows
+// nearest to that), or null when it cannot be opened for the format.
+zolWaveSink* zolOpenAlsaSink(const char* name, const zolPcmFormat& format, unsigned int blockBytes);
+
+// A sink made for a device name instead of the built-in ones, for tests and measurements;
+// null refuses the open.
+typedef zolWaveSink* (*zolWaveSinkFactory)(void* context, const zolPcmFormat& format, unsigned int blockBytes);
+// Devices opened by name from now on use factory; a null factory removes the name. Up to
+// four names; false when no place is left.
+bool zolWaveSinkRegister(const char* name, zolWaveSinkFactory factory, void* context);
 
 #endif

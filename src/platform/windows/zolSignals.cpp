@@ -13,10 +13,6 @@ zolSemaphore* zolSemaphoreCreate(unsigned int initialCount, unsigned int maximum
 
 void zolSemaphoreRelease(zolSemaphore* semaphore) { ReleaseSemaphore(handleOf(semaphore), 1, nullptr); }
 
-bool zolSemaphoreWait(zolSemaphore* semaphore, unsigned int timeoutMs) {
-    return WaitForSingleObject(handleOf(semaphore), timeoutMs) == WAIT_OBJECT_0;
-}
-
 void zolSemaphoreClose(zolSemaphore* semaphore) {
     if (semaphore) CloseHandle(handleOf(semaphore));
 }
@@ -31,4 +27,11 @@ bool zolEventWait(zolEvent* event, unsigned int timeoutMs) {
 
 void zolEventClose(zolEvent* event) {
     if (event) CloseHandle(handleOf(event));
+}
+
+// WaitForMultipleObjects reports the first object in the list that is set, so a pending
+// count goes before the event.
+bool zolWaitForCountOrEvent(zolSemaphore* semaphore, zolEvent* event) {
+    const HANDLE objects[2] = {handleOf(semaphore), handleOf(event)};
+    return WaitForMultipleObjects(2, objects, FALSE, INFINITE) == WAIT_OBJECT_0;
 }

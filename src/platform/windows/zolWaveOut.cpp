@@ -44,8 +44,9 @@ static bool findDevice(const char* name, UINT* id) {
     return false;
 }
 
-int zolWaveOutOpen(zolWaveDevice** result, const char* name, const zolPcmFormat* format, zolWaveOutProc proc,
-                   void* instance) {
+// waveOut keeps its own buffering: the block length needs no word to it.
+int zolWaveOutOpen(zolWaveDevice** result, const char* name, const zolPcmFormat* format, unsigned int,
+                   zolWaveOutProc proc, void* instance) {
     UINT id = WAVE_MAPPER;
     if (name && *name && !findDevice(name, &id)) return -1;
     zolWaveDevice* device = new (std::nothrow) zolWaveDevice();
@@ -91,6 +92,9 @@ void zolWaveOutReset(zolWaveDevice* device) { waveOutReset(device->handle); }
 
 // waveOut always plays on a real device (or refuses to open).
 bool zolWaveOutIsSilent(const zolWaveDevice*) { return false; }
+
+// waveOut sends no notice when it runs out of blocks, so none is counted.
+unsigned int zolWaveOutUnderruns(const zolWaveDevice*) { return 0; }
 
 void zolWaveOutClose(zolWaveDevice* device) {
     waveOutClose(device->handle);

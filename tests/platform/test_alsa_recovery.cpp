@@ -1,0 +1,76 @@
+// The ALSA sink's writing of a block over a scripted PCM: underruns and suspends are
+// recovered without losing or repeating a frame; a device that is gone ends the block.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+
+#include <vector>
+
+#include "platform/alsa/zolAlsaWrite.hpp"
+
+namespace {
+
+// Each write takes the next scripted result: a positive value is the most frames taken,
+// a negative one the error returned. Past the script every write takes everything.
+class ScriptedPcm : public zolPcmPort {
+public:
+    ScriptedPcm(std::vector<long> writes, std::vector<int> recovers)
+        : writes(std::move(writes)), recovers(std::move(recovers)) {}
+
+    long write(const unsigned char* frames, unsigned long count) override {
+        long result = static_cast<long>(count);
+        if (nextWrite < writes.size()) result = writes[nextWrite++];
+        if (result > static_cast<long>(count)) result = static_cast<long>(count);
+        if (result > 0) taken.insert(taken.end(), frames, frames + result * frameBytes);
+        return result;
+    }
+    int recover(int error) override {
+        recovered.push_back(error);
+        return nextRecover < recovers.size() ? recovers[nextRecover++] : 0;
+    }
+
+    static const unsigned int frameBytes = 4;
+    std::vector<long> writes;
+    std::vector<int> recovers;
+    size_t nextWrite = 0, nextRecover = 0;
+    std::vector<unsigned char> taken;
+    std::vector<int> recovered;
+};
+
+TEST(AlsaRecovery, FaultsWhileWritingABlock) {
+    const std::vector<long> keepsFailing(20, -EPIPE);
+    struct Case {
+        const char* name;
+        std::vector<long> writes;
+        std::vector<int> recovers;
+        zolSinkResult result;
+        std::vector<int> recovered;
+    } cases[] = {
+        {"whole block at once", {}, {}, zolSinkResult::played, {}},
+        {"in pieces", {100, 1, 200}, {}, zolSinkResult::played, {}},
+        {"underrun inside the block", {100, -EPIPE, 50}, {}, zolSinkResult::underrun, {-EPIPE}},
+        {"underrun before the block", {-EPIPE}, {}, zolSinkResult::underrun, {-EPIPE}},
+        {"device suspended", {-ESTRPIPE, -ESTRPIPE}, {}, zolSinkResult::underrun, {-ESTRPIPE, -ESTRPIPE}},
+        {"interrupted", {-EINTR, 0, 10}, {}, zolSinkResult::played, {}},
+        {"unplugged", {100, -ENODEV}, {-ENODEV}, zolSinkResult::failed, {-ENODEV}},
+        {"a fault that keeps coming", keepsFailing, {}, zolSinkResult::failed, std::vector<int>(8, -EPIPE)},
+    };
+    std::vector<unsigned char> block(441 * ScriptedPcm::frameBytes);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<unsigned char>(i * 7 + 3);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPcm pcm(c.writes, c.recovers);
+        EXPECT_EQ(zolAlsaWriteBlock(pcm, block.data(), static_cast<unsigned int>(block.size()), ScriptedPcm::frameBytes),
+                  c.result);
+        EXPECT_EQ(pcm.recovered, c.recovered);
+        if (c.result == zolSinkResult::failed) {
+            EXPECT_LT(pcm.taken.size(), block.size());
+            EXPECT_TRUE(std::equal(pcm.taken.begin(), pcm.taken.end(), block.begin()));
+        } else {
+            EXPECT_EQ(pcm.taken, block) << "frames lost, repeated or out of order";
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// Device faults through the sink seam of the Linux wave device: a sink that keeps the null
+// device's time and, on command, reports underruns or fails for good.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/zolWaveSink.hpp"
+#include "zol.hpp"
+#include "zolBlockLog.hpp"
+#include "zolPlaybackCheck.hpp"
+#include "zolTapDriver.hpp"
+#include "zolTestAccess.hpp"
+#include "zolTestSound.hpp"
+
+namespace {
+
+const AudioSpec stereo16{22050, ZOL_FORMAT_16BIT | ZOL_FORMAT_SIGNED, 2};
+
+struct FaultControl {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::vector<unsigned char>> played; // every block the sink took, in order
+    unsigned int underrunsToReport = 0;
+    bool failNext = false;
+    bool failed = false;
+    unsigned int blocksAfterFailure = 0;
+
+    template <class Ready>
+    bool waitUntil(Ready ready) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), ready);
+    }
+};
+
+class FaultSink : public zolWaveSink {
+public:
+    FaultSink(FaultControl& control, zolWaveSink* timing) : control(control), timing(timing) {}
+    ~FaultSink() override { delete timing; }
+
+    zolSinkResult play(const unsigned char* data, unsigned int bytes, bool afterWait) override {
+        {
+            std::lock_guard<std::mutex> lock(control.mutex);
+            if (control.failed) ++control.blocksAfterFailure;
+            if (control.failNext) control.failed = true;
+            if (control.failed) {
+                control.changed.notify_all();
+                return zolSinkResult::failed;
+            }
+        }
+        timing->play(data, bytes, afterWait);
+        std::lock_guard<std::mutex> lock(control.mutex);
+        control.played.emplace_back(data, data + bytes);
+        control.changed.notify_all();
+        if (control.underrunsToReport == 0) return zolSinkResult::played;
+        --control.underrunsToReport;
+        return zolSinkResult::underrun;
+    }
+    void pause(bool paused) override { timing->pause(paused); }
+    void drop() override { timing->drop(); }
+
+private:
+    FaultControl& control;
+    zolWaveSink* timing;
+};
+
+zolWaveSink* openFaultSink(void* context, const zolPcmFormat& format, unsigned int) {
+    return new FaultSink(*static_cast<FaultControl*>(context), zolOpenNullSink(format));
+}
+
+class DeviceFaults : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(zolWaveSinkRegister("fault", &openFaultSink, &control)); }
+    void TearDown() override { zolWaveSinkRegister("fault", nullptr, nullptr); }
+
+    // close() on its own thread, so that a hang fails the test instead of stopping the run.
+    static void expectCloseReturns(zolDriver& driver) {
+        std::promise<int> result;
+        std::future<int> closed = result.get_future();
+        std::thread([&driver](std::promise<int> done) { done.set_value(driver.close()); }, std::move(result))
+            .detach();
+        ASSERT_EQ(closed.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "close() hangs";
+        EXPECT_EQ(closed.get(), 0);
+    }
+
+    FaultControl control;
+};
+
+// After underruns every block still goes out once, in the order mixed, and the driver
+// counts each of them.
+TEST_F(DeviceFaults, UnderrunsLoseNoBlockAndAreCounted) {
+    zolBlockLog log;
+    zolWinMM driver("fault", 5);
+    ASSERT_EQ(driver.open(&stereo16, 441, &zolBlockLog::callback, &log), 0);
+    const unsigned int ring = zolTestAccess::bufferCount(driver);
+    driver.resume();
+    ASSERT_TRUE(log.waitFor(6));
+    EXPECT_EQ(driver.underruns(), 0u);
+    {
+        std::lock_guard<std::mutex> lock(control.mutex);
+        control.underrunsToReport = 3;
+    }
+    ASSERT_TRUE(control.waitUntil([&] { return control.underrunsToReport == 0; }));
+    ASSERT_TRUE(log.waitFor(log.count() + 10));
+    EXPECT_EQ(driver.underruns(), 3u);
+    EXPECT_FALSE(driver.onNullDevice());
+    expectCloseReturns(driver);
+
+    std::lock_guard<std::mutex> lock(control.mutex);
+    ASSERT_GE(control.played.size(), ring + 10);
+    for (unsigned int n = 0; n < ring; ++n) EXPECT_TRUE(zolIsSilent(control.played[n], 0)) << "block " << n;
+    for (size_t n = ring; n < control.played.size(); ++n)
+        ASSERT_EQ(control.played[n], log.blocks[n - ring].bytes) << "played block " << n << " is not mixed block " << n - ring;
+}
+
+// A device that fails for good is replaced by the null device: the host sees it, the ring
+// keeps turning, the failed sink gets nothing more, and close returns.
+TEST_F(DeviceFaults, DeviceThatFailsForGoodGoesOnOnTheNullDevice) {
+    zolBlockLog log;
+    zolWinMM driver("fault");
+    ASSERT_EQ(driver.open(&stereo16, 3969, &zolBlockLog::callback, &log), 0);
+    EXPECT_FALSE(driver.onNullDevice());
+    driver.resume();
+    ASSERT_TRUE(log.waitFor(2));
+    {
+        std::lock_guard<std::mutex> lock(control.mutex);
+        control.failNext = true;
+    }
+    ASSERT_TRUE(control.waitUntil([&] { return control.failed; }));
+    ASSERT_TRUE(log.waitFor(log.count() + 8)) << "the ring stopped turning";
+    EXPECT_TRUE(driver.onNullDevice());
+    {
+        std::lock_guard<std::mutex> lock(control.mutex);
+        EXPECT_EQ(control.blocksAfterFailure, 0u);
+    }
+    expectCloseReturns(driver);
+
+    // The same driver opens again on a working device.
+    {
+        std::lock_guard<std::mutex> lock(control.mutex);
+        control.failNext = control.failed = false;
+    }
+    ASSERT_EQ(driver.open(&stereo16, 3969, &zolBlockLog::callback, &log), 0);
+    EXPECT_FALSE(driver.onNullDevice());
+    expectCloseReturns(driver);
+}
+
+// A device that fails while the driver is held: close still ends the thread.
+TEST_F(DeviceFaults, FailureWhileSuspendedStillCloses) {
+    zolBlockLog log;
+    zolWinMM driver("fault", 5);
+    ASSERT_EQ(driver.open(&stereo16, 441, &zolBlockLog::callback, &log), 0);
+    {
+        std::lock_guard<std::mutex> lock(control.mutex);
+        control.failNext = true;
+    }
+    ASSERT_TRUE(control.waitUntil([&] { return control.failed; }));
+    EXPECT_TRUE(driver.onNullDevice());
+    expectCloseReturns(driver);
+    EXPECT_EQ(log.count(), 0u);
+}
+
+// A sound playing when the device fails plays to its end on the null device, mixed whole.
+TEST_F(DeviceFaults, PlaybackGoesOnThroughAFailure) {
+    zolTestTone tone(8000);
+    zolWinMM device("fault");
+    zolTapDriver tap(device);
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.open(&tap, 22050, 16, true, 0, 4), 0);
+    ASSERT_GE(speaker.playSound(&tone.sound, ZOL_PLAY_ANY_CHANNEL), 0);
+    ASSERT_TRUE(tap.waitFor(3));
+    {
+        std::lock_guard<std::mutex> lock(control.mutex);
+        control.failNext = true;
+    }
+    ASSERT_TRUE(control.waitUntil([&] { return control.failed; }));
+    ASSERT_TRUE(zolWaitForSoundsToEnd(speaker));
+    EXPECT_TRUE(device.onNullDevice());
+    speaker.close();
+
+    const zolBlocks mixed = tap.blocks();
+    ASSERT_FALSE(mixed.empty());
+    zolExpectToneIn(mixed, zolRenderTone(tone, 22050, 16, true, static_cast<int>(mixed[0].size())), 0);
+}
+
+} // namespace
