@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "asset/zolAssetFile.hpp"
 #include "asset/zolModHeader.hpp"
 #include "platform/zolSystem.hpp"
 #include "zolConstants.h"
@@ -11,14 +12,11 @@
 
 int zolMusic::load(const wchar_t* path, unsigned int) {
     destroy();
-    wchar_t fullPath[zolUtility::maxPath];
-    if (!path || zolUtility::fullPathName(fullPath, path) == 0) return ZOL_ERROR_NOT_FOUND;
-    FILE* file = zolOpenFileForReading(fullPath);
-    if (!file) return ZOL_ERROR_NOT_FOUND;
-
-    long size = -1;
-    if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
-    if (size < static_cast<long>(zolModHeader::headerBytes) || fseek(file, 0, SEEK_SET) != 0) {
+    FILE* file = nullptr;
+    uint64_t size = 0;
+    const int opened = zolOpenAssetFile(path, &file, &size);
+    if (opened != ZOL_OK) return opened;
+    if (size < zolModHeader::headerBytes || size > SIZE_MAX) {
         fclose(file);
         return ZOL_ERROR_MALFORMED;
     }

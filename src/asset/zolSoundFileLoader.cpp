@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "asset/zolAssetFile.hpp"
 #include "asset/zolWaveChunks.hpp"
 #include "platform/zolSystem.hpp"
 #include "zolConstants.h"
@@ -13,16 +14,8 @@ namespace {
 
 class zolFileWaveSource final : public zolWaveSource {
 public:
-    explicit zolFileWaveSource(FILE* f) : file(f), bytes(0) {}
-
-    // The length bounds the walk and the data chunk, as an image's size does.
-    bool measure() {
-        if (fseek(file, 0, SEEK_END) != 0) return false;
-        const long end = ftell(file);
-        if (end < 0) return false;
-        bytes = static_cast<uint64_t>(end);
-        return true;
-    }
+    // The file's size bounds the walk and the data chunk, as an image's size does.
+    zolFileWaveSource(FILE* f, uint64_t size) : file(f), bytes(size) {}
 
     uint64_t length() const override { return bytes; }
 
@@ -38,9 +31,8 @@ private:
 };
 
 // Finds the data chunk and reads its body, in one read, into a new buffer. 0, -10, -100, -300.
-int readDataBody(FILE* file, zolWaveLayout* layout, unsigned char** body) {
-    zolFileWaveSource source(file);
-    if (!source.measure()) return ZOL_ERROR_MALFORMED;
+int readDataBody(FILE* file, uint64_t size, zolWaveLayout* layout, unsigned char** body) {
+    zolFileWaveSource source(file, size);
     const int result = zolReadWaveLayout(source, zolMissingFields::readAsZero, layout);
     if (result != ZOL_OK) return result;
     if (layout->dataSize == 0) return ZOL_ERROR_MALFORMED;
@@ -58,13 +50,13 @@ int readDataBody(FILE* file, zolWaveLayout* layout, unsigned char** body) {
 
 int zolSound::load(const wchar_t* path, unsigned int) {
     destroy();
-    wchar_t fullPath[zolUtility::maxPath];
-    if (!path || zolUtility::fullPathName(fullPath, path) == 0) return ZOL_ERROR_NOT_FOUND;
-    FILE* file = zolOpenFileForReading(fullPath);
-    if (!file) return ZOL_ERROR_NOT_FOUND;
+    FILE* file = nullptr;
+    uint64_t size = 0;
+    const int opened = zolOpenAssetFile(path, &file, &size);
+    if (opened != ZOL_OK) return opened;
     zolWaveLayout layout;
     unsigned char* body = nullptr;
-    const int result = readDataBody(file, &layout, &body);
+    const int result = readDataBody(file, size, &layout, &body);
     fclose(file);
     if (result != ZOL_OK) return result;
     return takeSamples(layout, body, true);

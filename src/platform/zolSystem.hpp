@@ -3,6 +3,7 @@
 #define ZOL_PLATFORM_SYSTEM_HPP
 
 #include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <wchar.h>
 
@@ -19,8 +20,10 @@ size_t zolExecutablePath(wchar_t* out, size_t capacity);
 wchar_t zolPathSeparator();
 bool zolIsAbsolutePath(const wchar_t* name);
 
-// Opens a file for binary reading, or null.
-FILE* zolOpenFileForReading(const wchar_t* path);
+// Opens a regular file for binary reading and gives its size. A folder, a device or a pipe is
+// looked at without waiting for it and closed again.
+enum zolFileOpening { zolFileOpened, zolFileMissing, zolFileNotRegular };
+zolFileOpening zolOpenRegularFile(const wchar_t* path, FILE** file, uint64_t* size);
 
 // Converts UTF-8 to a wide path of at most capacity characters with the terminator;
 // false when it is not valid UTF-8 or does not fit.

@@ -1,9 +1,11 @@
 #include "platform/zolSystem.hpp"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -90,8 +92,23 @@ wchar_t zolPathSeparator() { return L'/'; }
 
 bool zolIsAbsolutePath(const wchar_t* name) { return name[0] == L'/' || name[0] == L'\\'; }
 
-FILE* zolOpenFileForReading(const wchar_t* path) {
+zolFileOpening zolOpenRegularFile(const wchar_t* path, FILE** file, uint64_t* size) {
     char narrow[PATH_MAX];
-    if (!narrowToUtf8(path, narrow, sizeof narrow)) return nullptr;
-    return fopen(narrow, "rb");
+    if (!narrowToUtf8(path, narrow, sizeof narrow)) return zolFileMissing;
+    // Without O_NONBLOCK, opening a pipe would wait for a writer.
+    const int fd = open(narrow, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return zolFileMissing;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return zolFileNotRegular;
+    }
+    FILE* opened = fdopen(fd, "rb");
+    if (!opened) {
+        close(fd);
+        return zolFileMissing;
+    }
+    *file = opened;
+    *size = static_cast<uint64_t>(info.st_size);
+    return zolFileOpened;
 }

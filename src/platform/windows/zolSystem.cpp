@@ -1,5 +1,7 @@
 #include "platform/zolSystem.hpp"
 
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <windows.h>
 
 void zolSleepMs(unsigned int ms) { Sleep(ms); }
@@ -21,7 +23,18 @@ bool zolIsAbsolutePath(const wchar_t* name) {
     return ((drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z')) && name[1] == L':';
 }
 
-FILE* zolOpenFileForReading(const wchar_t* path) { return _wfopen(path, L"rb"); }
+zolFileOpening zolOpenRegularFile(const wchar_t* path, FILE** file, uint64_t* size) {
+    FILE* opened = _wfopen(path, L"rb");
+    if (!opened) return zolFileMissing;
+    struct _stat64 info;
+    if (_fstat64(_fileno(opened), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) {
+        fclose(opened);
+        return zolFileNotRegular;
+    }
+    *file = opened;
+    *size = static_cast<uint64_t>(info.st_size);
+    return zolFileOpened;
+}
 
 bool zolWidenUtf8(const char* utf8, wchar_t* out, size_t capacity) {
     if (capacity == 0) return false;

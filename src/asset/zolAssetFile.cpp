@@ -1,0 +1,19 @@
+#include "asset/zolAssetFile.hpp"
+
+#include "platform/zolSystem.hpp"
+#include "zolConstants.h"
+#include "zolUtility.hpp"
+
+int zolOpenAssetFile(const wchar_t* path, FILE** file, uint64_t* size) {
+    wchar_t fullPath[zolUtility::maxPath];
+    if (!path || zolUtility::fullPathName(fullPath, path) == 0) return ZOL_ERROR_NOT_FOUND;
+    switch (zolOpenRegularFile(fullPath, file, size)) {
+    case zolFileOpened:
+        return ZOL_OK;
+    case zolFileNotRegular:
+        return ZOL_ERROR_MALFORMED;
+    case zolFileMissing:
+    default:
+        return ZOL_ERROR_NOT_FOUND;
+    }
+}
