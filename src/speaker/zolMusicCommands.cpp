@@ -21,20 +21,16 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     if (tracks == 0 || tracks > maxPlayableTracks) return ZOL_ERROR_REFUSED;
 
     driver->enterCriticalSection();
-    unsigned int index = 0;
-    bool found = false;
-    if (flags & ZOL_PLAY_ANY_CHANNEL) {
-        while (index < musicChannelCount && !musicChannels[index].isFree()) ++index;
-        found = index < musicChannelCount;
-    } else {
-        index = flags & ZOL_PLAY_CHANNEL_MASK;
-        found = index < musicChannelCount && musicChannels[index].isFree();
-    }
-    if (!found) {
+    // Modules set no limit, so the data of busy channels is never asked about.
+    const int chosen =
+        zolChooseChannel(musicChannelCount, flags, zolNoPlaybackLimit,
+                         [this](unsigned int i) { return musicChannels[i].isFree(); }, [](unsigned int) { return false; });
+    if (chosen < 0) {
         driver->leaveCriticalSection();
         return ZOL_ERROR_REFUSED;
     }
 
+    const unsigned int index = static_cast<unsigned int>(chosen);
     zolMusicChannel& channel = musicChannels[index];
     channel.moduleData.store(image, relaxed);
     channel.moduleSize = music->moduleSize;
@@ -100,10 +96,7 @@ unsigned int zolSpeaker::playingChannelMusics() const {
 
 unsigned int zolSpeaker::playingMusicInstance(const zolMusic* music) const {
     if (!music || !music->moduleData) return 0;
-    unsigned int count = 0;
-    for (unsigned int i = 0; i < musicChannelCount; ++i) {
-        const zolMusicChannel& channel = musicChannels[i];
-        if (channel.playing() && channel.moduleData.load(relaxed) == music->moduleData) ++count;
-    }
-    return count;
+    return zolCountPlaying(musicChannels, musicChannelCount, [music](const zolMusicChannel& channel) {
+        return channel.moduleData.load(relaxed) == music->moduleData;
+    });
 }

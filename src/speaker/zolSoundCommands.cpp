@@ -6,7 +6,6 @@
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
-constexpr int noLimit = -1;
 } // namespace
 
 void zolSpeaker::noteSoundStarted(unsigned int index) { soundStarted[index / 64] |= 1ull << (index % 64); }
@@ -22,39 +21,15 @@ int zolSpeaker::playSoundFadeIn(zolSound* sound, unsigned int flags, unsigned in
 int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int startVolume) {
     if (!opened || !sound || !sound->sampleData) return ZOL_ERROR_REFUSED;
     driver->enterCriticalSection();
-    const int maxPlaybacks = sound->maxPlaybacks;
-    unsigned int index = 0;
-    bool found = false;
-    if (flags & ZOL_PLAY_ANY_CHANNEL) {
-        // Without a limit the lowest free channel; with one, the highest free channel
-        // while fewer than the limit play this sound's data.
-        int count = 0;
-        for (unsigned int i = 0; i < soundChannelCount; ++i) {
-            if (soundChannels[i].isFree()) {
-                index = i;
-                found = true;
-                if (maxPlaybacks == noLimit) break;
-            } else if (soundChannels[i].sampleData.load(relaxed) == sound->sampleData) {
-                ++count;
-            }
-        }
-        if (maxPlaybacks != noLimit && count >= maxPlaybacks) found = false;
-    } else {
-        index = flags & ZOL_PLAY_CHANNEL_MASK;
-        found = index < soundChannelCount && soundChannels[index].isFree();
-        if (found && maxPlaybacks != noLimit) {
-            // An explicit channel counts every busy sound channel against the limit.
-            int busy = 0;
-            for (unsigned int i = 0; i < soundChannelCount && found; ++i) {
-                if (!soundChannels[i].isFree() && ++busy >= maxPlaybacks) found = false;
-            }
-        }
-    }
-    if (!found) {
+    const int chosen = zolChooseChannel(
+        soundChannelCount, flags, sound->maxPlaybacks, [this](unsigned int i) { return soundChannels[i].isFree(); },
+        [this, sound](unsigned int i) { return soundChannels[i].sampleData.load(relaxed) == sound->sampleData; });
+    if (chosen < 0) {
         driver->leaveCriticalSection();
         return ZOL_ERROR_REFUSED;
     }
 
+    const unsigned int index = static_cast<unsigned int>(chosen);
     zolSoundChannel& channel = soundChannels[index];
     channel.sampleData.store(sound->sampleData, relaxed);
     channel.baseRate.store(sound->baseRate, relaxed);
@@ -92,10 +67,7 @@ unsigned int zolSpeaker::playingChannelSounds() const {
 
 unsigned int zolSpeaker::playingSoundInstance(const zolSound* sound) const {
     if (!sound || !sound->sampleData) return 0;
-    unsigned int count = 0;
-    for (unsigned int i = 0; i < soundChannelCount; ++i) {
-        const zolSoundChannel& channel = soundChannels[i];
-        if (channel.playing() && channel.sampleData.load(relaxed) == sound->sampleData) ++count;
-    }
-    return count;
+    return zolCountPlaying(soundChannels, soundChannelCount, [sound](const zolSoundChannel& channel) {
+        return channel.sampleData.load(relaxed) == sound->sampleData;
+    });
 }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "speaker/zolPoolOperations.hpp"
 #include "zolMusicChannel.hpp"
 #include "zolSoundChannel.hpp"
 #include "zolUtility.hpp"
@@ -150,19 +151,15 @@ void zolSpeaker::resume() {
 }
 
 void zolSpeaker::volumeSounds(unsigned int v) {
-    const unsigned int group = v > 64 ? 64 : v;
-    volumeSoundsLevel.store(group, relaxed);
-    for (unsigned int i = 0; i < soundChannelCount; ++i)
-        soundChannels[i].applyVolume(soundChannels[i].volumeLevel.load(relaxed), group);
+    zolSetGroupVolume(volumeSoundsLevel, v, soundChannels, soundChannelCount,
+                      [](zolSoundChannel& c, unsigned int group) { c.applyVolume(c.volumeLevel.load(relaxed), group); });
 }
 
 unsigned int zolSpeaker::volumeSounds() const { return volumeSoundsLevel.load(relaxed); }
 
 void zolSpeaker::volumeMusics(unsigned int v) {
-    const unsigned int group = v > 64 ? 64 : v;
-    volumeMusicsLevel.store(group, relaxed);
-    for (unsigned int i = 0; i < musicChannelCount; ++i)
-        musicChannels[i].applyVolume(musicChannels[i].volumeLevel.load(relaxed), group);
+    zolSetGroupVolume(volumeMusicsLevel, v, musicChannels, musicChannelCount,
+                      [](zolMusicChannel& c, unsigned int group) { c.applyVolume(c.volumeLevel.load(relaxed), group); });
 }
 
 unsigned int zolSpeaker::volumeMusics() const { return volumeMusicsLevel.load(relaxed); }
