@@ -14,6 +14,7 @@
 #include <stddef.h> /* wchar_t in C */
 
 #include "zolConstants.h"
+#include "zolEvent.h"
 #include "zolExport.h"
 #include "zolVersion.h"
 
@@ -104,6 +105,11 @@ ZOL_API void zolSpeaker_setVolumeSounds(zolSpeaker* speaker, unsigned int volume
 ZOL_API unsigned int zolSpeaker_getVolumeSounds(const zolSpeaker* speaker) ZOL_NOEXCEPT;
 ZOL_API void zolSpeaker_setVolumeMusics(zolSpeaker* speaker, unsigned int volume) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSpeaker_getVolumeMusics(const zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* Takes the oldest ended playback into *event: true, or false when none is waiting. Any
+ * thread may drain; closing the speaker drops what is left. */
+ZOL_API bool zolSpeaker_nextEvent(zolSpeaker* speaker, zolEvent* event) ZOL_NOEXCEPT;
+/* Events lost to a full queue since open (the next event delivered also counts them). */
+ZOL_API unsigned long long zolSpeaker_droppedEvents(const zolSpeaker* speaker) ZOL_NOEXCEPT;
 
 /* ---- Sound: one RIFF WAVE effect (8-bit or 16-bit PCM, MS-ADPCM), mono or stereo ---- */
 
@@ -128,6 +134,10 @@ ZOL_API unsigned int zolSound_getPan(const zolSound* sound) ZOL_NOEXCEPT;
 /* Limit on simultaneous playbacks of this sound (paused ones count); -1: no limit. */
 ZOL_API void zolSound_setMaxplaybacks(zolSound* sound, int count) ZOL_NOEXCEPT;
 ZOL_API int zolSound_getMaxplaybacks(const zolSound* sound) ZOL_NOEXCEPT;
+/* 0..255, 128 by default: with ZOL_PLAY_STEAL a start may take the channel of a playback
+ * whose priority is not above its own. */
+ZOL_API void zolSound_setPriority(zolSound* sound, unsigned int priority) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSound_getPriority(const zolSound* sound) ZOL_NOEXCEPT;
 /* A WAVE file; a relative path is taken from the executable's folder. ZOL_OK,
  * ZOL_ERROR_NO_MEMORY, ZOL_ERROR_UNSUPPORTED, ZOL_ERROR_NOT_FOUND or ZOL_ERROR_MALFORMED;
  * a failed load leaves the sound empty. */
@@ -211,6 +221,9 @@ ZOL_API void zolChannel_resume(zolChannel* channel) ZOL_NOEXCEPT;
 /* Started and not paused. */
 ZOL_API bool zolChannel_playing(const zolChannel* channel) ZOL_NOEXCEPT;
 ZOL_API bool zolChannel_paused(const zolChannel* channel) ZOL_NOEXCEPT;
+/* The id of the channel's current or last playback (0 before the first); every start gets
+ * a new one, and events carry it. */
+ZOL_API unsigned int zolChannel_playbackId(const zolChannel* channel) ZOL_NOEXCEPT;
 
 /* ---- Render driver: no device, the caller pulls the mix ---- */
 

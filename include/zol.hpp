@@ -4,6 +4,7 @@
 
 #include "zolConstants.h"
 #include "zolVersion.h"
+#include "zolEvent.h"
 #include "zolDriver.hpp"
 #include "zolWinMM.hpp"
 #include "zolRenderDriver.hpp"

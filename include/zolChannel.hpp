@@ -46,6 +46,10 @@ public:
     virtual unsigned int position();
     virtual unsigned int length();
 
+    // The id of the channel's current or last playback (0 before the first): every start
+    // gets a new one, so a host can tell whether the channel still plays what it started.
+    unsigned int playbackId() const;
+
 protected:
     zolChannel();
     virtual ~zolChannel();
@@ -72,6 +76,8 @@ protected:
     std::atomic<unsigned int> playFrequency;
     std::atomic<bool> rateChanged;         // the mixer recomputes its step and clears it
     std::atomic<unsigned int> playSpeed;
+    std::atomic<unsigned int> playback; // id of the current or last playback
+    unsigned int priority;              // copied from the asset at start, under the lock
 };
 
 #endif

@@ -12,6 +12,16 @@
 #define ZOL_PLAY_ANY_CHANNEL 0x10000000u
 #define ZOL_PLAY_PAUSED 0x20000000u
 #define ZOL_PLAY_CHANNEL_MASK 0x0000FFFFu
+/* With ZOL_PLAY_ANY_CHANNEL: when no channel is free (or the sound's own limit is reached),
+ * take the busy channel of lowest priority not above the sound's, the oldest among equals. */
+#define ZOL_PLAY_STEAL 0x04000000u
+
+/* Why a playback ended (zolEvent.reason). */
+#define ZOL_EVENT_REACHED_END 1u  /* its data ran out, or its song ended */
+#define ZOL_EVENT_STOPPED 2u      /* the host stopped the channel */
+#define ZOL_EVENT_GROUP_STOPPED 3u /* a group command stopped it */
+#define ZOL_EVENT_STOLEN 4u       /* another sound took its channel */
+#define ZOL_EVENT_FADED 5u        /* a fade that ends in a stop reached its end */
 
 /* Bit 0 of the memory loaders' flags: copy the caller's data. */
 #define ZOL_LOAD_COPY 0x1u

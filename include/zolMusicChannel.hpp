@@ -6,6 +6,8 @@
 
 #include "zolChannel.hpp"
 
+class zolMusic;
+
 class ZOL_API zolMusicChannel : public zolChannel {
     friend class zolSpeaker;
     friend struct zolMixer;
@@ -52,6 +54,7 @@ protected:
     unsigned int sampleFinetune[sampleSlots];
     const unsigned char* sampleStart[sampleSlots]; // null when empty or lying past the image
     size_t moduleSize;                              // bytes of moduleData, the bound of every sample
+    const zolMusic* music;                          // what the current or last playback started
 
 private:
     zolMusicChannel();

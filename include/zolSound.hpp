@@ -36,6 +36,10 @@ public:
     // Most channels that may play this sound at once; -1 means no limit.
     void maxplaybacks(int n);
     int maxplaybacks() const;
+    // 0..255 (larger values clamped), 128 for a new sound: a playback started with
+    // ZOL_PLAY_STEAL may take the channel of one whose priority is not above its own.
+    void priority(unsigned int p);
+    unsigned int priority() const;
 
     // A RIFF WAVE file; relative names are resolved against the executable's folder.
     // 0, -10, -100, -200, -300.
@@ -74,6 +78,7 @@ protected:
     unsigned int playFrequency;
     unsigned int playSpeed;
     bool ownsData;
+    unsigned int priorityLevel;
 
 private:
     // Makes a data chunk's body the samples, decoding what the mixer cannot read; an owned

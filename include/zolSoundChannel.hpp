@@ -4,6 +4,8 @@
 
 #include "zolChannel.hpp"
 
+class zolSound;
+
 class ZOL_API zolSoundChannel : public zolChannel {
     friend class zolSpeaker;
     friend struct zolMixer;
@@ -39,6 +41,7 @@ protected:
     std::atomic<unsigned int> end;   // 24.8 frame count
     std::atomic<bool> is8Bit;
     std::atomic<bool> isStereo;
+    const zolSound* sound; // what the current or last playback started, for its end event
 
 private:
     zolSoundChannel();

@@ -6,6 +6,7 @@
 
 #include "zolConstants.h"
 #include "zolDriver.hpp"
+#include "zolEvent.h"
 #include "zolExport.h"
 
 class zolChannel;
@@ -13,6 +14,7 @@ class zolSoundChannel;
 class zolMusicChannel;
 class zolSound;
 class zolMusic;
+class zolEventQueue;
 
 class ZOL_API zolSpeaker {
     friend struct zolMixer;
@@ -65,6 +67,12 @@ public:
     unsigned int playingChannelMusics() const;
     unsigned int playingMusicInstance(const zolMusic* music) const;
 
+    // Ended playbacks, oldest first; any host thread may drain them. False when none waits.
+    // Nothing is ever called on the audio thread. Closing the speaker drops what is left.
+    bool nextEvent(zolEvent& event);
+    // Events lost to a full queue since open (each is also counted in the next one delivered).
+    unsigned long long droppedEvents() const;
+
 protected:
     static void audioCallback(void* user, unsigned char* buffer, int byteCount);
     void updateModSFX(unsigned char* buffer, int byteCount);
@@ -83,6 +91,12 @@ private:
     int playSoundOn(zolSound* sound, unsigned int flags, unsigned int startVolume);
     // Under the lock, whenever a sound channel leaves the stopped state.
     void noteSoundStarted(unsigned int index);
+    void noteMusicStarted(unsigned int index);
+    // The next playback's id; never 0.
+    unsigned int nextPlaybackId();
+    // Under the lock: report the end of a channel's playback, once per playback.
+    void soundEnded(unsigned int index, unsigned int reason);
+    void musicEnded(unsigned int index, unsigned int reason);
     // Chooses the mixer's inner loops for every speaker: 0 plain C++, 1 SSE2, 2 AVX2, 3 NEON, or
     // the best level below it that the CPU runs (the best is chosen at load); returns the level
     // in force.
@@ -99,6 +113,10 @@ private:
     zolSoundChannel** activeSoundChannels;
     // Bit n: sound channel n was started and the mixer has not yet seen it stopped.
     unsigned long long* soundStarted;
+    // Bit n: music channel n was started and its end has not been reported yet.
+    unsigned long long* musicStarted;
+    zolEventQueue* events;
+    unsigned int lastPlaybackId;
     std::atomic<unsigned int> volumeMusicsLevel;
     std::atomic<unsigned int> volumeSoundsLevel;
     unsigned int outputRate;

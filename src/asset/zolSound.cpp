@@ -7,7 +7,7 @@
 zolSound::zolSound()
     : sampleData(nullptr), is8Bit(true), isStereo(false), baseRate(0), frameCount(0), volumeLevel(64),
       looping(false), panPosition(128), maxPlaybacks(-1), adpcmFormat(), adpcmState(), playFrequency(1),
-      playSpeed(128), ownsData(false) {}
+      playSpeed(128), ownsData(false), priorityLevel(128) {}
 
 zolSound::~zolSound() { destroy(); }
 
@@ -50,6 +50,10 @@ unsigned int zolSound::pan() const { return panPosition; }
 void zolSound::maxplaybacks(int n) { maxPlaybacks = n; }
 
 int zolSound::maxplaybacks() const { return maxPlaybacks; }
+
+void zolSound::priority(unsigned int p) { priorityLevel = p > 255 ? 255 : p; }
+
+unsigned int zolSound::priority() const { return priorityLevel; }
 
 bool zolSound::loaded() const { return sampleData != nullptr; }
 

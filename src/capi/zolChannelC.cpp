@@ -43,3 +43,5 @@ void zolChannel_resume(zolChannel* channel) noexcept { channel->resume(); }
 bool zolChannel_playing(const zolChannel* channel) noexcept { return channel->playing(); }
 
 bool zolChannel_paused(const zolChannel* channel) noexcept { return channel->paused(); }
+
+unsigned int zolChannel_playbackId(const zolChannel* channel) noexcept { return channel->playbackId(); }

@@ -55,3 +55,7 @@ unsigned int zolSound_rate(const zolSound* sound) noexcept { return sound->rate(
 unsigned int zolSound_bits(const zolSound* sound) noexcept { return sound->bits(); }
 
 unsigned int zolSound_channels(const zolSound* sound) noexcept { return sound->channels(); }
+
+void zolSound_setPriority(zolSound* sound, unsigned int priority) noexcept { sound->priority(priority); }
+
+unsigned int zolSound_getPriority(const zolSound* sound) noexcept { return sound->priority(); }

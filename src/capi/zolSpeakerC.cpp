@@ -91,3 +91,7 @@ void zolSpeaker_setVolumeMusics(zolSpeaker* speaker, unsigned int volume) noexce
 }
 
 unsigned int zolSpeaker_getVolumeMusics(const zolSpeaker* speaker) noexcept { return speaker->volumeMusics(); }
+
+bool zolSpeaker_nextEvent(zolSpeaker* speaker, zolEvent* event) noexcept { return speaker->nextEvent(*event); }
+
+unsigned long long zolSpeaker_droppedEvents(const zolSpeaker* speaker) noexcept { return speaker->droppedEvents(); }

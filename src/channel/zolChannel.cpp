@@ -10,7 +10,7 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 
 zolChannel::zolChannel()
     : mixLock(nullptr), groupVolume(nullptr), volumeLevel(0), mixVolume(0), panPosition(128), looping(false),
-      playState(stateStopped), baseRate(0), playFrequency(0), rateChanged(true), playSpeed(128) {}
+      playState(stateStopped), baseRate(0), playFrequency(0), rateChanged(true), playSpeed(128), playback(0), priority(0) {}
 
 zolChannel::~zolChannel() {}
 
@@ -19,7 +19,8 @@ zolChannel::zolChannel(const zolChannel& other)
       mixVolume(other.mixVolume.load(relaxed)), panPosition(other.panPosition.load(relaxed)),
       looping(other.looping.load(relaxed)), playState(other.playState.load(relaxed)),
       baseRate(other.baseRate.load(relaxed)), playFrequency(other.playFrequency.load(relaxed)),
-      rateChanged(other.rateChanged.load(relaxed)), playSpeed(other.playSpeed.load(relaxed)) {}
+      rateChanged(other.rateChanged.load(relaxed)), playSpeed(other.playSpeed.load(relaxed)),
+      playback(other.playback.load(relaxed)), priority(other.priority) {}
 
 zolChannel& zolChannel::operator=(const zolChannel& other) {
     mixLock = other.mixLock;
@@ -33,6 +34,8 @@ zolChannel& zolChannel::operator=(const zolChannel& other) {
     playFrequency.store(other.playFrequency.load(relaxed), relaxed);
     rateChanged.store(other.rateChanged.load(relaxed), relaxed);
     playSpeed.store(other.playSpeed.load(relaxed), relaxed);
+    playback.store(other.playback.load(relaxed), relaxed);
+    priority = other.priority;
     return *this;
 }
 
@@ -105,3 +108,5 @@ void zolChannel::position(unsigned int) {}
 unsigned int zolChannel::position() { return 0; }
 
 unsigned int zolChannel::length() { return 0; }
+
+unsigned int zolChannel::playbackId() const { return playback.load(relaxed); }

@@ -11,7 +11,7 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 zolMusicChannel::zolMusicChannel()
     : moduleData(nullptr), patternData(nullptr), trackCount(0), currentPattern(0), rowOffset(0),
       currentOrder(0), restartOrder(0), trackVolume(), trackMixVolume(), trackPan(), sampleLength(),
-      sampleLoopStart(), sampleLoopLength(), sampleVolume(), sampleFinetune(), sampleStart(), moduleSize(0) {
+      sampleLoopStart(), sampleLoopLength(), sampleVolume(), sampleFinetune(), sampleStart(), moduleSize(0), music(nullptr) {
     // A track plays at full volume until something sets it otherwise.
     for (unsigned int& v : trackVolume) v = 64;
 }
@@ -43,6 +43,7 @@ zolMusicChannel& zolMusicChannel::operator=(const zolMusicChannel& other) {
         sampleStart[k] = other.sampleStart[k];
     }
     moduleSize = other.moduleSize;
+    music = other.music;
     return *this;
 }
 

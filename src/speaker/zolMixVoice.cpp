@@ -41,7 +41,7 @@ bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel,
     return true;
 }
 
-void zolMixer::renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
+bool zolMixer::renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
                            bool stereoOut, unsigned int frames, int32_t* left, int32_t* right) {
     const uint32_t end = channel.end.load(relaxed);
     const uint32_t step = channel.step;
@@ -62,7 +62,7 @@ void zolMixer::renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block,
         if (cursor >= end) {
             channel.cursor.store(cursor, relaxed);
             channel.stop();
-            return;
+            return true;
         }
         // Frames up to the one that reaches the end, at most the rest of the sub-block.
         const unsigned int rest = frames - done;
@@ -80,4 +80,5 @@ void zolMixer::renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block,
         done += count;
     }
     channel.cursor.store(cursor, relaxed);
+    return false;
 }

@@ -6,6 +6,7 @@
 #endif
 
 #include "speaker/zolMixer.hpp"
+#include "zolMusicChannel.hpp"
 #include "zolSoundChannel.hpp"
 #include "zolSpeaker.hpp"
 
@@ -57,7 +58,7 @@ unsigned int zolMixer::collectSounds(zolSpeaker& s) {
             zolSoundChannel& channel = s.soundChannels[w * 64 + bit];
             const unsigned char state = channel.playState.load(relaxed);
             if (state & zolChannel::stateStopped)
-                s.soundStarted[w] &= ~(1ull << bit);
+                s.soundEnded(w * 64 + bit, ZOL_EVENT_STOPPED); // by the host, without the lock
             else if (state == 0)
                 s.activeSoundChannels[playing++] = &channel;
         }
@@ -65,7 +66,26 @@ unsigned int zolMixer::collectSounds(zolSpeaker& s) {
     return playing;
 }
 
+void zolMixer::reportMusicStops(zolSpeaker& s) {
+    const unsigned int words = (s.musicChannelCount + 63) / 64;
+    for (unsigned int w = 0; w < words; ++w) {
+        unsigned long long bits = s.musicStarted[w];
+        while (bits) {
+            const unsigned int bit = lowestBit(bits);
+            bits &= bits - 1;
+            if (s.musicChannels[w * 64 + bit].playState.load(relaxed) & zolChannel::stateStopped)
+                s.musicEnded(w * 64 + bit, ZOL_EVENT_STOPPED);
+        }
+    }
+}
+
+void zolMixer::endMusic(zolSpeaker& s, unsigned int index, unsigned int reason) {
+    s.musicChannels[index].stop();
+    s.musicEnded(index, reason);
+}
+
 void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
+    zolMixer::reportMusicStops(*this);
     const unsigned int playing = zolMixer::collectSounds(*this);
     // Music channels are not rendered, so without a playing sound channel the block is silence.
     if (playing == 0) {
@@ -89,13 +109,19 @@ void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
         for (unsigned int c = 0; c < playing; ++c) {
             zolSoundChannel& channel = *activeSoundChannels[c];
             zolVoiceBlock block;
-            if (!zolMixer::prepareVoice(*this, channel, block)) continue;
+            if (!zolMixer::prepareVoice(*this, channel, block)) {
+                // A host thread stopped it during this block.
+                if (channel.playState.load(relaxed) & zolChannel::stateStopped)
+                    soundEnded(static_cast<unsigned int>(&channel - soundChannels), ZOL_EVENT_STOPPED);
+                continue;
+            }
             if (block.bound > headroom) {
                 wide.absorb(left, right, count, stereo);
                 headroom = sumLimit;
             }
             headroom -= block.bound;
-            zolMixer::renderVoice(channel, block, kernels, stereo, count, left, right);
+            if (zolMixer::renderVoice(channel, block, kernels, stereo, count, left, right))
+                soundEnded(static_cast<unsigned int>(&channel - soundChannels), ZOL_EVENT_REACHED_END);
         }
         unsigned char* out = buffer + static_cast<size_t>(first) * frameBytes;
         if (wide.used) {

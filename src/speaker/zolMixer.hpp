@@ -22,10 +22,16 @@ struct zolVoiceBlock {
 struct zolMixer {
     // Fills activeSoundChannels with the playing sound channels in index order; returns their number.
     static unsigned int collectSounds(zolSpeaker& speaker);
+    // Reports the music channels that host threads stopped since the last block.
+    static void reportMusicStops(zolSpeaker& speaker);
+    // For a music channel's own end (a song played once): stops it and reports it, reason
+    // ZOL_EVENT_REACHED_END. Under the lock, as everything the mixer does.
+    static void endMusic(zolSpeaker& speaker, unsigned int index, unsigned int reason);
     // False when the channel does not play now. Computes a pending step first.
     static bool prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel, zolVoiceBlock& block);
-    // Adds frames of the channel into the sums, wraps loops and stops it at the end of its data.
-    static void renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
+    // Adds frames of the channel into the sums, wraps loops and stops it at the end of its data;
+    // true when it stopped it.
+    static bool renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
                             bool stereoOut, unsigned int frames, int32_t* left, int32_t* right);
 };
 

@@ -32,6 +32,9 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
 
     const unsigned int index = static_cast<unsigned int>(chosen);
     zolMusicChannel& channel = musicChannels[index];
+    musicEnded(index, ZOL_EVENT_STOPPED); // stopped by a host thread, not yet seen by the mixer
+    channel.music = music;
+    channel.playback.store(nextPlaybackId(), relaxed);
     channel.moduleData.store(image, relaxed);
     channel.moduleSize = music->moduleSize;
     channel.patternData = image + zolModHeader::headerBytes;
@@ -74,12 +77,15 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     channel.looping.store(music->looping, relaxed);
     channel.volume(music->volumeLevel);
     channel.play((flags & ZOL_PLAY_PAUSED) != 0);
+    noteMusicStarted(index);
     driver->leaveCriticalSection();
     return static_cast<int>(index);
 }
 
 void zolSpeaker::stopMusics() {
-    if (opened) zolApplyToPool(driver, musicChannels, musicChannelCount, &zolChannel::stop);
+    if (opened)
+        zolStopPool(driver, musicChannels, musicChannelCount,
+                    [this](unsigned int i, unsigned int reason) { musicEnded(i, reason); });
 }
 
 void zolSpeaker::pauseMusics() {

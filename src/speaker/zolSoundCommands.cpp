@@ -31,6 +31,11 @@ int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int st
 
     const unsigned int index = static_cast<unsigned int>(chosen);
     zolSoundChannel& channel = soundChannels[index];
+    // A host thread stopped the previous playback here and the mixer has not seen it yet.
+    soundEnded(index, ZOL_EVENT_STOPPED);
+    channel.sound = sound;
+    channel.priority = sound->priorityLevel;
+    channel.playback.store(nextPlaybackId(), relaxed);
     channel.sampleData.store(sound->sampleData, relaxed);
     channel.baseRate.store(sound->baseRate, relaxed);
     channel.playFrequency.store(sound->playFrequency, relaxed);
@@ -50,7 +55,9 @@ int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int st
 }
 
 void zolSpeaker::stopSounds() {
-    if (opened) zolApplyToPool(driver, soundChannels, soundChannelCount, &zolChannel::stop);
+    if (opened)
+        zolStopPool(driver, soundChannels, soundChannelCount,
+                    [this](unsigned int i, unsigned int reason) { soundEnded(i, reason); });
 }
 
 void zolSpeaker::pauseSounds() {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "speaker/zolPoolOperations.hpp"
+#include "speaker/zolEventQueue.hpp"
 #include "zolMusicChannel.hpp"
 #include "zolSoundChannel.hpp"
 #include "zolUtility.hpp"
@@ -15,7 +16,8 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 zolSpeaker::zolSpeaker()
     : stepTable(), noteIndexTable(), driver(nullptr), ownsDriver(false), opened(false), musicChannelCount(0),
       musicChannels(nullptr), activeMusicChannels(nullptr), soundChannelCount(0), soundChannels(nullptr),
-      activeSoundChannels(nullptr), soundStarted(nullptr), volumeMusicsLevel(0), volumeSoundsLevel(0), outputRate(0), outputStereo(0),
+      activeSoundChannels(nullptr), soundStarted(nullptr), musicStarted(nullptr), events(nullptr),
+      lastPlaybackId(0), volumeMusicsLevel(0), volumeSoundsLevel(0), outputRate(0), outputStereo(0),
       output16Bit(0), bufferLengthMs(180) {
     if ((zolUtility::getPlatform() & 0x2004) == 0x2004) bufferLengthMs = 360;
 }
@@ -71,8 +73,9 @@ int zolSpeaker::openOn(unsigned int rate, unsigned int bits, bool stereo, unsign
 
     musicChannels = new (std::nothrow) zolMusicChannel[musicCount];
     activeMusicChannels = new (std::nothrow) zolMusicChannel*[musicCount];
+    musicStarted = new (std::nothrow) unsigned long long[(musicCount + 63) / 64]();
     musicChannelCount = musicChannels ? musicCount : 0;
-    if (!musicChannels || !activeMusicChannels) return failPools();
+    if (!musicChannels || !activeMusicChannels || !musicStarted) return failPools();
     volumeMusicsLevel.store(64, relaxed);
     for (unsigned int i = 0; i < musicCount; ++i) {
         musicChannels[i].mixLock = driver;
@@ -89,6 +92,10 @@ int zolSpeaker::openOn(unsigned int rate, unsigned int bits, bool stereo, unsign
         soundChannels[i].mixLock = driver;
         soundChannels[i].groupVolume = &volumeSoundsLevel;
     }
+
+    // Room for every channel to end a few times between two drains of the host.
+    events = new (std::nothrow) zolEventQueue();
+    if (!events || !events->allocate(4 * (musicCount + soundCount) + 64)) return failPools();
 
     driver->resume();
     opened = true;
@@ -113,6 +120,10 @@ int zolSpeaker::close() {
     delete[] soundStarted;
     soundStarted = nullptr;
     soundChannelCount = 0;
+    delete[] musicStarted;
+    musicStarted = nullptr;
+    delete events;
+    events = nullptr;
     return ZOL_OK;
 }
 

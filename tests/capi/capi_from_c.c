@@ -45,6 +45,7 @@ static const char* runWith(zolSpeaker* speaker, zolRenderDriver* renderer, zolSo
     int number;
     size_t i;
     bool changed = false;
+    zolEvent event;
 
     CHECK(zolSpeaker_openDriver(speaker, zolRenderDriver_driver(renderer), 22050, 8, false, 0, 2) == ZOL_OK);
     CHECK(zolSpeaker_getVolumeSounds(speaker) == 64);
@@ -80,6 +81,15 @@ static const char* runWith(zolSpeaker* speaker, zolRenderDriver* renderer, zolSo
 
     zolChannel_stop(channel);
     CHECK(zolChannel_playing(channel) == false && zolChannel_paused(channel) == false);
+    CHECK(zolSpeaker_nextEvent(speaker, &event) == false); /* seen by the next block */
+    CHECK(zolRenderDriver_render(renderer, block, (int)sizeof block) == ZOL_OK);
+    CHECK(zolSpeaker_nextEvent(speaker, &event) == true);
+    CHECK(event.channel == number && event.reason == ZOL_EVENT_STOPPED && event.dropped == 0);
+    CHECK(event.sound == sound && event.music == NULL);
+    CHECK(event.playbackId != 0 && event.playbackId == zolChannel_playbackId(channel));
+    CHECK(zolSpeaker_nextEvent(speaker, &event) == false && zolSpeaker_droppedEvents(speaker) == 0);
+    zolSound_setPriority(sound, 300);
+    CHECK(zolSound_getPriority(sound) == 255);
     CHECK(zolSpeaker_close(speaker) == ZOL_OK);
     CHECK(zolRenderDriver_render(renderer, block, (int)sizeof block) == ZOL_ERROR_NOT_OPEN);
     CHECK(strcmp(zolUtility_resultText(ZOL_OK), "success") == 0);

@@ -35,12 +35,17 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
     const unsigned int outputStereo = speaker.outputStereo;
     const unsigned int output16Bit = speaker.output16Bit;
 
+    // Playbacks that host threads stopped since the last block end here; each is reported once.
     unsigned int musicPlaying = 0;
-    for (unsigned int i = 0; i < musicChannelCount; ++i)
+    for (unsigned int i = 0; i < musicChannelCount; ++i) {
         if (musicChannels[i].playing()) activeMusicChannels[musicPlaying++] = &musicChannels[i];
+        if (musicChannels[i].playState.load(relaxed) & zolChannel::stateStopped) speaker.musicEnded(i, ZOL_EVENT_STOPPED);
+    }
     unsigned int soundPlaying = 0;
-    for (unsigned int i = 0; i < soundChannelCount; ++i)
+    for (unsigned int i = 0; i < soundChannelCount; ++i) {
         if (soundChannels[i].playing()) activeSoundChannels[soundPlaying++] = &soundChannels[i];
+        if (soundChannels[i].playState.load(relaxed) & zolChannel::stateStopped) speaker.soundEnded(i, ZOL_EVENT_STOPPED);
+    }
 
     if (musicPlaying == 0 && soundPlaying == 0) {
         memset(buffer, output16Bit ? 0 : 128, static_cast<size_t>(bytes));
@@ -55,7 +60,11 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
         int64_t accR = 0;
         for (unsigned int c = 0; c < soundPlaying; ++c) {
             zolSoundChannel& channel = *activeSoundChannels[c];
-            if (channel.playState.load(relaxed) != 0) continue;
+            const unsigned int index = static_cast<unsigned int>(&channel - soundChannels);
+            if (channel.playState.load(relaxed) != 0) {
+                if (channel.playState.load(relaxed) & zolChannel::stateStopped) speaker.soundEnded(index, ZOL_EVENT_STOPPED);
+                continue;
+            }
             if (channel.rateChanged.load(relaxed)) {
                 channel.rateChanged.store(false, relaxed);
                 const uint64_t frequency = channel.playFrequency.load(relaxed);
@@ -66,6 +75,7 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
             if (cursor >= channel.end.load(relaxed)) {
                 channel.cursor.store(cursor, relaxed);
                 channel.stop();
+                speaker.soundEnded(index, ZOL_EVENT_REACHED_END);
                 continue;
             }
             const uint32_t frame = cursor >> 8;

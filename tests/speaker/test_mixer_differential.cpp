@@ -2,8 +2,10 @@
 // for byte, with the same channel states after every block, for every kernel set the CPU runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "zolTestAccess.hpp"
@@ -52,6 +54,7 @@ public:
                                std::to_string(fast[i]) + " instead of " + std::to_string(reference[i]);
                 const std::string states = compareChannels();
                 if (!states.empty()) return where + ": " + states;
+                if (drainEvents(sides[0].speaker) != drainEvents(sides[1].speaker)) return where + ": events differ";
                 const unsigned int changes = uniform(0, 4);
                 for (unsigned int i = 0; i < changes; ++i) change();
             }
@@ -163,6 +166,17 @@ private:
             break;
         default: startSound(); break;
         }
+    }
+
+    // Within a block the mixer reports ends channel by channel per sub-block, the frame loop
+    // frame by frame, so a block's events are compared as a set.
+    static std::vector<std::tuple<int, unsigned int, unsigned int, unsigned int, const zolSound*>>
+    drainEvents(zolSpeaker& speaker) {
+        std::vector<std::tuple<int, unsigned int, unsigned int, unsigned int, const zolSound*>> list;
+        zolEvent e;
+        while (speaker.nextEvent(e)) list.emplace_back(e.channel, e.playbackId, e.reason, e.dropped, e.sound);
+        std::sort(list.begin(), list.end());
+        return list;
     }
 
     std::string compareChannels() {

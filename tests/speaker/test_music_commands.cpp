@@ -85,6 +85,32 @@ TEST_F(MusicCommands, PausedStartsAndGroupCommands) {
     EXPECT_EQ(speaker.playingChannelMusics(), 0u);
 }
 
+TEST_F(MusicCommands, EndsOfMusicPlaybacksAreEvents) {
+    zolMusic music;
+    borrow(music, ModSpec());
+    ASSERT_EQ(speaker.playMusic(&music, ZOL_PLAY_ANY_CHANNEL), 0);
+    ASSERT_EQ(speaker.playMusic(&music, ZOL_PLAY_ANY_CHANNEL), 1);
+    const unsigned int first = channel(0).playbackId();
+    const unsigned int second = channel(1).playbackId();
+    EXPECT_NE(first, second);
+    channel(1).stop();
+    unsigned char block[64];
+    ASSERT_EQ(driver.render(block, sizeof block), 0); // the host stop is seen by the next block
+    zolEvent e;
+    ASSERT_TRUE(speaker.nextEvent(e));
+    EXPECT_EQ(e.channel, 1);
+    EXPECT_EQ(e.playbackId, second);
+    EXPECT_EQ(e.reason, ZOL_EVENT_STOPPED);
+    EXPECT_EQ(e.music, &music);
+    EXPECT_EQ(e.sound, nullptr);
+    speaker.stopMusics();
+    ASSERT_TRUE(speaker.nextEvent(e));
+    EXPECT_EQ(e.channel, 0);
+    EXPECT_EQ(e.playbackId, first);
+    EXPECT_EQ(e.reason, ZOL_EVENT_GROUP_STOPPED);
+    EXPECT_FALSE(speaker.nextEvent(e));
+}
+
 TEST_F(MusicCommands, StartCopiesTheMusicSettings) {
     ModSpec spec;
     spec.songLength = 3;

@@ -63,7 +63,7 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
         while (std::chrono::steady_clock::now() < end) {
             const unsigned int index = random() % count;
             zolChannel* channel = speaker.channel(static_cast<int>(first + index));
-            switch (random() % 14) {
+            switch (random() % 15) {
             case 0:
             case 1: {
                 const int played = speaker.playSound(&sounds[random() % 2], index);
@@ -85,6 +85,15 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
                 if (channel->position() > 0xFFFFFFu || channel->length() > 8000u) failed = true;
                 if (speaker.playingSoundInstance(&sounds[random() % 2]) > count) failed = true;
                 break;
+            case 14: {
+                // Every host drains the one queue.
+                zolEvent e;
+                while (speaker.nextEvent(e))
+                    if (e.playbackId == 0 || e.reason < ZOL_EVENT_REACHED_END || e.reason > ZOL_EVENT_FADED ||
+                        e.channel < static_cast<int>(first) || e.channel >= static_cast<int>(first + count))
+                        failed = true;
+                break;
+            }
             }
             if (speaker.playingChannelSounds() > count) failed = true;
         }

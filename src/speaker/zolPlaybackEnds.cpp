@@ -1,0 +1,54 @@
+// Playback ids and the events of ended playbacks: every producer runs under the driver's
+// lock, host threads drain the queue.
+#include "zolSpeaker.hpp"
+
+#include "speaker/zolEventQueue.hpp"
+#include "zolMusicChannel.hpp"
+#include "zolSoundChannel.hpp"
+
+namespace {
+bool takeBit(unsigned long long* bits, unsigned int index) {
+    unsigned long long& word = bits[index / 64];
+    const unsigned long long bit = 1ull << (index % 64);
+    const bool was = (word & bit) != 0;
+    word &= ~bit;
+    return was;
+}
+} // namespace
+
+void zolSpeaker::noteMusicStarted(unsigned int index) { musicStarted[index / 64] |= 1ull << (index % 64); }
+
+unsigned int zolSpeaker::nextPlaybackId() {
+    if (++lastPlaybackId == 0) lastPlaybackId = 1;
+    return lastPlaybackId;
+}
+
+void zolSpeaker::soundEnded(unsigned int index, unsigned int reason) {
+    if (!takeBit(soundStarted, index)) return;
+    const zolSoundChannel& channel = soundChannels[index];
+    zolEvent event;
+    event.channel = static_cast<int>(musicChannelCount + index);
+    event.playbackId = channel.playback.load(std::memory_order_relaxed);
+    event.reason = reason;
+    event.dropped = 0;
+    event.sound = channel.sound;
+    event.music = nullptr;
+    events->push(event);
+}
+
+void zolSpeaker::musicEnded(unsigned int index, unsigned int reason) {
+    if (!takeBit(musicStarted, index)) return;
+    const zolMusicChannel& channel = musicChannels[index];
+    zolEvent event;
+    event.channel = static_cast<int>(index);
+    event.playbackId = channel.playback.load(std::memory_order_relaxed);
+    event.reason = reason;
+    event.dropped = 0;
+    event.sound = nullptr;
+    event.music = channel.music;
+    events->push(event);
+}
+
+bool zolSpeaker::nextEvent(zolEvent& event) { return events && events->pop(event); }
+
+unsigned long long zolSpeaker::droppedEvents() const { return events ? events->droppedTotal() : 0; }
