@@ -19,6 +19,7 @@ class zolEventQueue;
 class ZOL_API zolSpeaker {
     friend struct zolMixer;
     friend struct zolTestAccess;
+    friend struct zolProTrackerPeriods;
 
 public:
     enum { periodCount = 1713, noteCount = 84, finetuneRows = 16 };
@@ -81,6 +82,8 @@ protected:
 
     static const unsigned short periodTable[finetuneRows][noteCount];
     unsigned int stepTable[periodCount];
+    // The module replay's steps for the PAL Amiga clock, 32.32 frames per output frame.
+    unsigned long long replayStepTable[periodCount];
     unsigned short noteIndexTable[periodCount];
 
 private:

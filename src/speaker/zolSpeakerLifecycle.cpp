@@ -14,7 +14,7 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 }
 
 zolSpeaker::zolSpeaker()
-    : stepTable(), noteIndexTable(), driver(nullptr), ownsDriver(false), opened(false), musicChannelCount(0),
+    : stepTable(), replayStepTable(), noteIndexTable(), driver(nullptr), ownsDriver(false), opened(false), musicChannelCount(0),
       musicChannels(nullptr), activeMusicChannels(nullptr), soundChannelCount(0), soundChannels(nullptr),
       activeSoundChannels(nullptr), soundStarted(nullptr), musicStarted(nullptr), events(nullptr),
       lastPlaybackId(0), volumeMusicsLevel(0), volumeSoundsLevel(0), outputRate(0), outputStereo(0),

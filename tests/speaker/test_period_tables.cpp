@@ -60,11 +60,19 @@ TEST(PeriodTables, FinetuneRowsFollowTheSemitoneScale) {
     EXPECT_EQ(1627, TableSpeaker::periodTable[7][0]);
     EXPECT_EQ(1813, TableSpeaker::periodTable[8][0]);
     EXPECT_EQ(1724, TableSpeaker::periodTable[15][0]);
+    // ProTracker's own periods in its three octaves (entries 12..47), which round to nearest
+    // from a slightly different clock, so they lie up to 2 above the rounded-down scale.
+    EXPECT_EQ(850, TableSpeaker::periodTable[1][12]);
+    EXPECT_EQ(907, TableSpeaker::periodTable[8][12]);
+    EXPECT_EQ(494, TableSpeaker::periodTable[12][22]);
+    EXPECT_EQ(108, TableSpeaker::periodTable[7][47]);
+    EXPECT_EQ(114, TableSpeaker::periodTable[15][47]);
     for (int row = 0; row < 16; ++row) {
         const int finetune = row < 8 ? row : row - 16;
         for (int i = 0; i < 84; ++i) {
             const double ideal = TableSpeaker::periodTable[0][i] * std::pow(2.0, -finetune / 96.0);
-            EXPECT_NEAR(ideal, TableSpeaker::periodTable[row][i], 1.0) << row << "," << i;
+            const double allowed = i >= 12 && i < 48 ? 2.0 : 1.0;
+            EXPECT_NEAR(ideal, TableSpeaker::periodTable[row][i], allowed) << row << "," << i;
             if (i > 0) {
                 EXPECT_LT(TableSpeaker::periodTable[row][i], TableSpeaker::periodTable[row][i - 1]);
             }

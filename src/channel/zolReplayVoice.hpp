@@ -1,0 +1,78 @@
+// One track's voice as the Amiga plays it: a block of signed 8-bit sample bytes, and a pair
+// of registers from which the next block is taken whenever the current one ends. A note
+// start takes the registers at once; the replay then writes the loop into them, so a sample
+// plays once to its end and then repeats its loop, and a sample swapped in without a note is
+// heard once the current block ends. A block of one word or less is silence.
+#ifndef ZOL_CHANNEL_REPLAY_VOICE_HPP
+#define ZOL_CHANNEL_REPLAY_VOICE_HPP
+
+#include <stddef.h>
+#include <stdint.h>
+
+struct zolReplayVoice {
+    const unsigned char* image = nullptr;
+    size_t imageSize = 0;
+    // Registers: byte offset into the image, length in bytes (within the image), and the
+    // first byte of the sample they belong to.
+    size_t nextStart = 0;
+    uint32_t nextBytes = 0;
+    size_t nextBase = 0;
+    // The block playing now, and the read position in it, 32.32 frames.
+    size_t blockStart = 0;
+    uint32_t blockBytes = 0;
+    size_t blockBase = 0;
+    uint64_t cursor = 0;
+    bool dmaOn = false;    // the voice runs; a silent voice waits for its registers
+    bool sounding = false; // a block of more than one word is playing
+    uint64_t step = 0;     // 32.32 source frames per output frame
+    unsigned int period = 0;
+    unsigned int volume = 0;
+
+    void setRegisters(size_t start, size_t bytes, size_t base) {
+        // Only what lies inside the image is ever played.
+        const size_t available = start < imageSize ? imageSize - start : 0;
+        nextStart = start;
+        nextBytes = static_cast<uint32_t>(bytes < available ? bytes : available);
+        nextBase = base;
+        // A voice idling on a one-word block reaches its end at once.
+        if (dmaOn && !sounding) takeRegisters();
+    }
+    void restart() {
+        dmaOn = true;
+        cursor = 0;
+        takeRegisters();
+    }
+    void takeRegisters() {
+        blockStart = nextStart;
+        blockBytes = nextBytes;
+        blockBase = nextBase;
+        sounding = blockBytes > 2;
+    }
+    // Frames from the first byte of the sample that is playing.
+    uint64_t samplePosition() const { return blockStart - blockBase + (cursor >> 32); }
+
+    // Plays frames output frames: calls run(data, cursor, count) for each stretch within one
+    // block, where frame i of the stretch reads data[(cursor + i x step) >> 32] and stays
+    // inside the block, then moves on; at a block's end the registers give the next block.
+    template <typename Run>
+    void play(unsigned int frames, Run&& run) {
+        while (frames > 0 && sounding) {
+            const uint64_t end = static_cast<uint64_t>(blockBytes) << 32;
+            if (cursor >= end) {
+                cursor -= end;
+                takeRegisters();
+                continue;
+            }
+            uint64_t count = frames;
+            if (step != 0) {
+                const uint64_t reach = (end - cursor + step - 1) / step;
+                if (reach < count) count = reach;
+            }
+            run(image + blockStart, cursor, static_cast<unsigned int>(count));
+            cursor += count * step;
+            frames -= static_cast<unsigned int>(count);
+        }
+    }
+};
+
+#endif
