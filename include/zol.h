@@ -110,6 +110,10 @@ ZOL_API unsigned int zolSpeaker_getVolumeMusics(const zolSpeaker* speaker) ZOL_N
 ZOL_API bool zolSpeaker_nextEvent(zolSpeaker* speaker, zolEvent* event) ZOL_NOEXCEPT;
 /* Events lost to a full queue since open (the next event delivered also counts them). */
 ZOL_API unsigned long long zolSpeaker_droppedEvents(const zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* Mixing quality: ZOL_QUALITY_* flags, 0 (the default) until set, kept across opens; may be
+ * changed before or while open, and the mixer takes it at its next block. */
+ZOL_API void zolSpeaker_setQuality(zolSpeaker* speaker, unsigned int flags) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSpeaker_getQuality(const zolSpeaker* speaker) ZOL_NOEXCEPT;
 
 /* ---- Sound: one RIFF WAVE effect (8-bit or 16-bit PCM, MS-ADPCM), mono or stereo ---- */
 

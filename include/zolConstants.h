@@ -23,6 +23,14 @@
 #define ZOL_EVENT_STOLEN 4u       /* another sound took its channel */
 #define ZOL_EVENT_FADED 5u        /* a fade that ends in a stop reached its end */
 
+/* Flags of the speaker's mixing quality; 0, the default, reads the frame at or before a 24.8
+ * cursor. EXACT_PITCH keeps the step to 2^-32 of a frame (within 0.0001 cents of the set
+ * frequency down to a sound rate of 1/200 of the output rate); INTERPOLATE reads linearly
+ * between neighbouring frames. */
+#define ZOL_QUALITY_EXACT_PITCH 0x1u
+#define ZOL_QUALITY_INTERPOLATE 0x2u
+#define ZOL_QUALITY_BEST (ZOL_QUALITY_EXACT_PITCH | ZOL_QUALITY_INTERPOLATE)
+
 /* Bit 0 of the memory loaders' flags: copy the caller's data. */
 #define ZOL_LOAD_COPY 0x1u
 

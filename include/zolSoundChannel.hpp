@@ -42,6 +42,14 @@ protected:
     std::atomic<bool> is8Bit;
     std::atomic<bool> isStereo;
     const zolSound* sound; // what the current or last playback started, for its end event
+    // The mixer's own for the quality mode: the step in 32.32 frames, the 24 bits below the
+    // cursor's fraction, and the cursor it last stored (any other was set by a host and
+    // starts with no fraction below it).
+    struct FineCursor {
+        unsigned long long step;
+        unsigned int fraction;
+        unsigned int storedCursor;
+    } fine;
 
 private:
     zolSoundChannel();

@@ -50,6 +50,10 @@ public:
     unsigned int volumeSounds() const;
     void volumeMusics(unsigned int v);
     unsigned int volumeMusics() const;
+    // Mixing quality, ZOL_QUALITY_* flags (others are dropped); 0 until set, kept across opens.
+    // The mixer takes a change at its next block.
+    void quality(unsigned int flags);
+    unsigned int quality() const;
 
     // Sounds: the started channel's global number, or -1000.
     int playSound(zolSound* sound, unsigned int flags);
@@ -122,6 +126,7 @@ private:
     unsigned int lastPlaybackId;
     std::atomic<unsigned int> volumeMusicsLevel;
     std::atomic<unsigned int> volumeSoundsLevel;
+    std::atomic<unsigned int> qualityFlags;
     unsigned int outputRate;
     unsigned int outputStereo;
     unsigned int output16Bit;

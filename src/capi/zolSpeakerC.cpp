@@ -86,6 +86,10 @@ void zolSpeaker_setVolumeSounds(zolSpeaker* speaker, unsigned int volume) noexce
 
 unsigned int zolSpeaker_getVolumeSounds(const zolSpeaker* speaker) noexcept { return speaker->volumeSounds(); }
 
+void zolSpeaker_setQuality(zolSpeaker* speaker, unsigned int flags) noexcept { speaker->quality(flags); }
+
+unsigned int zolSpeaker_getQuality(const zolSpeaker* speaker) noexcept { return speaker->quality(); }
+
 void zolSpeaker_setVolumeMusics(zolSpeaker* speaker, unsigned int volume) noexcept {
     speaker->volumeMusics(volume);
 }

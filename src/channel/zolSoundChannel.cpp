@@ -9,14 +9,14 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 }
 
 zolSoundChannel::zolSoundChannel()
-    : sampleData(nullptr), step(0), cursor(0), end(0), is8Bit(true), isStereo(false), sound(nullptr) {}
+    : sampleData(nullptr), step(0), cursor(0), end(0), is8Bit(true), isStereo(false), sound(nullptr), fine() {}
 
 zolSoundChannel::~zolSoundChannel() {}
 
 zolSoundChannel::zolSoundChannel(const zolSoundChannel& other)
     : zolChannel(other), sampleData(other.sampleData.load(relaxed)), step(other.step),
       cursor(other.cursor.load(relaxed)), end(other.end.load(relaxed)), is8Bit(other.is8Bit.load(relaxed)),
-      isStereo(other.isStereo.load(relaxed)), sound(other.sound) {}
+      isStereo(other.isStereo.load(relaxed)), sound(other.sound), fine(other.fine) {}
 
 zolSoundChannel& zolSoundChannel::operator=(const zolSoundChannel& other) {
     zolChannel::operator=(other);
@@ -27,6 +27,7 @@ zolSoundChannel& zolSoundChannel::operator=(const zolSoundChannel& other) {
     is8Bit.store(other.is8Bit.load(relaxed), relaxed);
     isStereo.store(other.isStereo.load(relaxed), relaxed);
     sound = other.sound;
+    fine = other.fine;
     return *this;
 }
 

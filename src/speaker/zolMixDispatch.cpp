@@ -10,17 +10,20 @@
 #endif
 
 namespace {
-zolMixKernels makeKernels(zolAccumulateFn (*accumulate)(zolMixSource, bool), zolStoreFn (*store)(bool, bool)) {
+zolMixKernels makeKernels(zolAccumulateFn (*accumulate)(zolMixSource, bool),
+                          zolAccumulateFineFn (*accumulateFine)(zolMixSource, bool), zolStoreFn (*store)(bool, bool)) {
     zolMixKernels k;
     for (int source = 0; source < 4; ++source)
-        for (int stereo = 0; stereo < 2; ++stereo)
+        for (int stereo = 0; stereo < 2; ++stereo) {
             k.accumulate[source][stereo] = accumulate(static_cast<zolMixSource>(source), stereo != 0);
+            k.accumulateFine[source][stereo] = accumulateFine(static_cast<zolMixSource>(source), stereo != 0);
+        }
     for (int wide = 0; wide < 2; ++wide)
         for (int stereo = 0; stereo < 2; ++stereo) k.store[wide][stereo] = store(wide != 0, stereo != 0);
     return k;
 }
 
-const zolMixKernels generic = makeKernels(zolGenericAccumulate, zolGenericStore);
+const zolMixKernels generic = makeKernels(zolGenericAccumulate, zolGenericAccumulateFine, zolGenericStore);
 
 #if ZOL_MIX_X86
 bool cpuRunsAvx2() {
@@ -39,12 +42,12 @@ bool cpuRunsAvx2() {
 #endif
 }
 
-const zolMixKernels sse2 = makeKernels(zolGenericAccumulate, zolSse2Store);
-const zolMixKernels avx2 = makeKernels(zolAvx2Accumulate, zolAvx2Store);
+const zolMixKernels sse2 = makeKernels(zolGenericAccumulate, zolGenericAccumulateFine, zolSse2Store);
+const zolMixKernels avx2 = makeKernels(zolAvx2Accumulate, zolGenericAccumulateFine, zolAvx2Store);
 // By level; a set the CPU does not run is left out.
 const zolMixKernels* const sets[zolMixLevels] = {&generic, &sse2, cpuRunsAvx2() ? &avx2 : nullptr, nullptr};
 #elif ZOL_MIX_NEON
-const zolMixKernels neon = makeKernels(zolNeonAccumulate, zolNeonStore);
+const zolMixKernels neon = makeKernels(zolNeonAccumulate, zolGenericAccumulateFine, zolNeonStore);
 const zolMixKernels* const sets[zolMixLevels] = {&generic, nullptr, nullptr, &neon};
 #else
 const zolMixKernels* const sets[zolMixLevels] = {&generic, nullptr, nullptr, nullptr};

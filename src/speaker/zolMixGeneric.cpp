@@ -9,6 +9,10 @@ struct GenericLoops {
     static void accumulate(const zolMixRun& run, const zolMixGains& gains, int32_t* left, int32_t* right) {
         accumulateFrames<Source, StereoOut>(run, 0, gains, left, right);
     }
+    template <zolMixSource Source, bool StereoOut>
+    static void accumulateFine(const zolMixFineRun& run, const zolMixGains& gains, int32_t* left, int32_t* right) {
+        accumulateFineFrames<Source, StereoOut>(run, 0, gains, left, right);
+    }
 };
 
 template <bool Output16, bool Stereo>
@@ -24,6 +28,10 @@ const zolStoreFn genericStores[2][2] = {
 
 zolAccumulateFn zolGenericAccumulate(zolMixSource source, bool stereoOut) {
     return zolAccumulateLoop<GenericLoops>(source, stereoOut);
+}
+
+zolAccumulateFineFn zolGenericAccumulateFine(zolMixSource source, bool stereoOut) {
+    return zolAccumulateFineLoop<GenericLoops>(source, stereoOut);
 }
 
 zolStoreFn zolGenericStore(bool output16Bit, bool outputStereo) { return genericStores[output16Bit][outputStereo]; }

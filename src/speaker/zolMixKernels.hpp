@@ -43,6 +43,21 @@ struct zolMixRun {
     unsigned int count;
 };
 
+// The same for the quality mode, at 32.32 positions: frame i is read at position + i x step,
+// and every frame before lastFrame is followed by the next one, lastFrame by frameAfterLast.
+// A frame at fraction x adds S = A + (((B - A) x w) >> 14) for the frame A read and the one B
+// that follows it, with w = (x >> 18) & weightMask: 0x3FFF interpolates, 0 takes A alone.
+// No position of a run reaches past lastFrame.
+struct zolMixFineRun {
+    const unsigned char* data;
+    uint64_t position;
+    uint64_t step;
+    uint32_t lastFrame;
+    uint32_t frameAfterLast;
+    int32_t weightMask;
+    unsigned int count;
+};
+
 // Source formats in the order the tables use.
 enum zolMixSource { zolSource8Mono, zolSource8Stereo, zolSource16Mono, zolSource16Stereo };
 
@@ -52,26 +67,32 @@ inline zolMixSource zolMixSourceOf(bool is8Bit, bool isStereo) {
 
 // Adds a run into planar sums (right is not touched for mono output).
 typedef void (*zolAccumulateFn)(const zolMixRun& run, const zolMixGains& gains, int32_t* left, int32_t* right);
+typedef void (*zolAccumulateFineFn)(const zolMixFineRun& run, const zolMixGains& gains, int32_t* left,
+                                    int32_t* right);
 // Shifts, clamps and stores frames of sums as output samples, little-endian at any alignment,
 // and clears the sums it read for the next sub-block (right is not touched for mono output).
 typedef void (*zolStoreFn)(int32_t* left, int32_t* right, unsigned int frames, unsigned char* out);
 
 struct zolMixKernels {
     zolAccumulateFn accumulate[4][2]; // [zolMixSource][stereo output]
+    zolAccumulateFineFn accumulateFine[4][2];
     zolStoreFn store[2][2];           // [16-bit output][stereo output]
 };
 
 // The kernels of each set, by table position.
 zolAccumulateFn zolGenericAccumulate(zolMixSource source, bool stereoOut);
+zolAccumulateFineFn zolGenericAccumulateFine(zolMixSource source, bool stereoOut);
 zolStoreFn zolGenericStore(bool output16Bit, bool outputStereo);
 #if ZOL_MIX_X86
 zolStoreFn zolSse2Store(bool output16Bit, bool outputStereo);
 // Only called once the CPU is known to run AVX2.
 zolAccumulateFn zolAvx2Accumulate(zolMixSource source, bool stereoOut);
+zolAccumulateFineFn zolAvx2AccumulateFine(zolMixSource source, bool stereoOut);
 zolStoreFn zolAvx2Store(bool output16Bit, bool outputStereo);
 #endif
 #if ZOL_MIX_NEON
 zolAccumulateFn zolNeonAccumulate(zolMixSource source, bool stereoOut);
+zolAccumulateFineFn zolNeonAccumulateFine(zolMixSource source, bool stereoOut);
 zolStoreFn zolNeonStore(bool output16Bit, bool outputStereo);
 #endif
 

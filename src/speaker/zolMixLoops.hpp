@@ -62,6 +62,34 @@ inline void accumulateFrames(const zolMixRun& run, unsigned int first, const zol
     }
 }
 
+// The quality mode's frames first .. run.count - 1 of a run.
+template <zolMixSource Source, bool StereoOut>
+inline void accumulateFineFrames(const zolMixFineRun& run, unsigned int first, const zolMixGains& g, int32_t* left,
+                                 int32_t* right) {
+    const unsigned char* const data = run.data;
+    const uint64_t step = run.step;
+    const unsigned int count = run.count;
+    uint64_t position = run.position + first * step;
+    for (unsigned int i = first; i < count; ++i, position += step) {
+        const uint32_t frame = static_cast<uint32_t>(position >> 32);
+        const int32_t weight = static_cast<int32_t>(static_cast<uint32_t>(position) >> 18) & run.weightMask;
+        int32_t a1, b1;
+        int32_t a2 = 0;
+        int32_t b2 = 0;
+        readFrame<Source>(data, frame, a1, a2);
+        readFrame<Source>(data, frame < run.lastFrame ? frame + 1 : run.frameAfterLast, b1, b2);
+        const int32_t s1 = a1 + (((b1 - a1) * weight) >> 14);
+        if (isStereoSource(Source)) {
+            const int32_t s2 = a2 + (((b2 - a2) * weight) >> 14);
+            left[i] += g.left0 * s1 + g.left1 * s2;
+            if (StereoOut) right[i] += g.right0 * s1 + g.right1 * s2;
+        } else {
+            left[i] += g.left0 * s1;
+            if (StereoOut) right[i] += g.right0 * s1;
+        }
+    }
+}
+
 // The store's one clamp: sums shifted down (arithmetic, toward minus infinity) and clamped to
 // the output range, for 32-bit and 64-bit sums alike.
 template <class Sum>
@@ -113,6 +141,19 @@ zolAccumulateFn zolAccumulateLoop(zolMixSource source, bool stereoOut) {
         {Set::template accumulate<zolSource8Stereo, false>, Set::template accumulate<zolSource8Stereo, true>},
         {Set::template accumulate<zolSource16Mono, false>, Set::template accumulate<zolSource16Mono, true>},
         {Set::template accumulate<zolSource16Stereo, false>, Set::template accumulate<zolSource16Stereo, true>},
+    };
+    return loops[source][stereoOut];
+}
+
+// The same for the quality mode's Set::accumulateFine.
+template <class Set>
+zolAccumulateFineFn zolAccumulateFineLoop(zolMixSource source, bool stereoOut) {
+    static const zolAccumulateFineFn loops[4][2] = {
+        {Set::template accumulateFine<zolSource8Mono, false>, Set::template accumulateFine<zolSource8Mono, true>},
+        {Set::template accumulateFine<zolSource8Stereo, false>, Set::template accumulateFine<zolSource8Stereo, true>},
+        {Set::template accumulateFine<zolSource16Mono, false>, Set::template accumulateFine<zolSource16Mono, true>},
+        {Set::template accumulateFine<zolSource16Stereo, false>,
+         Set::template accumulateFine<zolSource16Stereo, true>},
     };
     return loops[source][stereoOut];
 }

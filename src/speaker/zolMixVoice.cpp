@@ -18,6 +18,8 @@ bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel,
         channel.rateChanged.store(false, relaxed);
         const uint64_t frequency = channel.playFrequency.load(relaxed);
         channel.step = static_cast<uint32_t>((frequency << 16) / (static_cast<uint64_t>(speaker.outputRate) << 8));
+        const uint64_t exact = (frequency << 32) / speaker.outputRate;
+        channel.fine.step = exact < zolMixFineStepLimit ? exact : zolMixFineStepLimit;
     }
     const int32_t gain = static_cast<int32_t>(channel.mixVolume.load(relaxed));
     const bool stereoData = channel.isStereo.load(relaxed);
@@ -81,4 +83,55 @@ bool zolMixer::renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block,
     }
     channel.cursor.store(cursor, relaxed);
     return false;
+}
+
+bool zolMixer::renderVoiceFine(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
+                               unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left,
+                               int32_t* right) {
+    const uint32_t end = channel.end.load(relaxed);
+    const uint64_t fineEnd = static_cast<uint64_t>(end) << 24;
+    const uint64_t step = quality & ZOL_QUALITY_EXACT_PITCH ? channel.fine.step : static_cast<uint64_t>(channel.step) << 24;
+    const bool looping = channel.looping.load(relaxed);
+    const zolMixGains& g = block.gains;
+    const bool audible = g.left0 | g.left1 | g.right0 | g.right1;
+    const zolAccumulateFineFn accumulate =
+        kernels.accumulateFine[zolMixSourceOf(channel.is8Bit.load(relaxed), channel.isStereo.load(relaxed))]
+                              [stereoOut ? 1 : 0];
+    zolMixFineRun run;
+    run.data = channel.sampleData.load(relaxed);
+    run.step = step;
+    run.lastFrame = (end - 1) >> 8; // only used while the position is below the end, so end > 0
+    // A loop goes on at its first frame; a sound that ends holds its last one.
+    run.frameAfterLast = looping ? 0 : run.lastFrame;
+    run.weightMask = quality & ZOL_QUALITY_INTERPOLATE ? 0x3FFF : 0;
+    const uint32_t cursor = channel.cursor.load(relaxed);
+    uint64_t position = static_cast<uint64_t>(cursor) << 24;
+    if (cursor == channel.fine.storedCursor) position |= channel.fine.fraction;
+    unsigned int done = 0;
+    bool ended = false;
+    while (done < frames) {
+        if (looping && position >= fineEnd) position -= fineEnd;
+        if (position >= fineEnd) {
+            ended = true;
+            break;
+        }
+        const unsigned int rest = frames - done;
+        const uint64_t span = fineEnd - position;
+        unsigned int count = rest;
+        if (rest * step >= span) count = static_cast<unsigned int>((span + step - 1) / step);
+        if (audible) {
+            run.position = position;
+            run.count = count;
+            accumulate(run, g, left + done, right + done);
+        }
+        position += count * step;
+        if (position > zolMixFinePositionLimit) position = zolMixFinePositionLimit;
+        done += count;
+    }
+    const uint32_t stored = static_cast<uint32_t>(position >> 24);
+    channel.fine.fraction = static_cast<uint32_t>(position) & 0xFFFFFF;
+    channel.fine.storedCursor = stored;
+    channel.cursor.store(stored, relaxed);
+    if (ended) channel.stop();
+    return ended;
 }

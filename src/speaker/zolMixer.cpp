@@ -97,6 +97,7 @@ void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
     const unsigned int frames = byteCount > 0 ? static_cast<unsigned int>(byteCount) / frameBytes : 0;
     const zolMixKernels& kernels = zolMixKernelsInUse();
     const zolStoreFn store = kernels.store[output16Bit][outputStereo];
+    const unsigned int quality = qualityFlags.load(relaxed);
 
     // Cleared here once; each store pass clears what it read for the next sub-block.
     alignas(32) int32_t left[zolMixSubBlockFrames] = {};
@@ -120,8 +121,10 @@ void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
                 headroom = sumLimit;
             }
             headroom -= block.bound;
-            if (zolMixer::renderVoice(channel, block, kernels, stereo, count, left, right))
-                soundEnded(static_cast<unsigned int>(&channel - soundChannels), ZOL_EVENT_REACHED_END);
+            const bool ended =
+                quality ? zolMixer::renderVoiceFine(channel, block, kernels, quality, stereo, count, left, right)
+                        : zolMixer::renderVoice(channel, block, kernels, stereo, count, left, right);
+            if (ended) soundEnded(static_cast<unsigned int>(&channel - soundChannels), ZOL_EVENT_REACHED_END);
         }
         unsigned char* out = buffer + static_cast<size_t>(first) * frameBytes;
         if (wide.used) {

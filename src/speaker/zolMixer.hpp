@@ -13,6 +13,12 @@ class zolSoundChannel;
 // of each sub-block of this many frames.
 constexpr unsigned int zolMixSubBlockFrames = 256;
 
+// The quality mode's largest step, 2^23 source frames per output frame (256 of them never
+// outgrow 64 bits), and its largest position, the last one a 24.8 cursor holds: a step past it
+// stops there instead of wrapping.
+constexpr uint64_t zolMixFineStepLimit = 1ull << 55;
+constexpr uint64_t zolMixFinePositionLimit = (1ull << 56) - 1;
+
 // One channel's settings for one sub-block.
 struct zolVoiceBlock {
     zolMixGains gains;
@@ -33,6 +39,10 @@ struct zolMixer {
     // true when it stopped it.
     static bool renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
                             bool stereoOut, unsigned int frames, int32_t* left, int32_t* right);
+    // The same in the quality mode (ZOL_QUALITY_* flags, not 0).
+    static bool renderVoiceFine(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
+                                unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left,
+                                int32_t* right);
 };
 
 #endif

@@ -17,7 +17,7 @@ zolSpeaker::zolSpeaker()
     : stepTable(), replayStepTable(), noteIndexTable(), driver(nullptr), ownsDriver(false), opened(false), musicChannelCount(0),
       musicChannels(nullptr), activeMusicChannels(nullptr), soundChannelCount(0), soundChannels(nullptr),
       activeSoundChannels(nullptr), soundStarted(nullptr), musicStarted(nullptr), events(nullptr),
-      lastPlaybackId(0), volumeMusicsLevel(0), volumeSoundsLevel(0), outputRate(0), outputStereo(0),
+      lastPlaybackId(0), volumeMusicsLevel(0), volumeSoundsLevel(0), qualityFlags(0), outputRate(0), outputStereo(0),
       output16Bit(0), bufferLengthMs(180) {
     if ((zolUtility::getPlatform() & 0x2004) == 0x2004) bufferLengthMs = 360;
 }
@@ -167,6 +167,10 @@ void zolSpeaker::volumeSounds(unsigned int v) {
 }
 
 unsigned int zolSpeaker::volumeSounds() const { return volumeSoundsLevel.load(relaxed); }
+
+void zolSpeaker::quality(unsigned int flags) { qualityFlags.store(flags & ZOL_QUALITY_BEST, relaxed); }
+
+unsigned int zolSpeaker::quality() const { return qualityFlags.load(relaxed); }
 
 void zolSpeaker::volumeMusics(unsigned int v) {
     zolSetGroupVolume(volumeMusicsLevel, v, musicChannels, musicChannelCount,

@@ -49,6 +49,9 @@ static const char* runWith(zolSpeaker* speaker, zolRenderDriver* renderer, zolSo
 
     CHECK(zolSpeaker_openDriver(speaker, zolRenderDriver_driver(renderer), 22050, 8, false, 0, 2) == ZOL_OK);
     CHECK(zolSpeaker_getVolumeSounds(speaker) == 64);
+    zolSpeaker_setQuality(speaker, ZOL_QUALITY_BEST | 0x100u);
+    CHECK(zolSpeaker_getQuality(speaker) == ZOL_QUALITY_BEST);
+    zolSpeaker_setQuality(speaker, 0);
 
     zolSound_setLoop(sound, true);
     CHECK(zolSound_getLoop(sound) == true);

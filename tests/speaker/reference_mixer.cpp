@@ -22,6 +22,7 @@ inline void writeSample16(unsigned char* p, int32_t v) {
 inline int32_t clamp(int64_t v, int32_t low, int32_t high) {
     return v < low ? low : (v > high ? high : static_cast<int32_t>(v));
 }
+
 } // namespace
 
 void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int bytes) {
@@ -34,6 +35,62 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
     const unsigned int outputRate = speaker.outputRate;
     const unsigned int outputStereo = speaker.outputStereo;
     const unsigned int output16Bit = speaker.output16Bit;
+    const unsigned int quality = speaker.qualityFlags.load(relaxed);
+
+    // Source frame f of a channel's data.
+    const auto readFrame = [](const zolSoundChannel& channel, uint32_t frame, int32_t& s1, int32_t& s2) {
+        const unsigned char* data = channel.sampleData.load(relaxed);
+        s2 = 0;
+        if (channel.is8Bit.load(relaxed)) {
+            if (channel.isStereo.load(relaxed)) {
+                s1 = (data[2 * static_cast<size_t>(frame)] - 128) * 256;
+                s2 = (data[2 * static_cast<size_t>(frame) + 1] - 128) * 256;
+            } else {
+                s1 = (data[frame] - 128) * 256;
+            }
+        } else if (channel.isStereo.load(relaxed)) {
+            s1 = readSample16(data + 4 * static_cast<size_t>(frame));
+            s2 = readSample16(data + 4 * static_cast<size_t>(frame) + 2);
+        } else {
+            s1 = readSample16(data + 2 * static_cast<size_t>(frame));
+        }
+    };
+
+    // The quality mode's frame of one channel: a 32.32 position made of the cursor and the 24
+    // bits below it (kept only while nobody else moved the cursor), the exact or the 24.8 step,
+    // and the frame read at the position or between it and the next one (the loop's first frame
+    // after the last, or the last again for a sound that ends). False when the channel stopped.
+    const auto fetchFine = [&readFrame](zolSoundChannel& channel, unsigned int quality, int32_t& s1, int32_t& s2) {
+        const uint64_t end = static_cast<uint64_t>(channel.end.load(relaxed)) << 24;
+        const bool looping = channel.looping.load(relaxed);
+        const uint32_t cursor = channel.cursor.load(relaxed);
+        uint64_t position = static_cast<uint64_t>(cursor) << 24;
+        if (cursor == channel.fine.storedCursor) position |= channel.fine.fraction;
+        if (looping && position >= end) position -= end;
+        bool playing = position < end;
+        if (playing) {
+            const uint32_t frame = static_cast<uint32_t>(position >> 32);
+            const uint32_t lastFrame = static_cast<uint32_t>((end - 1) >> 32);
+            int32_t a1, a2, b1, b2;
+            readFrame(channel, frame, a1, a2);
+            readFrame(channel, frame < lastFrame ? frame + 1 : (looping ? 0 : lastFrame), b1, b2);
+            const int32_t weight =
+                quality & ZOL_QUALITY_INTERPOLATE ? static_cast<int32_t>(static_cast<uint32_t>(position) >> 18) : 0;
+            s1 = a1 + (((b1 - a1) * weight) >> 14);
+            s2 = a2 + (((b2 - a2) * weight) >> 14);
+            const uint64_t step =
+                quality & ZOL_QUALITY_EXACT_PITCH ? channel.fine.step : static_cast<uint64_t>(channel.step) << 24;
+            position += step;
+            // The largest position a 24.8 cursor holds; a step past it stops there.
+            const uint64_t limit = (1ull << 56) - 1;
+            if (position > limit) position = limit;
+        }
+        channel.fine.fraction = static_cast<uint32_t>(position) & 0xFFFFFF;
+        channel.fine.storedCursor = static_cast<uint32_t>(position >> 24);
+        channel.cursor.store(channel.fine.storedCursor, relaxed);
+        if (!playing) channel.stop();
+        return playing;
+    };
 
     // Playbacks that host threads stopped since the last block end here; each is reported once.
     unsigned int musicPlaying = 0;
@@ -69,31 +126,29 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                 channel.rateChanged.store(false, relaxed);
                 const uint64_t frequency = channel.playFrequency.load(relaxed);
                 channel.step = static_cast<uint32_t>((frequency << 16) / (static_cast<uint64_t>(outputRate) << 8));
+                // 32.32 source frames per output frame, at most 2^23 frames.
+                const uint64_t exact = (frequency << 32) / outputRate;
+                channel.fine.step = exact < (1ull << 55) ? exact : (1ull << 55);
             }
-            uint32_t cursor = channel.cursor.load(relaxed);
-            if (channel.looping.load(relaxed) && cursor >= channel.end.load(relaxed)) cursor -= channel.end.load(relaxed);
-            if (cursor >= channel.end.load(relaxed)) {
-                channel.cursor.store(cursor, relaxed);
-                channel.stop();
-                speaker.soundEnded(index, ZOL_EVENT_REACHED_END);
-                continue;
-            }
-            const uint32_t frame = cursor >> 8;
             int32_t s1;
-            int32_t s2 = 0;
-            const unsigned char* data = channel.sampleData.load(relaxed);
-            if (channel.is8Bit.load(relaxed)) {
-                if (channel.isStereo.load(relaxed)) {
-                    s1 = (data[2 * frame] - 128) * 256;
-                    s2 = (data[2 * frame + 1] - 128) * 256;
-                } else {
-                    s1 = (data[frame] - 128) * 256;
+            int32_t s2;
+            if (quality) {
+                if (!fetchFine(channel, quality, s1, s2)) {
+                    speaker.soundEnded(index, ZOL_EVENT_REACHED_END);
+                    continue;
                 }
-            } else if (channel.isStereo.load(relaxed)) {
-                s1 = readSample16(data + 4 * static_cast<size_t>(frame));
-                s2 = readSample16(data + 4 * static_cast<size_t>(frame) + 2);
             } else {
-                s1 = readSample16(data + 2 * static_cast<size_t>(frame));
+                uint32_t cursor = channel.cursor.load(relaxed);
+                if (channel.looping.load(relaxed) && cursor >= channel.end.load(relaxed))
+                    cursor -= channel.end.load(relaxed);
+                if (cursor >= channel.end.load(relaxed)) {
+                    channel.cursor.store(cursor, relaxed);
+                    channel.stop();
+                    speaker.soundEnded(index, ZOL_EVENT_REACHED_END);
+                    continue;
+                }
+                readFrame(channel, cursor >> 8, s1, s2);
+                channel.cursor.store(cursor + channel.step, relaxed);
             }
             const int32_t gain = static_cast<int32_t>(channel.mixVolume.load(relaxed));
             if (!outputStereo) {
@@ -113,7 +168,6 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                     accR += static_cast<int64_t>(right) * signal;
                 }
             }
-            channel.cursor.store(cursor + channel.step, relaxed);
         }
         if (output16Bit) {
             writeSample16(buffer + 2 * static_cast<size_t>(k++), clamp(accL >> 7, -32768, 32767));

@@ -264,3 +264,60 @@ TEST(Mixer, GainFollowsChannelAndGroupVolume) {
     channel.volume(0);
     EXPECT_EQ(0, mix.samples(8)[0]);
 }
+
+TEST(MixerQuality, ExactPitchKeepsTheRateOfAnyRatePair) {
+    struct Case {
+        unsigned int sourceRate, outputRate;
+    };
+    const Case cases[] = {{8000, 48000}, {11025, 48000}, {16000, 44100}, {22050, 48000}, {44100, 8000}, {48000, 44100}};
+    for (const Case& c : cases) {
+        Mix mix(c.outputRate, 16, true);
+        mix.speaker.quality(ZOL_QUALITY_EXACT_PITCH);
+        zolSound& sound = mix.pcm16(std::vector<int>(2 * c.sourceRate), false, c.sourceRate);
+        zolSoundChannel& channel = mix.play(sound);
+        // One second of output reads one second of the sound, to 1/256 of a frame.
+        mix.render(static_cast<int>(c.outputRate) * 4);
+        const int target = static_cast<int>(c.sourceRate << 8);
+        EXPECT_NEAR(target, static_cast<int>(zolTestAccess::cursor(channel)), 1) << c.sourceRate << " -> " << c.outputRate;
+        // Moved back by a host, it reads the same second again.
+        channel.position(0);
+        mix.render(static_cast<int>(c.outputRate) * 4);
+        EXPECT_NEAR(target, static_cast<int>(zolTestAccess::cursor(channel)), 1) << c.sourceRate << " -> " << c.outputRate;
+    }
+}
+
+TEST(MixerQuality, InterpolatesAcrossTheLoopAndHoldsTheLastFrame) {
+    // Half steps; at gain 64 and centre pan each side is half the interpolated sample.
+    for (bool looping : {true, false}) {
+        Mix mix(44100, 16, true);
+        mix.speaker.quality(ZOL_QUALITY_BEST);
+        zolSound& sound = mix.pcm16({0, 8000, 16000, 24000}, false, 22050);
+        sound.loop(looping);
+        zolSoundChannel& channel = mix.play(sound);
+        const std::vector<int> frames = mix.samples(40);
+        std::vector<int> left;
+        for (size_t i = 0; i < frames.size(); i += 2) left.push_back(frames[i]);
+        const std::vector<int> expected = looping ? std::vector<int>{0, 2000, 4000, 6000, 8000, 10000, 12000, 6000, 0, 2000}
+                                                  : std::vector<int>{0, 2000, 4000, 6000, 8000, 10000, 12000, 12000, 0, 0};
+        EXPECT_EQ(expected, left) << (looping ? "looping" : "ending");
+        EXPECT_EQ(looping, channel.playing());
+    }
+    // 8-bit stereo data, each side on its own.
+    Mix mix(44100, 16, true);
+    mix.speaker.quality(ZOL_QUALITY_INTERPOLATE);
+    zolSound& sound = mix.pcm8({128 + 64, 128 - 3, 128, 128}, true, 22050);
+    mix.play(sound);
+    EXPECT_EQ((std::vector<int>{8192, -384, 4096, -192, 0, 0, 0, 0}), mix.samples(16));
+}
+
+TEST(MixerQuality, SettingDropsUnknownBitsAndOutlivesClose) {
+    zolRenderDriver driver;
+    zolSpeaker speaker;
+    EXPECT_EQ(0u, speaker.quality());
+    speaker.quality(0xFFu);
+    EXPECT_EQ(ZOL_QUALITY_BEST, speaker.quality());
+    speaker.quality(ZOL_QUALITY_INTERPOLATE);
+    ASSERT_EQ(0, speaker.open(&driver, 22050, 16, true, 0, 1));
+    speaker.close();
+    EXPECT_EQ(ZOL_QUALITY_INTERPOLATE, speaker.quality());
+}

@@ -1,5 +1,6 @@
 // Random scenarios rendered by the library's mixer and by the plain frame loop must agree byte
-// for byte, with the same channel states after every block, for every kernel set the CPU runs.
+// for byte, with the same channel states after every block, for every kernel set the CPU runs,
+// in the default mode and in the quality modes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +21,9 @@ class Scenario {
 public:
     static constexpr unsigned int roundsPerOpen = 4;
 
-    explicit Scenario(uint32_t seed) : rng(seed) {}
+    // With qualityModes, each speaker pair starts in a random quality mode and changes it now
+    // and then; without, the default mode throughout.
+    Scenario(uint32_t seed, bool qualityModes) : rng(seed), qualityModes(qualityModes) {}
 
     // Returns an empty string when both sides agree throughout, else what differed.
     std::string run() {
@@ -30,8 +33,11 @@ public:
         const bool stereo = chance(2);
         const unsigned int music = uniform(0, 2);
         const unsigned int sounds = chance(25) ? uniform(200, 300) : uniform(1, 16);
-        for (Side& side : sides)
+        const unsigned int quality = qualityModes ? uniform(1, 3) : 0;
+        for (Side& side : sides) {
+            side.speaker.quality(quality);
             if (side.speaker.open(&side.driver, rate, bits, stereo, music, sounds) != 0) return "open failed";
+        }
 
         // Opening builds tables that cost more than the mixing, so one speaker pair serves a
         // few scenarios in turn.
@@ -140,7 +146,7 @@ private:
         const unsigned int position = uniform(0, 4000);
         const bool flag = chance(2);
         const unsigned int musics = sides[0].speaker.maxChannelMusics();
-        switch (uniform(0, 15)) {
+        switch (uniform(0, qualityModes ? 16 : 15)) {
         case 0: startSound(); break;
         case 1: onBoth([&](zolSpeaker& s) { soundChannel(s, index).stop(); }); break;
         case 2: onBoth([&](zolSpeaker& s) { soundChannel(s, index).pause(); }); break;
@@ -155,6 +161,7 @@ private:
         case 11: onBoth([&](zolSpeaker& s) { s.volumeSounds(value); }); break;
         case 12: onBoth([&](zolSpeaker& s) { flag ? s.pauseSounds() : s.unpauseSounds(); }); break;
         case 13: if (chance(4)) onBoth([&](zolSpeaker& s) { s.stopSounds(); }); break;
+        case 16: onBoth([&](zolSpeaker& s) { s.quality(value % 4); }); break;
         case 14:
             if (musics > 0) {
                 const unsigned int m = uniform(0, musics - 1);
@@ -185,7 +192,9 @@ private:
             const zolSoundChannel& b = soundChannel(sides[1].speaker, i);
             if (zolTestAccess::playState(a) != zolTestAccess::playState(b) ||
                 zolTestAccess::cursor(a) != zolTestAccess::cursor(b) || zolTestAccess::step(a) != zolTestAccess::step(b) ||
-                zolTestAccess::rateChanged(a) != zolTestAccess::rateChanged(b))
+                zolTestAccess::rateChanged(a) != zolTestAccess::rateChanged(b) ||
+                zolTestAccess::fineStep(a) != zolTestAccess::fineStep(b) ||
+                zolTestAccess::fineFraction(a) != zolTestAccess::fineFraction(b))
                 return "sound channel " + std::to_string(i) + " differs (cursor " +
                        std::to_string(zolTestAccess::cursor(a)) + " instead of " +
                        std::to_string(zolTestAccess::cursor(b)) + ")";
@@ -194,6 +203,7 @@ private:
     }
 
     std::mt19937 rng;
+    bool qualityModes;
     Side sides[2];
     std::vector<std::unique_ptr<unsigned char[]>> data;
     std::vector<std::unique_ptr<zolSound>> soundList;
@@ -207,7 +217,16 @@ struct KernelLevel : ::testing::TestWithParam<int> {
 TEST_P(KernelLevel, RandomScenariosMatchTheFrameLoop) {
     if (zolTestAccess::mixerLevel(GetParam()) != GetParam()) GTEST_SKIP() << "this CPU does not run the level";
     for (uint32_t seed = 1; seed <= 2000 / Scenario::roundsPerOpen; ++seed) {
-        Scenario scenario(seed);
+        Scenario scenario(seed, false);
+        const std::string difference = scenario.run();
+        ASSERT_EQ("", difference) << "seed " << seed;
+    }
+}
+
+TEST_P(KernelLevel, QualityModesMatchTheFrameLoop) {
+    if (zolTestAccess::mixerLevel(GetParam()) != GetParam()) GTEST_SKIP() << "this CPU does not run the level";
+    for (uint32_t seed = 1; seed <= 2000 / Scenario::roundsPerOpen; ++seed) {
+        Scenario scenario(seed, true);
         const std::string difference = scenario.run();
         ASSERT_EQ("", difference) << "seed " << seed;
     }
