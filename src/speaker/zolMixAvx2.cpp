@@ -70,6 +70,50 @@ ZOL_TARGET_AVX2 inline void addFrames(__m256i frames, __m256i weightsLeft, __m25
     }
 }
 
+// Extra source frames past the following frame that the quality mode's gathers touch, by format.
+constexpr uint32_t fineGatherSlack[4] = {2, 0, 0, 0};
+
+// The quality mode's eight frames and the ones that follow them, at eight frame indices, as
+// pairs of 16-bit samples: one lane of first holds the first source channel of a frame and of
+// the next frame, one lane of second the same for the second source channel (stereo data).
+template <zolMixSource Source>
+ZOL_TARGET_AVX2 inline void gatherPairs(const unsigned char* data, __m256i frames, __m256i& first, __m256i& second) {
+    const int* base = reinterpret_cast<const int*>(data);
+    const __m256i signs = _mm256_set1_epi32(static_cast<int>(0x80008000u));
+    switch (Source) {
+    case zolSource8Mono: {
+        const __m256i bytes = _mm256_i32gather_epi32(base, frames, 1);
+        const __m256i low = _mm256_and_si256(_mm256_slli_epi32(bytes, 8), _mm256_set1_epi32(0xFF00));
+        const __m256i high = _mm256_and_si256(_mm256_slli_epi32(bytes, 16), _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+        first = _mm256_xor_si256(_mm256_or_si256(low, high), signs);
+        break;
+    }
+    case zolSource8Stereo: {
+        const __m256i bytes = _mm256_i32gather_epi32(base, frames, 2);
+        const __m256i highBytes = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
+        first = _mm256_xor_si256(_mm256_and_si256(_mm256_slli_epi32(bytes, 8), highBytes), signs);
+        second = _mm256_xor_si256(_mm256_and_si256(bytes, highBytes), signs);
+        break;
+    }
+    case zolSource16Mono:
+        first = _mm256_i32gather_epi32(base, frames, 2);
+        break;
+    case zolSource16Stereo:
+    default: {
+        const __m256i frame = _mm256_i32gather_epi32(base, frames, 4);
+        const __m256i next = _mm256_i32gather_epi32(base + 1, frames, 4);
+        first = _mm256_blend_epi16(frame, _mm256_slli_epi32(next, 16), 0xAA);
+        second = _mm256_blend_epi16(_mm256_srli_epi32(frame, 16), next, 0xAA);
+        break;
+    }
+    }
+}
+
+// A pair of 16-bit samples weighted (16384 - w, w): the sample between them, as a low 16 bits.
+ZOL_TARGET_AVX2 inline __m256i interpolate(__m256i pairs, __m256i weights) {
+    return _mm256_srai_epi32(_mm256_madd_epi16(pairs, weights), 14);
+}
+
 // The loops of this set, one per source format and output channel count.
 struct Avx2Loops {
     template <zolMixSource Source, bool StereoOut>
@@ -106,6 +150,57 @@ struct Avx2Loops {
         }
         accumulateFrames<Source, StereoOut>(run, i, g, left, right);
     }
+
+    // Each lane keeps its own 32.32 position as a frame index and a fraction and moves on by
+    // eight steps, the fraction's carry going into the index.
+    template <zolMixSource Source, bool StereoOut>
+    static ZOL_TARGET_AVX2 void accumulateFine(const zolMixFineRun& run, const zolMixGains& g, int32_t* left,
+                                               int32_t* right) {
+        const unsigned int count = run.count;
+        if (count < 8) {
+            accumulateFineFrames<Source, StereoOut>(run, 0, g, left, right);
+            return;
+        }
+        const __m256i weightsLeft = weightPair(g.left0, g.left1);
+        const __m256i weightsRight = weightPair(g.right0, g.right1);
+        const unsigned char* const data = run.data;
+        const uint64_t step = run.step;
+        const uint64_t lastFrame = run.lastFrame;
+        uint64_t position = run.position;
+        alignas(32) uint32_t laneFrames[8];
+        alignas(32) uint32_t laneFractions[8];
+        for (unsigned int lane = 0; lane < 8; ++lane) {
+            const uint64_t p = position + lane * step;
+            laneFrames[lane] = static_cast<uint32_t>(p >> 32);
+            laneFractions[lane] = static_cast<uint32_t>(p);
+        }
+        __m256i frames = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneFrames));
+        __m256i fractions = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneFractions));
+        const uint64_t advance = 8 * step;
+        const __m256i advanceFrames = _mm256_set1_epi32(static_cast<int>((advance >> 32) + 1));
+        const __m256i advanceFraction = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(advance)));
+        const __m256i weightMask = _mm256_set1_epi32(run.weightMask);
+        const __m256i whole = _mm256_set1_epi32(16384);
+        unsigned int i = 0;
+        for (; i + 8 <= count; i += 8, position += advance) {
+            if (((position + 7 * step) >> 32) + 1 + fineGatherSlack[Source] > lastFrame) break;
+            const __m256i w = _mm256_and_si256(_mm256_srli_epi32(fractions, 18), weightMask);
+            const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(whole, w), _mm256_slli_epi32(w, 16));
+            __m256i first, second;
+            gatherPairs<Source>(data, frames, first, second);
+            const __m256i s1 = interpolate(first, weights);
+            const __m256i samples = isStereoSource(Source)
+                                        ? _mm256_blend_epi16(s1, _mm256_slli_epi32(interpolate(second, weights), 16), 0xAA)
+                                        : _mm256_blend_epi16(s1, _mm256_setzero_si256(), 0xAA);
+            addFrames<StereoOut>(samples, weightsLeft, weightsRight, left + i, right + i);
+            // A fraction smaller than what was added to it carried.
+            const __m256i moved = _mm256_add_epi32(fractions, advanceFraction);
+            const __m256i noCarry = _mm256_cmpeq_epi32(_mm256_max_epu32(moved, advanceFraction), moved);
+            frames = _mm256_add_epi32(_mm256_add_epi32(frames, advanceFrames), noCarry);
+            fractions = moved;
+        }
+        accumulateFineFrames<Source, StereoOut>(run, i, g, left, right);
+    }
 };
 
 // Eight stereo frames a step: within each 128-bit lane the packs keep frame order.
@@ -130,6 +225,10 @@ ZOL_TARGET_AVX2 void storeAvx2Stereo16(int32_t* left, int32_t* right, unsigned i
 
 zolAccumulateFn zolAvx2Accumulate(zolMixSource source, bool stereoOut) {
     return zolAccumulateLoop<Avx2Loops>(source, stereoOut);
+}
+
+zolAccumulateFineFn zolAvx2AccumulateFine(zolMixSource source, bool stereoOut) {
+    return zolAccumulateFineLoop<Avx2Loops>(source, stereoOut);
 }
 
 // Only the 16-bit stereo pass gains from the wider registers; the others are those of SSE2.

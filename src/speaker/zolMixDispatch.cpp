@@ -43,7 +43,7 @@ bool cpuRunsAvx2() {
 }
 
 const zolMixKernels sse2 = makeKernels(zolGenericAccumulate, zolGenericAccumulateFine, zolSse2Store);
-const zolMixKernels avx2 = makeKernels(zolAvx2Accumulate, zolGenericAccumulateFine, zolAvx2Store);
+const zolMixKernels avx2 = makeKernels(zolAvx2Accumulate, zolAvx2AccumulateFine, zolAvx2Store);
 // By level; a set the CPU does not run is left out.
 const zolMixKernels* const sets[zolMixLevels] = {&generic, &sse2, cpuRunsAvx2() ? &avx2 : nullptr, nullptr};
 #elif ZOL_MIX_NEON
