@@ -25,6 +25,7 @@ struct ZolVoices {
     std::vector<std::unique_ptr<zolSound>> sounds;
 
     ZolVoices(const Workload& w, unsigned int channels) {
+        speaker.quality(w.quality ? ZOL_QUALITY_BEST : 0);
         speaker.open(&driver, w.outputRate, 16, true, 0, channels);
         for (unsigned int v = 0; v < w.voices; ++v) {
             samples.push_back(sourceSamples(w, v));
@@ -71,7 +72,7 @@ void mixReference(benchmark::State& state, Workload w) {
 // each iteration, so that both see the same machine; the counters are the two costs and their
 // ratio.
 void mixIdle(benchmark::State& state) {
-    const Workload w = {1, 16, 44100, Shape::lockstep};
+    const Workload w = {1, 16, 44100, Shape::lockstep, false};
     ZolVoices one(w, 1);
     ZolVoices many(w, 256);
     std::vector<unsigned char> out(framesPerRender(w) * 4);
@@ -130,9 +131,10 @@ public:
 
 void printTable(const Summary& s, const std::vector<Workload>& workloads, const std::vector<const char*>& peers,
                 const std::string& statistic) {
-    std::printf("\n%s voices: CPU ms per second of audio (%s of repetitions), 16-bit stereo output; x = peer / zol;\n"
+    std::printf("\n%s voices%s: CPU ms per second of audio (%s of repetitions), 16-bit stereo output; x = peer / zol;\n"
                 "ns/v-f = zol's ns per voice-frame, in brackets against the row with a quarter of the voices\n",
-                workloads.front().shape == Shape::drifting ? "Drifting" : "Lockstep", statistic.c_str());
+                workloads.front().shape == Shape::drifting ? "Drifting" : "Lockstep",
+                workloads.front().quality ? ", quality mode (OpenAL Soft: linear resampler)" : "", statistic.c_str());
     std::printf("%-7s %-7s %-6s %-9s %-16s", "source", "output", "voices", "zol", "ns/v-f");
     for (const char* peer : peers) std::printf(" %-20s", peer);
     std::printf("\n");
@@ -142,7 +144,7 @@ void printTable(const Summary& s, const std::vector<Workload>& workloads, const 
     for (const Workload& w : workloads) {
         const double zol = s.msPerAudioSecond(workloadName("zol", w), statistic);
         if (zol <= 0) continue;
-        const Workload quarter = {w.voices / 4, w.sourceBits, w.outputRate, w.shape};
+        const Workload quarter = {w.voices / 4, w.sourceBits, w.outputRate, w.shape, w.quality};
         char growth[16] = "";
         if (s.msPerAudioSecond(workloadName("zol", quarter), statistic) > 0)
             std::snprintf(growth, sizeof growth, "(x%.2f)", nsPerVoiceFrame(w) / nsPerVoiceFrame(quarter));
@@ -180,10 +182,15 @@ benchmark::internal::Benchmark* withStatistics(benchmark::internal::Benchmark* b
 int main(int argc, char** argv) {
     std::vector<Workload> lockstep;
     std::vector<Workload> drifting;
+    std::vector<Workload> quality;
     for (unsigned int bits : {16u, 8u})
         for (unsigned int rate : {44100u, 22050u}) {
-            for (unsigned int voices : {1u, 8u, 32u, 128u}) lockstep.push_back({voices, bits, rate, Shape::lockstep});
-            for (unsigned int voices : {32u, 128u}) drifting.push_back({voices, bits, rate, Shape::drifting});
+            for (unsigned int voices : {1u, 8u, 32u, 128u})
+                lockstep.push_back({voices, bits, rate, Shape::lockstep, false});
+            for (unsigned int voices : {32u, 128u}) {
+                drifting.push_back({voices, bits, rate, Shape::drifting, false});
+                quality.push_back({voices, bits, rate, Shape::drifting, true});
+            }
         }
 
     std::vector<const char*> lockstepPeers = {"reference"};
@@ -206,12 +213,13 @@ int main(int argc, char** argv) {
         registerSdlMixer(w);
 #endif
     }
-    for (const Workload& w : drifting) {
-        registerZol("zol", w);
+    for (const std::vector<Workload>* shape : {&drifting, &quality})
+        for (const Workload& w : *shape) {
+            registerZol("zol", w);
 #ifdef ZOL_BENCH_PEERS
-        registerOpenAl(w);
+            registerOpenAl(w);
 #endif
-    }
+        }
     withStatistics(benchmark::RegisterBenchmark("idle/channels:256-vs-1", mixIdle));
 
     // Repetitions by default: other work on the machine shows up as spread, and the summary
@@ -228,6 +236,7 @@ int main(int argc, char** argv) {
     for (const char* statistic : {"min", "median"}) {
         printTable(summary, lockstep, lockstepPeers, statistic);
         printTable(summary, drifting, driftingPeers, statistic);
+        printTable(summary, quality, driftingPeers, statistic);
     }
     benchmark::Shutdown();
     return 0;

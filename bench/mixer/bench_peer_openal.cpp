@@ -1,5 +1,6 @@
 // OpenAL Soft on the same work: a loopback device rendered on the calling thread, HRTF and the
-// output limiter off, every source on the nearest-sample resampler.
+// output limiter off, every source on the nearest-sample resampler (the linear one for the
+// quality workloads).
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -32,7 +33,10 @@ void mixOpenAl(benchmark::State& state, Workload w) {
     const ALint resamplers = resamplerName ? alGetInteger(AL_NUM_RESAMPLERS_SOFT) : 0;
     for (ALint i = 0; i < resamplers; ++i) {
         const char* name = resamplerName(AL_RESAMPLER_NAME_SOFT, i);
-        if (name && (std::strstr(name, "Nearest") || std::strstr(name, "Point"))) resampler = i;
+        if (!name) continue;
+        const bool wanted = w.quality ? std::strstr(name, "Linear") != nullptr
+                                      : std::strstr(name, "Nearest") || std::strstr(name, "Point");
+        if (wanted) resampler = i;
     }
 
     std::vector<ALuint> buffers(w.voices), sources(w.voices);

@@ -2,7 +2,8 @@
 // 22050 Hz sound, each with its own volume and pan, mixed to 16-bit stereo. In the lockstep
 // shape every voice plays one second of its own sound in steps of 1024 frames; in the drifting
 // shape voice i plays 22050 + 13 x i frames, so the loops wrap at different frames, in blocks
-// of about 30 ms as the refill thread renders them.
+// of about 30 ms as the refill thread renders them. With quality, zol mixes in its quality mode
+// (exact pitch, linear interpolation) and OpenAL Soft uses its linear resampler.
 #ifndef ZOL_BENCH_WORKLOAD_HPP
 #define ZOL_BENCH_WORKLOAD_HPP
 
@@ -19,6 +20,7 @@ struct Workload {
     unsigned int sourceBits; // 8 or 16
     unsigned int outputRate;
     Shape shape;
+    bool quality;
 };
 
 constexpr unsigned int sourceRate = 22050;
@@ -56,8 +58,8 @@ inline std::vector<unsigned char> sourceSamples(const Workload& w, unsigned int 
 }
 
 inline std::string workloadName(const char* engine, const Workload& w) {
-    return std::string(engine) + (w.shape == Shape::drifting ? "/drifting/" : "/") + std::to_string(w.sourceBits) +
-           "bit/" + std::to_string(w.outputRate) + "Hz/voices:" + std::to_string(w.voices);
+    return std::string(engine) + (w.shape == Shape::drifting ? "/drifting/" : "/") + (w.quality ? "quality/" : "") +
+           std::to_string(w.sourceBits) + "bit/" + std::to_string(w.outputRate) + "Hz/voices:" + std::to_string(w.voices);
 }
 
 // Records how much audio one iteration of a benchmark produces, for the summary.
