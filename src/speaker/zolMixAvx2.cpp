@@ -73,9 +73,24 @@ ZOL_TARGET_AVX2 inline void addFrames(__m256i frames, __m256i weightsLeft, __m25
 // Extra source frames past the following frame that the quality mode's gathers touch, by format.
 constexpr uint32_t fineGatherSlack[4] = {2, 0, 0, 0};
 
-// The quality mode's eight frames and the ones that follow them, at eight frame indices, as
+// Frames and the frames that follow them, one lane each as from loadWindow, regrouped as
 // pairs of 16-bit samples: one lane of first holds the first source channel of a frame and of
 // the next frame, one lane of second the same for the second source channel (stereo data).
+ZOL_TARGET_AVX2 inline void pairUp(__m256i frame, __m256i next, __m256i& first, __m256i& second) {
+    first = _mm256_blend_epi16(frame, _mm256_slli_epi32(next, 16), 0xAA);
+    second = _mm256_blend_epi16(_mm256_srli_epi32(frame, 16), next, 0xAA);
+}
+
+// The quality mode's pairs for eight frames that lie within the eight from base on, at lanes
+// frames past it, from two windows: the second reads frame base + 8.
+template <zolMixSource Source>
+ZOL_TARGET_AVX2 inline void windowPairs(const unsigned char* data, uint32_t base, __m256i lanes, __m256i& first,
+                                        __m256i& second) {
+    pairUp(_mm256_permutevar8x32_epi32(loadWindow<Source>(data, base), lanes),
+           _mm256_permutevar8x32_epi32(loadWindow<Source>(data, base + 1), lanes), first, second);
+}
+
+// The same pairs at eight arbitrary frame indices.
 template <zolMixSource Source>
 ZOL_TARGET_AVX2 inline void gatherPairs(const unsigned char* data, __m256i frames, __m256i& first, __m256i& second) {
     const int* base = reinterpret_cast<const int*>(data);
@@ -100,10 +115,7 @@ ZOL_TARGET_AVX2 inline void gatherPairs(const unsigned char* data, __m256i frame
         break;
     case zolSource16Stereo:
     default: {
-        const __m256i frame = _mm256_i32gather_epi32(base, frames, 4);
-        const __m256i next = _mm256_i32gather_epi32(base + 1, frames, 4);
-        first = _mm256_blend_epi16(frame, _mm256_slli_epi32(next, 16), 0xAA);
-        second = _mm256_blend_epi16(_mm256_srli_epi32(frame, 16), next, 0xAA);
+        pairUp(_mm256_i32gather_epi32(base, frames, 4), _mm256_i32gather_epi32(base + 1, frames, 4), first, second);
         break;
     }
     }
@@ -152,7 +164,8 @@ struct Avx2Loops {
     }
 
     // Each lane keeps its own 32.32 position as a frame index and a fraction and moves on by
-    // eight steps, the fraction's carry going into the index.
+    // eight steps, the fraction's carry going into the index. Steps up to one frame read two
+    // windows, larger ones gather.
     template <zolMixSource Source, bool StereoOut>
     static ZOL_TARGET_AVX2 void accumulateFine(const zolMixFineRun& run, const zolMixGains& g, int32_t* left,
                                                int32_t* right) {
@@ -181,13 +194,21 @@ struct Avx2Loops {
         const __m256i advanceFraction = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(advance)));
         const __m256i weightMask = _mm256_set1_epi32(run.weightMask);
         const __m256i whole = _mm256_set1_epi32(16384);
+        const bool windowed = step <= (1ull << 32);
         unsigned int i = 0;
         for (; i + 8 <= count; i += 8, position += advance) {
-            if (((position + 7 * step) >> 32) + 1 + fineGatherSlack[Source] > lastFrame) break;
+            __m256i first, second;
+            if (windowed) {
+                const uint32_t base = static_cast<uint32_t>(position >> 32);
+                if (base + 8ull > lastFrame) break;
+                windowPairs<Source>(data, base, _mm256_sub_epi32(frames, _mm256_set1_epi32(static_cast<int>(base))),
+                                    first, second);
+            } else {
+                if (((position + 7 * step) >> 32) + 1 + fineGatherSlack[Source] > lastFrame) break;
+                gatherPairs<Source>(data, frames, first, second);
+            }
             const __m256i w = _mm256_and_si256(_mm256_srli_epi32(fractions, 18), weightMask);
             const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(whole, w), _mm256_slli_epi32(w, 16));
-            __m256i first, second;
-            gatherPairs<Source>(data, frames, first, second);
             const __m256i s1 = interpolate(first, weights);
             const __m256i samples = isStereoSource(Source)
                                         ? _mm256_blend_epi16(s1, _mm256_slli_epi32(interpolate(second, weights), 16), 0xAA)
