@@ -55,6 +55,10 @@ protected:
     const unsigned char* sampleStart[sampleSlots]; // null when empty or lying past the image
     size_t moduleSize;                              // bytes of moduleData, the bound of every sample
     const zolMusic* music;                          // what the current or last playback started
+    // The song as started, kept after stop, so that a stopped channel's position and length
+    // never read the module: the host may have unloaded it by then.
+    std::atomic<unsigned int> songLength;      // as stored, may exceed the order table
+    unsigned char orderTable[128];             // written and read under the driver's lock
 
 private:
     zolMusicChannel();

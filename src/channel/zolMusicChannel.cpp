@@ -1,6 +1,7 @@
 #include "zolMusicChannel.hpp"
 
-#include "asset/zolModHeader.hpp"
+#include <string.h>
+
 #include "channel/zolVolumeScale.hpp"
 #include "zolDriver.hpp"
 
@@ -11,7 +12,8 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 zolMusicChannel::zolMusicChannel()
     : moduleData(nullptr), patternData(nullptr), trackCount(0), currentPattern(0), rowOffset(0),
       currentOrder(0), restartOrder(0), trackVolume(), trackMixVolume(), trackPan(), sampleLength(),
-      sampleLoopStart(), sampleLoopLength(), sampleVolume(), sampleFinetune(), sampleStart(), moduleSize(0), music(nullptr) {
+      sampleLoopStart(), sampleLoopLength(), sampleVolume(), sampleFinetune(), sampleStart(), moduleSize(0), music(nullptr),
+      songLength(0), orderTable() {
     // A track plays at full volume until something sets it otherwise.
     for (unsigned int& v : trackVolume) v = 64;
 }
@@ -44,6 +46,8 @@ zolMusicChannel& zolMusicChannel::operator=(const zolMusicChannel& other) {
     }
     moduleSize = other.moduleSize;
     music = other.music;
+    songLength.store(other.songLength.load(relaxed), relaxed);
+    memcpy(orderTable, other.orderTable, sizeof orderTable);
     return *this;
 }
 
@@ -70,13 +74,14 @@ void zolMusicChannel::pan(unsigned int p) {
 }
 
 void zolMusicChannel::position(unsigned int pos) {
-    const unsigned char* module = moduleData.load(relaxed);
-    if (!module) return;
+    if (!moduleData.load(relaxed)) return;
     const unsigned int order = pos >> 6;
-    if (order >= zolModHeader::usableSongLength(module)) return;
+    const unsigned int stored = songLength.load(relaxed);
+    const unsigned int usable = stored < sizeof orderTable ? stored : sizeof orderTable;
+    if (order >= usable) return;
     mixLock->enterCriticalSection();
     currentOrder.store(order, relaxed);
-    currentPattern.store(zolModHeader::order(module, order), relaxed);
+    currentPattern.store(orderTable[order], relaxed);
     rowOffset.store((pos & 63) * trackCount.load(relaxed), relaxed);
     mixLock->leaveCriticalSection();
 }
@@ -88,7 +93,6 @@ unsigned int zolMusicChannel::position() {
 }
 
 unsigned int zolMusicChannel::length() {
-    const unsigned char* module = moduleData.load(relaxed);
-    if (!module) return 0;
-    return zolModHeader::songLength(module) * 64u;
+    if (!moduleData.load(relaxed)) return 0;
+    return songLength.load(relaxed) * 64u;
 }

@@ -1,5 +1,7 @@
 #include "zolSpeaker.hpp"
 
+#include <string.h>
+
 #include "asset/zolModHeader.hpp"
 #include "zolMusic.hpp"
 #include "zolMusicChannel.hpp"
@@ -69,6 +71,8 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     channel.currentOrder.store(0, relaxed);
     channel.rowOffset.store(0, relaxed);
     channel.currentPattern.store(zolModHeader::order(image, 0), relaxed);
+    channel.songLength.store(zolModHeader::songLength(image), relaxed);
+    memcpy(channel.orderTable, image + zolModHeader::orderTableOffset, zolModHeader::orderTableEntries);
     // The restart order must name an entry of the order table that the song uses.
     const unsigned int restart = zolModHeader::restartPosition(image);
     const bool restartInSong = restart != restartMeansStart && restart < zolModHeader::usableSongLength(image);

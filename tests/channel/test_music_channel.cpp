@@ -74,6 +74,28 @@ TEST_F(MusicChannel, PositionCountsOrdersOfSixtyFourRows) {
     }
 }
 
+// A host stops the channel, unloads the module, and still asks the channel where it stood:
+// nothing may read the freed image (AddressSanitizer sees it).
+TEST_F(MusicChannel, StoppedChannelOutlivesItsModule) {
+    ModSpec spec;
+    spec.songLength = 3;
+    spec.orders = {4, 2, 7};
+    spec.patterns = 1;
+    const std::vector<unsigned char> image = buildMod(spec);
+    zolMusic* music = new zolMusic;
+    ASSERT_EQ(music->load(const_cast<unsigned char*>(image.data()), static_cast<unsigned int>(image.size()), ZOL_LOAD_COPY), ZOL_OK);
+    ASSERT_EQ(speaker.playMusic(music, ZOL_PLAY_ANY_CHANNEL), 0);
+    zolMusicChannel& c = channel(0);
+    c.stop();
+    delete music;
+    EXPECT_EQ(c.length(), 192u);
+    c.position(2 * 64 + 5);
+    EXPECT_EQ(c.position(), 2u * 64 + 5);
+    EXPECT_EQ(zolTestAccess::currentPattern(c), 7u);
+    c.position(3 * 64); // past the song: stays
+    EXPECT_EQ(c.position(), 2u * 64 + 5);
+}
+
 TEST_F(MusicChannel, SongLengthsAtTheEdges) {
     std::vector<unsigned int> orders(128, 1);
     orders[127] = 7;
