@@ -1,6 +1,7 @@
 #include "zolSpeaker.hpp"
 
 #include <stdint.h>
+#include <string.h>
 
 #include "channel/zolModReplay.hpp"
 
@@ -171,10 +172,19 @@ unsigned int zolSpeaker::findBestNoteIndex(unsigned int period) {
 }
 
 void zolSpeaker::createTables(unsigned int rate) {
-    noteIndexTable[0] = static_cast<unsigned short>(findBestNoteIndex(0));
+    // The note of a period does not depend on the rate: searched once, copied on every open.
+    struct NoteIndexes {
+        unsigned short index[periodCount];
+    };
+    static const NoteIndexes notes = [this] {
+        NoteIndexes found;
+        for (unsigned int period = 0; period < periodCount; ++period)
+            found.index[period] = static_cast<unsigned short>(findBestNoteIndex(period));
+        return found;
+    }();
+    memcpy(noteIndexTable, notes.index, sizeof noteIndexTable);
     stepTable[0] = 0;
     for (unsigned int period = 1; period < periodCount; ++period) {
-        noteIndexTable[period] = static_cast<unsigned short>(findBestNoteIndex(period));
         // The playback rate of the period for a 7159090 Hz clock, over the output rate, in 20.12.
         const uint64_t hz = 7159090ull / (2ull * period);
         stepTable[period] = static_cast<uint32_t>((hz << 12) / rate);
