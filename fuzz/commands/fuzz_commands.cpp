@@ -1,0 +1,449 @@
+// Contract: any sequence of calls through the C interface that keeps its rules (a sound or a
+// module is not unloaded while a channel plays it) crashes nothing, leaks nothing, trips no
+// sanitizer, and every call returns one of the codes zol.h documents for it.
+//
+// The input is a little program: each instruction is an opcode byte followed by its operand
+// bytes; a program that runs out of bytes reads zeros. The speaker renders into a render driver
+// on this thread, so a program always does the same thing. To add a command, add a function
+// and its row to the instruction table at the end of this file.
+#include <dirent.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "zol.h"
+
+namespace {
+
+void require(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+bool isLoadResult(int result) {
+    return result == ZOL_OK || result == ZOL_ERROR_NO_MEMORY || result == ZOL_ERROR_UNSUPPORTED ||
+           result == ZOL_ERROR_NOT_FOUND || result == ZOL_ERROR_MALFORMED;
+}
+
+struct Fixture {
+    std::string path;
+    std::vector<unsigned char> bytes;
+};
+
+// Every file of a folder whose name ends in one of the suffixes, sorted by name, so that an
+// input picks the same fixture on every machine.
+std::vector<Fixture> readFixtures(const char* folder, std::initializer_list<const char*> suffixes) {
+    std::vector<Fixture> fixtures;
+    DIR* dir = opendir(folder);
+    require(dir != nullptr);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        bool wanted = false;
+        for (const char* suffix : suffixes) {
+            const size_t length = strlen(suffix);
+            wanted = wanted || (name.size() > length && name.compare(name.size() - length, length, suffix) == 0);
+        }
+        if (!wanted) continue;
+        Fixture fixture;
+        fixture.path = std::string(folder) + "/" + name;
+        FILE* file = fopen(fixture.path.c_str(), "rb");
+        require(file != nullptr);
+        unsigned char chunk[4096];
+        size_t count;
+        while ((count = fread(chunk, 1, sizeof chunk, file)) > 0) fixture.bytes.insert(fixture.bytes.end(), chunk, chunk + count);
+        fclose(file);
+        fixtures.push_back(fixture);
+    }
+    closedir(dir);
+    std::sort(fixtures.begin(), fixtures.end(), [](const Fixture& a, const Fixture& b) { return a.path < b.path; });
+    require(!fixtures.empty());
+    return fixtures;
+}
+
+const std::vector<Fixture>& soundFixtures() {
+    static const std::vector<Fixture> fixtures = readFixtures(ZOL_FUZZ_SOUND_FIXTURES, {".wav"});
+    return fixtures;
+}
+
+const std::vector<Fixture>& musicFixtures() {
+    static const std::vector<Fixture> fixtures = readFixtures(ZOL_FUZZ_MUSIC_FIXTURES, {".mod", ".bin"});
+    return fixtures;
+}
+
+class Program {
+public:
+    Program(const uint8_t* bytes, size_t count) : data(bytes), size(count), at(0) {}
+    bool done() const { return at >= size; }
+    unsigned int byte() { return at < size ? data[at++] : 0u; }
+    unsigned int word() { return byte() | byte() << 8; }
+    unsigned int quad() { return word() | word() << 16; }
+
+private:
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+constexpr unsigned int soundSlots = 4;
+constexpr unsigned int musicSlots = 2;
+constexpr int unbound = -1;
+// Rendering is the slow part: a program mixes at most this much, so that every input stays fast.
+constexpr size_t renderBudget = 256 * 1024;
+
+struct Machine {
+    Machine() : driver(zolRenderDriver_create()), speaker(zolSpeaker_create()), open(false), suspended(false),
+                musicCount(0), soundCount(0), rendered(0) {
+        require(driver && speaker);
+        for (zolSound*& sound : sounds) require((sound = zolSound_create()) != nullptr);
+        for (zolMusic*& music : musics) require((music = zolMusic_create()) != nullptr);
+    }
+    ~Machine() {
+        zolSpeaker_destroy(speaker);
+        for (zolSound* sound : sounds) zolSound_destroy(sound);
+        for (zolMusic* music : musics) zolMusic_destroy(music);
+        zolRenderDriver_destroy(driver);
+    }
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    unsigned int channelCount() const { return musicCount + soundCount; }
+    bool isMusicChannel(unsigned int number) const { return number < musicCount; }
+
+    // A channel keeps the asset its last start bound; stopping every such channel is how this
+    // program keeps the rule that an asset outlives its playbacks.
+    void stopChannelsOf(int slot, bool music) {
+        for (unsigned int number = 0; number < channelCount(); ++number) {
+            if (binding[number] != slot || isMusicChannel(number) != music) continue;
+            zolChannel* channel = zolSpeaker_channel(speaker, static_cast<int>(number));
+            require(channel != nullptr);
+            zolChannel_stop(channel);
+            require(!zolChannel_playing(channel) && !zolChannel_paused(channel));
+        }
+    }
+
+    // Sound channels that have not been stopped (of one slot, or of all): what playback limits count.
+    unsigned int busyChannelsOf(int slot) {
+        unsigned int busy = 0;
+        for (unsigned int number = musicCount; number < channelCount(); ++number) {
+            if (slot != unbound && binding[number] != slot) continue;
+            zolChannel* channel = zolSpeaker_channel(speaker, static_cast<int>(number));
+            if (zolChannel_playing(channel) || zolChannel_paused(channel)) ++busy;
+        }
+        return busy;
+    }
+    unsigned int busyChannels() { return busyChannelsOf(unbound); }
+
+    zolRenderDriver* driver;
+    zolSpeaker* speaker;
+    zolSound* sounds[soundSlots];
+    zolMusic* musics[musicSlots];
+    bool open;
+    bool suspended;
+    unsigned int musicCount;
+    unsigned int soundCount;
+    std::vector<int> binding; // per global channel number: the slot its last start bound
+    size_t rendered;
+    std::vector<unsigned char> block;
+};
+
+unsigned int pickRate(Program& program) {
+    static const unsigned int rates[] = {8000, 11025, 22050, 44100, 48000, 1, 4000, 96000, 192000};
+    const unsigned int choice = program.byte();
+    if (choice < sizeof rates / sizeof rates[0]) return rates[choice];
+    // Now and then any rate at all, up to 16 million Hz.
+    return choice == 0xFF ? program.word() | program.byte() << 16 : rates[choice % 5];
+}
+
+void closeSpeaker(Machine& m) {
+    require(zolSpeaker_close(m.speaker) == ZOL_OK);
+    require(zolSpeaker_channel(m.speaker, 0) == nullptr);
+    require(zolSpeaker_maxChannelMusics(m.speaker) == 0 && zolSpeaker_maxChannelSounds(m.speaker) == 0);
+    m.open = false;
+    m.musicCount = m.soundCount = 0;
+    m.binding.clear();
+}
+
+// Opens the speaker, closing it first when it is open: pool sizes up to 4 music channels and
+// 71 sound channels (more than one 64-channel word of the started set).
+void openSpeaker(Machine& m, Program& program) {
+    if (m.open) closeSpeaker(m);
+    const unsigned int rate = pickRate(program);
+    const unsigned int shape = program.byte();
+    const unsigned int bits = (shape & 1) ? 8 : 16;
+    const bool stereo = (shape & 2) != 0;
+    const unsigned int musics = (shape >> 2) % 5;
+    const unsigned int sounds = program.byte() % 72;
+    const int result = zolSpeaker_openDriver(m.speaker, zolRenderDriver_driver(m.driver), rate, bits, stereo, musics, sounds);
+    require(result == ZOL_OK || result == ZOL_ERROR_INVALID || result == ZOL_ERROR_NO_MEMORY);
+    if (result != ZOL_OK) return;
+    require(zolSpeaker_maxChannelMusics(m.speaker) == musics && zolSpeaker_maxChannelSounds(m.speaker) == sounds);
+    require(zolSpeaker_getVolumeSounds(m.speaker) == 64 && zolSpeaker_getVolumeMusics(m.speaker) == 64);
+    m.open = true;
+    m.suspended = false;
+    m.musicCount = musics;
+    m.soundCount = sounds;
+    m.binding.assign(musics + sounds, unbound);
+}
+
+void setBufferLength(Machine& m, Program& program) {
+    const int ms = static_cast<int>(program.word()) - 1000;
+    const int result = zolSpeaker_setBufferLength(m.speaker, ms);
+    if (m.open) require(result == ZOL_ERROR_ALREADY_OPEN);
+    else require(result == (ms < 0 ? ZOL_ERROR_NEGATIVE_LENGTH : ZOL_OK));
+}
+
+// Loads a fixture into a sound slot, from its file or from memory; one choice in eight names a
+// file that does not exist.
+void loadSound(Machine& m, Program& program) {
+    const unsigned int slot = program.byte() % soundSlots;
+    const unsigned int how = program.byte();
+    const Fixture& fixture = soundFixtures()[program.byte() % soundFixtures().size()];
+    m.stopChannelsOf(static_cast<int>(slot), false);
+    int result;
+    if (how % 8 == 7) {
+        result = zolSound_loadFileUtf8(m.sounds[slot], "/nonexistent/zol/fuzz.wav");
+        require(result == ZOL_ERROR_NOT_FOUND);
+    } else if (how & 1) {
+        result = zolSound_loadFileUtf8(m.sounds[slot], fixture.path.c_str());
+    } else {
+        result = zolSound_loadMemory(m.sounds[slot], fixture.bytes.data(), static_cast<unsigned int>(fixture.bytes.size()), how >> 1);
+    }
+    require(isLoadResult(result));
+    require(zolSound_loaded(m.sounds[slot]) == (result == ZOL_OK));
+    if (result == ZOL_OK) {
+        require(zolSound_bits(m.sounds[slot]) == 8 || zolSound_bits(m.sounds[slot]) == 16);
+        require(zolSound_channels(m.sounds[slot]) == 1 || zolSound_channels(m.sounds[slot]) == 2);
+    }
+}
+
+void unloadSound(Machine& m, Program& program) {
+    const unsigned int slot = program.byte() % soundSlots;
+    m.stopChannelsOf(static_cast<int>(slot), false);
+    zolSound_destroy(m.sounds[slot]);
+    require((m.sounds[slot] = zolSound_create()) != nullptr);
+}
+
+void loadMusic(Machine& m, Program& program) {
+    const unsigned int slot = program.byte() % musicSlots;
+    const unsigned int how = program.byte();
+    const Fixture& fixture = musicFixtures()[program.byte() % musicFixtures().size()];
+    m.stopChannelsOf(static_cast<int>(slot), true);
+    const int result = (how & 1) ? zolMusic_loadFileUtf8(m.musics[slot], fixture.path.c_str())
+                                 : zolMusic_loadMemory(m.musics[slot], fixture.bytes.data(),
+                                                       static_cast<unsigned int>(fixture.bytes.size()), how >> 1);
+    require(isLoadResult(result) && result != ZOL_ERROR_NOT_FOUND);
+    require(zolMusic_loaded(m.musics[slot]) == (result == ZOL_OK));
+}
+
+void unloadMusic(Machine& m, Program& program) {
+    const unsigned int slot = program.byte() % musicSlots;
+    m.stopChannelsOf(static_cast<int>(slot), true);
+    zolMusic_destroy(m.musics[slot]);
+    require((m.musics[slot] = zolMusic_create()) != nullptr);
+}
+
+// The settings a sound's next playback starts from.
+void setSound(Machine& m, Program& program) {
+    zolSound* sound = m.sounds[program.byte() % soundSlots];
+    const unsigned int which = program.byte();
+    const unsigned int value = program.word();
+    switch (which % 7) {
+    case 0: zolSound_setVolume(sound, value % 80); break;
+    case 1: zolSound_setFadeout(sound, value); break;
+    case 2: zolSound_setFrequency(sound, value * 4); break;
+    case 3: zolSound_setSpeed(sound, value % 1024); break;
+    case 4:
+        zolSound_setLoop(sound, value & 1);
+        require(zolSound_getLoop(sound) == ((value & 1) != 0));
+        break;
+    case 5: zolSound_setPan(sound, value % 300); break;
+    default:
+        zolSound_setMaxplaybacks(sound, static_cast<int>(value % 6) - 1);
+        require(zolSound_getMaxplaybacks(sound) == static_cast<int>(value % 6) - 1);
+        break;
+    }
+}
+
+void setMusic(Machine& m, Program& program) {
+    zolMusic* music = m.musics[program.byte() % musicSlots];
+    const unsigned int which = program.byte();
+    const unsigned int value = program.word();
+    switch (which % 5) {
+    case 0: zolMusic_setVolume(music, value % 80); break;
+    case 1: zolMusic_setFrequency(music, value * 4); break;
+    case 2: zolMusic_setSpeed(music, value % 1024); break;
+    case 3:
+        zolMusic_setLoop(music, value & 1);
+        require(zolMusic_getLoop(music) == ((value & 1) != 0));
+        break;
+    default: zolMusic_setPan(music, value % 300); break;
+    }
+}
+
+// The flags byte picks any channel or one pool index (sometimes past the pool), and paused.
+unsigned int playFlags(Program& program, unsigned int poolSize) {
+    const unsigned int choice = program.byte();
+    unsigned int flags = (choice & 1) ? ZOL_PLAY_ANY_CHANNEL : (choice >> 2) % (poolSize + 2);
+    if (choice & 2) flags |= ZOL_PLAY_PAUSED;
+    return flags;
+}
+
+void playSound(Machine& m, Program& program) {
+    const unsigned int slot = program.byte() % soundSlots;
+    zolSound* sound = m.sounds[slot];
+    const unsigned int fade = program.byte();
+    const unsigned int flags = playFlags(program, m.soundCount);
+    const int result = (fade & 1) ? zolSpeaker_playSoundFadeIn(m.speaker, sound, flags, fade >> 1)
+                                  : zolSpeaker_playSound(m.speaker, sound, flags);
+    if (result == ZOL_ERROR_REFUSED) return;
+    require(m.open && zolSound_loaded(sound));
+    require(result >= static_cast<int>(m.musicCount) && result < static_cast<int>(m.channelCount()));
+    if (!(flags & ZOL_PLAY_ANY_CHANNEL)) require(static_cast<unsigned int>(result) == m.musicCount + (flags & ZOL_PLAY_CHANNEL_MASK));
+    m.binding[static_cast<unsigned int>(result)] = static_cast<int>(slot);
+    zolChannel* channel = zolSpeaker_channel(m.speaker, result);
+    require(channel != nullptr);
+    require(zolChannel_paused(channel) == ((flags & ZOL_PLAY_PAUSED) != 0));
+    // The limit counts this sound's busy channels on a free choice, but every busy channel on
+    // an explicit one, where a start on an idle pool is always accepted.
+    const int limit = zolSound_getMaxplaybacks(sound);
+    if (limit >= 0 && (flags & ZOL_PLAY_ANY_CHANNEL)) require(m.busyChannelsOf(static_cast<int>(slot)) <= static_cast<unsigned int>(limit));
+    if (limit >= 0 && !(flags & ZOL_PLAY_ANY_CHANNEL)) require(m.busyChannels() <= std::max(1u, static_cast<unsigned int>(limit)));
+}
+
+void playMusic(Machine& m, Program& program) {
+    const unsigned int slot = program.byte() % musicSlots;
+    const unsigned int flags = playFlags(program, m.musicCount);
+    const int result = zolSpeaker_playMusic(m.speaker, m.musics[slot], flags);
+    if (result == ZOL_ERROR_REFUSED) return;
+    require(m.open && zolMusic_loaded(m.musics[slot]));
+    require(result >= 0 && result < static_cast<int>(m.musicCount));
+    if (!(flags & ZOL_PLAY_ANY_CHANNEL)) require(static_cast<unsigned int>(result) == (flags & ZOL_PLAY_CHANNEL_MASK));
+    m.binding[static_cast<unsigned int>(result)] = static_cast<int>(slot);
+}
+
+// One command on one channel, the number sometimes past the pools (no channel there).
+void steerChannel(Machine& m, Program& program) {
+    const unsigned int number = program.byte() % (m.channelCount() + 2);
+    const unsigned int which = program.byte();
+    const unsigned int value = program.quad();
+    zolChannel* channel = zolSpeaker_channel(m.speaker, static_cast<int>(number));
+    require((channel != nullptr) == (number < m.channelCount()));
+    if (!channel) return;
+    switch (which % 14) {
+    case 0:
+        zolChannel_stop(channel);
+        require(!zolChannel_playing(channel) && !zolChannel_paused(channel));
+        break;
+    case 1: zolChannel_pause(channel); break;
+    case 2: zolChannel_resume(channel); break;
+    case 3: zolChannel_setVolume(channel, value % 100); break;
+    case 4: zolChannel_setPan(channel, value % 300); break;
+    case 5: zolChannel_setSpeed(channel, value % 2048); break;
+    case 6: zolChannel_setFrequency(channel, value % 400000); break;
+    case 7: zolChannel_setLoop(channel, value & 1); break;
+    case 8: zolChannel_setPosition(channel, value); break;
+    case 9: {
+        // A position inside the channel's length, where a seek lands.
+        const unsigned int length = zolChannel_length(channel);
+        zolChannel_setPosition(channel, length ? value % length : 0);
+        break;
+    }
+    case 10: zolChannel_setFadeout(channel, value % 1000); break;
+    case 11: zolChannel_setFadein(channel, 0); break;
+    case 12: zolChannel_getPosition(channel); break;
+    default: zolChannel_getFrequency(channel); zolChannel_getSpeed(channel); break;
+    }
+    require(zolChannel_getVolume(channel) <= 64);
+    require(zolChannel_getPan(channel) <= 255);
+    require(!(zolChannel_playing(channel) && zolChannel_paused(channel)));
+}
+
+void groupCommand(Machine& m, Program& program) {
+    const unsigned int which = program.byte();
+    const unsigned int value = program.byte();
+    switch (which % 10) {
+    case 0:
+        zolSpeaker_stopSounds(m.speaker);
+        require(zolSpeaker_playingChannelSounds(m.speaker) == 0);
+        break;
+    case 1: zolSpeaker_pauseSounds(m.speaker); break;
+    case 2: zolSpeaker_unpauseSounds(m.speaker); break;
+    case 3:
+        zolSpeaker_stopMusics(m.speaker);
+        require(zolSpeaker_playingChannelMusics(m.speaker) == 0);
+        break;
+    case 4: zolSpeaker_pauseMusics(m.speaker); break;
+    case 5: zolSpeaker_unpauseMusics(m.speaker); break;
+    case 6:
+        zolSpeaker_setVolumeSounds(m.speaker, value);
+        require(zolSpeaker_getVolumeSounds(m.speaker) == std::min(value, 64u) || !m.open);
+        break;
+    case 7:
+        zolSpeaker_setVolumeMusics(m.speaker, value);
+        require(zolSpeaker_getVolumeMusics(m.speaker) == std::min(value, 64u) || !m.open);
+        break;
+    case 8:
+        zolSpeaker_suspend(m.speaker);
+        m.suspended = m.open;
+        break;
+    default:
+        zolSpeaker_resume(m.speaker);
+        m.suspended = false;
+        break;
+    }
+}
+
+// Mixes one block; the size is a multiple of 8 up to 8 KB, or now and then a count the driver
+// must refuse without touching the buffer.
+void render(Machine& m, Program& program) {
+    const unsigned int choice = program.word();
+    const int bytes = (choice & 0x8000) ? static_cast<int>(choice % 64) - 8 : static_cast<int>(choice % 1025) * 8;
+    if (m.rendered > renderBudget) return;
+    m.rendered += static_cast<size_t>(std::max(bytes, 0));
+    const unsigned char fill = 0xA5;
+    m.block.assign(static_cast<size_t>(std::max(bytes, 0)) + 1, fill);
+    const int result = zolRenderDriver_render(m.driver, m.block.data(), bytes);
+    require(m.block.back() == fill);
+    if (!m.open) {
+        require(result == ZOL_ERROR_NOT_OPEN);
+    } else if (bytes < 0 || bytes % 8 != 0) {
+        require(result == ZOL_ERROR_INVALID);
+        require(std::all_of(m.block.begin(), m.block.end(), [&](unsigned char b) { return b == fill; }));
+    } else {
+        require(result == (m.suspended ? 1 : ZOL_OK));
+    }
+}
+
+void query(Machine& m, Program& program) {
+    const unsigned int slot = program.byte();
+    const unsigned int sounds = zolSpeaker_playingChannelSounds(m.speaker);
+    const unsigned int musics = zolSpeaker_playingChannelMusics(m.speaker);
+    require(sounds <= m.soundCount && musics <= m.musicCount);
+    require(zolSpeaker_playingSoundInstance(m.speaker, m.sounds[slot % soundSlots]) <= sounds);
+    require(zolSpeaker_playingMusicInstance(m.speaker, m.musics[slot % musicSlots]) <= musics);
+}
+
+using Instruction = void (*)(Machine&, Program&);
+const Instruction instructions[] = {
+    openSpeaker, setBufferLength, loadSound, unloadSound, loadMusic,    unloadMusic, setSound,
+    setMusic,    playSound,       playMusic, steerChannel, steerChannel, groupCommand, render,
+    render,      query,
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Program program(data, size);
+    Machine machine;
+    openSpeaker(machine, program);
+    while (!program.done()) instructions[program.byte() % (sizeof instructions / sizeof instructions[0])](machine, program);
+    // Closing and opening again must work after whatever the program did.
+    closeSpeaker(machine);
+    Program reopen(data, size);
+    openSpeaker(machine, reopen);
+    return 0;
+}

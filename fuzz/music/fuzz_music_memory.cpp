@@ -1,0 +1,80 @@
+// Contract: no input, loaded borrowed or copied, makes the memory loader or a music start
+// read outside the image or form a sample pointer past it; the started channel's position
+// set and get agree inside the song, and its volume and pan stay in range.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <initializer_list>
+
+#include "zolFuzzPlayback.hpp"
+#include "zolTestAccess.hpp"
+
+using zolFuzz::require;
+
+namespace {
+
+zolSpeaker& openSpeaker() {
+    static zolRenderDriver driver;
+    static zolSpeaker speaker;
+    static const bool opened = speaker.open(&driver, 8000, 16, true, 1, 0) == ZOL_OK;
+    require(opened);
+    return speaker;
+}
+
+void exercise(zolSpeaker& speaker, zolMusic& music, const uint8_t* control) {
+    if (speaker.playMusic(&music, ZOL_PLAY_ANY_CHANNEL) != 0) return;
+    zolMusicChannel& channel = *zolTestAccess::musicChannel(speaker, 0);
+    const unsigned char* image = zolTestAccess::moduleData(music);
+    const size_t size = zolTestAccess::moduleSize(music);
+    for (unsigned int k = 0; k < zolMusicChannel::sampleSlots; ++k) {
+        const unsigned char* start = zolTestAccess::sampleStart(channel, k);
+        require(!start || (start >= image && start < image + size));
+    }
+    const unsigned int songLength = music.songLength();
+    const unsigned int usable = songLength > 128 ? 128 : songLength;
+    require(channel.length() == songLength * 64);
+    require(channel.position() == 0);
+    const unsigned int positions[] = {control[0] * 64u + control[1] % 64, control[2] * 65536u + control[3], 0, 0xFFFFFFFFu};
+    for (unsigned int position : positions) {
+        const unsigned int before = channel.position();
+        channel.position(position);
+        require(channel.position() == ((position >> 6) < usable ? position : before));
+    }
+    channel.volume(control[4]);
+    require(channel.volume() <= 64);
+    channel.pan(control[5] * 2u);
+    require(channel.pan() <= 255);
+    for (unsigned int t = 0; t < zolTestAccess::trackCount(channel); ++t) {
+        require(zolTestAccess::trackPan(channel, t) >= 64 && zolTestAccess::trackPan(channel, t) <= 192);
+        require(zolTestAccess::trackMixVolume(channel, t) <= 64);
+    }
+    speaker.stopMusics();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Six control bytes steer the channel; the rest is the image, in a buffer of its exact size.
+    const size_t controlBytes = 6;
+    if (size < controlBytes) return 0;
+    uint8_t control[controlBytes];
+    memcpy(control, data, controlBytes);
+    const size_t imageSize = size - controlBytes;
+    unsigned char* image = static_cast<unsigned char*>(malloc(imageSize ? imageSize : 1));
+    if (!image) return 0;
+    memcpy(image, data + controlBytes, imageSize);
+
+    zolSpeaker& speaker = openSpeaker();
+    for (unsigned int flags : {0u, static_cast<unsigned int>(ZOL_LOAD_COPY)}) {
+        zolMusic music;
+        const int result = music.load(image, static_cast<unsigned int>(imageSize), flags);
+        require(result == ZOL_OK || result == ZOL_ERROR_MALFORMED || result == ZOL_ERROR_UNSUPPORTED ||
+                result == ZOL_ERROR_NO_MEMORY);
+        require(music.loaded() == (result == ZOL_OK));
+        if (result == ZOL_OK) exercise(speaker, music, control);
+    }
+    free(image);
+    return 0;
+}
