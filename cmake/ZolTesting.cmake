@@ -3,11 +3,30 @@ add_library(zol_test_support INTERFACE)
 target_include_directories(zol_test_support INTERFACE "${PROJECT_SOURCE_DIR}/tests/support")
 target_link_libraries(zol_test_support INTERFACE zol GTest::gtest GTest::gtest_main)
 
+# The same for tests that call the library's internal functions (src/ headers): they link the
+# static library, whose internal symbols are not hidden from them.
+add_library(zol_internal_test_support INTERFACE)
+if(TARGET zol_static)
+  target_link_libraries(zol_internal_test_support INTERFACE zol_static)
+else()
+  target_link_libraries(zol_internal_test_support INTERFACE zol)
+endif()
+target_include_directories(zol_internal_test_support INTERFACE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests/support")
+target_link_libraries(zol_internal_test_support INTERFACE GTest::gtest GTest::gtest_main)
+
 # zol_add_test(name source...): one GoogleTest executable, its cases registered with CTest
-# and labelled with the executable's name.
+# and labelled with the executable's name. zol_add_internal_test() links the static library.
 function(zol_add_test name)
+  zol_add_test_on(zol_test_support ${name} ${ARGN})
+endfunction()
+
+function(zol_add_internal_test name)
+  zol_add_test_on(zol_internal_test_support ${name} ${ARGN})
+endfunction()
+
+function(zol_add_test_on support name)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE zol_test_support)
+  target_link_libraries(${name} PRIVATE ${support})
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   if(CMAKE_CROSSCOMPILING)
     # Programs for another system cannot be asked for their cases; the stage that

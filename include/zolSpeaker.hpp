@@ -104,10 +104,6 @@ private:
     // Under the lock: report the end of a channel's playback, once per playback.
     void soundEnded(unsigned int index, unsigned int reason);
     void musicEnded(unsigned int index, unsigned int reason);
-    // Chooses the mixer's inner loops for every speaker: 0 plain C++, 1 SSE2, 2 AVX2, 3 NEON, or
-    // the best level below it that the CPU runs (the best is chosen at load); returns the level
-    // in force.
-    static int mixerLevel(int level);
 
     zolDriver* driver;
     bool ownsDriver;

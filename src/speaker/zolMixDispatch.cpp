@@ -2,7 +2,6 @@
 #include <atomic>
 
 #include "speaker/zolMixKernels.hpp"
-#include "zolSpeaker.hpp"
 
 #if ZOL_MIX_X86 && defined(_MSC_VER) && !defined(__clang__)
 #include <immintrin.h>
@@ -70,5 +69,3 @@ int zolSelectMixKernels(int level) {
     inUse.store(sets[chosen], std::memory_order_relaxed);
     return chosen;
 }
-
-int zolSpeaker::mixerLevel(int level) { return zolSelectMixKernels(level); }

@@ -107,8 +107,10 @@ enum zolMixLevel { zolMixGeneric = 0, zolMixSse2 = 1, zolMixAvx2 = 2, zolMixNeon
 
 // The set the mixer uses now.
 const zolMixKernels& zolMixKernelsInUse();
-// Chooses the given level or, where the CPU does not run it, the best set below it that it
-// runs; returns the level in force.
+// Chooses the mixer's kernel set for every speaker: the given level or, where the CPU does not
+// run it, the best set below it that it runs; returns the level in force. Asking for the highest
+// level chooses the best set, as the library does when it loads. The tests' hook: they link the
+// static library, where this is visible.
 int zolSelectMixKernels(int level);
 
 #endif

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "speaker/zolMixKernels.hpp"
 #include "zolTestAccess.hpp"
 
 namespace {
@@ -76,8 +77,8 @@ TEST(MixerAllocations, RenderingAllocatesNothing) {
     zolSound sounds[4];
     for (int f = 0; f < 4; ++f) zolTestAccess::setPcm(sounds[f], bytes.data(), 3000, f < 2, f % 2 == 1, 11025 * (f + 1));
 
-    for (int level = 0; level <= zolTestAccess::highestMixerLevel; ++level) {
-        if (zolTestAccess::mixerLevel(level) != level) continue;
+    for (int level = 0; level <= zolMixLevels - 1; ++level) {
+        if (zolSelectMixKernels(level) != level) continue;
         for (unsigned int bits : {8u, 16u}) {
             for (bool stereo : {false, true}) {
                 zolRenderDriver driver;
@@ -101,7 +102,7 @@ TEST(MixerAllocations, RenderingAllocatesNothing) {
             }
         }
     }
-    zolTestAccess::mixerLevel(zolTestAccess::highestMixerLevel);
+    zolSelectMixKernels(zolMixLevels - 1);
 }
 
 TEST(MixerAllocations, TheCounterSeesAllocations) {

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "speaker/zolMixKernels.hpp"
 #include "zolTestAccess.hpp"
 
 namespace {
@@ -210,12 +211,12 @@ private:
 };
 
 struct KernelLevel : ::testing::TestWithParam<int> {
-    void TearDown() override { zolTestAccess::mixerLevel(zolTestAccess::highestMixerLevel); }
+    void TearDown() override { zolSelectMixKernels(zolMixLevels - 1); }
 };
 } // namespace
 
 TEST_P(KernelLevel, RandomScenariosMatchTheFrameLoop) {
-    if (zolTestAccess::mixerLevel(GetParam()) != GetParam()) GTEST_SKIP() << "this CPU does not run the level";
+    if (zolSelectMixKernels(GetParam()) != GetParam()) GTEST_SKIP() << "this CPU does not run the level";
     for (uint32_t seed = 1; seed <= 2000 / Scenario::roundsPerOpen; ++seed) {
         Scenario scenario(seed, false);
         const std::string difference = scenario.run();
@@ -224,7 +225,7 @@ TEST_P(KernelLevel, RandomScenariosMatchTheFrameLoop) {
 }
 
 TEST_P(KernelLevel, QualityModesMatchTheFrameLoop) {
-    if (zolTestAccess::mixerLevel(GetParam()) != GetParam()) GTEST_SKIP() << "this CPU does not run the level";
+    if (zolSelectMixKernels(GetParam()) != GetParam()) GTEST_SKIP() << "this CPU does not run the level";
     for (uint32_t seed = 1; seed <= 2000 / Scenario::roundsPerOpen; ++seed) {
         Scenario scenario(seed, true);
         const std::string difference = scenario.run();

@@ -24,9 +24,6 @@ struct zolTestAccess {
 
     // The mixer as a plain frame loop over every channel (tests/speaker/reference_mixer.cpp).
     static void referenceMix(zolSpeaker& speaker, unsigned char* buffer, int bytes);
-    static int mixerLevel(int level) { return zolSpeaker::mixerLevel(level); }
-    // The highest kernel level (NEON); asking for it chooses the best set the CPU runs.
-    static constexpr int highestMixerLevel = 3;
     static unsigned char playState(const zolChannel& c) { return c.playState.load(); }
 
     static unsigned int volumeLevel(const zolChannel& c) { return c.volumeLevel.load(); }
