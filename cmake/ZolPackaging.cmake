@@ -13,35 +13,7 @@ foreach(part MAJOR MINOR PATCH)
   endif()
 endforeach()
 
-# With a shared zol, a second target builds the same sources as libzol.a. It takes every
-# setting the platform files gave the shared one, so both link the same way.
-if(BUILD_SHARED_LIBS)
-  get_target_property(zol_all_sources zol SOURCES)
-  add_library(zol_static STATIC ${zol_all_sources})
-  add_library(zol::zol_static ALIAS zol_static)
-  foreach(property INCLUDE_DIRECTORIES COMPILE_OPTIONS INTERFACE_INCLUDE_DIRECTORIES)
-    get_target_property(value zol ${property})
-    if(value)
-      set_property(TARGET zol_static PROPERTY ${property} "${value}")
-    endif()
-  endforeach()
-  get_target_property(zol_definitions zol COMPILE_DEFINITIONS)
-  if(zol_definitions)
-    list(REMOVE_ITEM zol_definitions ZOL_BUILDING)
-    set_property(TARGET zol_static PROPERTY COMPILE_DEFINITIONS "${zol_definitions}")
-  endif()
-  # Private links of a static library become link-only entries of its interface.
-  get_target_property(zol_private_links zol LINK_LIBRARIES)
-  if(zol_private_links)
-    target_link_libraries(zol_static PRIVATE ${zol_private_links})
-  endif()
-  target_compile_definitions(zol_static PUBLIC ZOL_STATIC)
-  set_target_properties(zol_static PROPERTIES
-    OUTPUT_NAME zol
-    POSITION_INDEPENDENT_CODE ON
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
-    EXPORT_NAME zol_static)
+if(TARGET zol_static)
   set(zol_install_targets zol zol_static)
 else()
   set(zol_install_targets zol)
