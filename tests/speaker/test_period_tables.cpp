@@ -26,23 +26,22 @@ TEST(PeriodTables, NearestNotes) {
 
 TEST(PeriodTables, TiesGoToTheLowerNote) {
     TableSpeaker speaker;
-    int ties = 0;
-    for (unsigned int p = 1; p <= 1712; ++p) {
-        unsigned int best = 0xFFFFFFFFu;
-        int bestCount = 0;
-        for (unsigned int i = 0; i < 84; ++i) {
-            const unsigned int note = TableSpeaker::periodTable[0][i];
-            const unsigned int d = note > p ? note - p : p - note;
-            if (d < best) {
-                best = d;
-                bestCount = 1;
-            } else if (d == best) {
-                ++bestCount;
-            }
-        }
-        if (best != 0 && bestCount > 1) ++ties;
+    speaker.createTables(44100);
+    // Every period halfway between two neighbouring notes of row 0 (the 48 pairs whose periods
+    // differ by an even number), with the index of the lower note of the two.
+    struct Case { unsigned int period; unsigned int note; };
+    const Case ties[] = {
+        {1664, 0}, {1319, 4}, {1245, 5}, {1175, 6}, {1109, 7}, {1047, 8}, {989, 9}, {934, 10},
+        {832, 12}, {785, 13}, {741, 14}, {699, 15}, {659, 16}, {622, 17}, {587, 18}, {554, 19},
+        {523, 20}, {494, 21}, {416, 24}, {311, 29}, {277, 31}, {247, 33}, {233, 34}, {220, 35},
+        {208, 36}, {196, 37}, {185, 38}, {175, 39}, {165, 40}, {147, 42}, {139, 43}, {131, 44},
+        {110, 47}, {104, 48}, {98, 49}, {78, 53}, {69, 55}, {62, 57}, {55, 59}, {46, 62},
+        {41, 64}, {36, 66}, {34, 67}, {32, 68}, {29, 70}, {27, 71}, {24, 73}, {21, 75},
+    };
+    for (const Case& c : ties) {
+        EXPECT_EQ(c.note, speaker.findBestNoteIndex(c.period)) << c.period;
+        EXPECT_EQ(c.note, speaker.noteIndexTable[c.period]) << c.period;
     }
-    EXPECT_EQ(48, ties);
 }
 
 TEST(PeriodTables, StepsAtTheOutputRate) {
