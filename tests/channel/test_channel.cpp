@@ -176,3 +176,9 @@ TEST_F(SoundChannel, FadeOutOfAShortSoundStopsItAtTheNextFrameEvenWhenLooping) {
     EXPECT_TRUE(ch.playing());
     EXPECT_EQ(7u, ch.volume());
 }
+
+TEST(ChannelCopies, CarryEveryField) {
+    // Each kind's copy operations are written by hand; a field left out shows here by name.
+    EXPECT_EQ("", zolTestAccess::fieldsLostByCopies(zolTestAccess::soundChannelFields()));
+    EXPECT_EQ("", zolTestAccess::fieldsLostByCopies(zolTestAccess::musicChannelFields()));
+}

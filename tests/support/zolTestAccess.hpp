@@ -2,6 +2,12 @@
 #ifndef ZOL_TEST_ACCESS_HPP
 #define ZOL_TEST_ACCESS_HPP
 
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "zol.hpp"
 
 struct zolTestAccess {
@@ -110,6 +116,122 @@ struct zolTestAccess {
     static int nibbleMsAdpcm(zolSound& s, struct_decodestate_MSADPCM* state, unsigned char code, short* coef) {
         return s.nibble_MSADPCM(state, code, coef);
     }
+    // Every field of a channel kind, for the copy test: writing gives the field a value that a
+    // new channel does not hold (derived from the number given), reading gives it as a number.
+    template <class Channel>
+    struct Field {
+        std::string name;
+        std::function<void(Channel&, uint64_t)> write;
+        std::function<uint64_t(const Channel&)> read;
+    };
+    template <class Channel>
+    static void addBaseFields(std::vector<Field<Channel>>& f) {
+        f.push_back({"mixLock", [](Channel& c, uint64_t v) { c.mixLock = reinterpret_cast<zolDriver*>(v); },
+                     [](const Channel& c) { return reinterpret_cast<uint64_t>(c.mixLock); }});
+        f.push_back({"groupVolume",
+                     [](Channel& c, uint64_t v) { c.groupVolume = reinterpret_cast<const std::atomic<unsigned int>*>(v); },
+                     [](const Channel& c) { return reinterpret_cast<uint64_t>(c.groupVolume); }});
+        addAtomic(f, "volumeLevel", &Channel::volumeLevel);
+        addAtomic(f, "mixVolume", &Channel::mixVolume);
+        addAtomic(f, "panPosition", &Channel::panPosition);
+        addAtomic(f, "playState", &Channel::playState);
+        addAtomic(f, "baseRate", &Channel::baseRate);
+        addAtomic(f, "playFrequency", &Channel::playFrequency);
+        addAtomic(f, "playSpeed", &Channel::playSpeed);
+        addFlag(f, "looping", &Channel::looping);
+        addFlag(f, "rateChanged", &Channel::rateChanged);
+    }
+    template <class Channel, class Owner, class T>
+    static void addAtomic(std::vector<Field<Channel>>& f, const char* name, std::atomic<T> Owner::*member) {
+        f.push_back({name, [member](Channel& c, uint64_t v) { (c.*member).store(static_cast<T>(v)); },
+                     [member](const Channel& c) { return static_cast<uint64_t>((c.*member).load()); }});
+    }
+    template <class Channel, class Owner>
+    static void addFlag(std::vector<Field<Channel>>& f, const char* name, std::atomic<bool> Owner::*member) {
+        f.push_back({name, [member](Channel& c, uint64_t) { (c.*member).store(!(c.*member).load()); },
+                     [member](const Channel& c) { return static_cast<uint64_t>((c.*member).load()); }});
+    }
+    template <class Channel, class Owner, class T>
+    static void addPlain(std::vector<Field<Channel>>& f, const std::string& name, T Owner::*member) {
+        f.push_back({name, [member](Channel& c, uint64_t v) { c.*member = static_cast<T>(v); },
+                     [member](const Channel& c) { return static_cast<uint64_t>(c.*member); }});
+    }
+    static std::vector<Field<zolSoundChannel>> soundChannelFields() {
+        std::vector<Field<zolSoundChannel>> f;
+        addBaseFields(f);
+        f.push_back({"sampleData",
+                     [](zolSoundChannel& c, uint64_t v) { c.sampleData.store(reinterpret_cast<const unsigned char*>(v)); },
+                     [](const zolSoundChannel& c) { return reinterpret_cast<uint64_t>(c.sampleData.load()); }});
+        addPlain(f, "step", &zolSoundChannel::step);
+        addAtomic(f, "cursor", &zolSoundChannel::cursor);
+        addAtomic(f, "end", &zolSoundChannel::end);
+        addFlag(f, "is8Bit", &zolSoundChannel::is8Bit);
+        addFlag(f, "isStereo", &zolSoundChannel::isStereo);
+        return f;
+    }
+    static std::vector<Field<zolMusicChannel>> musicChannelFields() {
+        typedef zolMusicChannel M;
+        std::vector<Field<M>> f;
+        addBaseFields(f);
+        f.push_back({"moduleData", [](M& c, uint64_t v) { c.moduleData.store(reinterpret_cast<const unsigned char*>(v)); },
+                     [](const M& c) { return reinterpret_cast<uint64_t>(c.moduleData.load()); }});
+        f.push_back({"patternData", [](M& c, uint64_t v) { c.patternData = reinterpret_cast<const unsigned char*>(v); },
+                     [](const M& c) { return reinterpret_cast<uint64_t>(c.patternData); }});
+        addAtomic(f, "trackCount", &M::trackCount);
+        addAtomic(f, "currentPattern", &M::currentPattern);
+        addAtomic(f, "rowOffset", &M::rowOffset);
+        addAtomic(f, "currentOrder", &M::currentOrder);
+        addPlain(f, "restartOrder", &M::restartOrder);
+        addPlain(f, "moduleSize", &M::moduleSize);
+        for (unsigned int t = 0; t < M::maxTracks; ++t) {
+            const std::string at = "[" + std::to_string(t) + "]";
+            f.push_back({"trackVolume" + at, [t](M& c, uint64_t v) { c.trackVolume[t] = static_cast<unsigned int>(v); },
+                         [t](const M& c) { return static_cast<uint64_t>(c.trackVolume[t]); }});
+            f.push_back({"trackMixVolume" + at,
+                         [t](M& c, uint64_t v) { c.trackMixVolume[t].store(static_cast<unsigned int>(v)); },
+                         [t](const M& c) { return static_cast<uint64_t>(c.trackMixVolume[t].load()); }});
+            f.push_back({"trackPan" + at, [t](M& c, uint64_t v) { c.trackPan[t].store(static_cast<unsigned int>(v)); },
+                         [t](const M& c) { return static_cast<uint64_t>(c.trackPan[t].load()); }});
+        }
+        for (unsigned int k = 0; k < M::sampleSlots; ++k) {
+            const std::string at = "[" + std::to_string(k) + "]";
+            addSampleField(f, "sampleLength" + at, k, &M::sampleLength);
+            addSampleField(f, "sampleLoopStart" + at, k, &M::sampleLoopStart);
+            addSampleField(f, "sampleLoopLength" + at, k, &M::sampleLoopLength);
+            addSampleField(f, "sampleVolume" + at, k, &M::sampleVolume);
+            addSampleField(f, "sampleFinetune" + at, k, &M::sampleFinetune);
+            f.push_back({"sampleStart" + at, [k](M& c, uint64_t v) { c.sampleStart[k] = reinterpret_cast<const unsigned char*>(v); },
+                         [k](const M& c) { return reinterpret_cast<uint64_t>(c.sampleStart[k]); }});
+        }
+        return f;
+    }
+    template <class Array>
+    static void addSampleField(std::vector<Field<zolMusicChannel>>& f, const std::string& name, unsigned int k,
+                               Array zolMusicChannel::*member) {
+        f.push_back({name, [k, member](zolMusicChannel& c, uint64_t v) { (c.*member)[k] = static_cast<unsigned int>(v); },
+                     [k, member](const zolMusicChannel& c) { return static_cast<uint64_t>((c.*member)[k]); }});
+    }
+    // The fields that a copy by the copy constructor or by assignment does not carry over from
+    // a channel whose every field was written; empty when both copy everything.
+    template <class Channel>
+    static std::string fieldsLostByCopies(const std::vector<Field<Channel>>& fields) {
+        Channel source;
+        Channel fresh;
+        std::string lost;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            fields[i].write(source, 0x40 + i);
+            if (fields[i].read(source) == fields[i].read(fresh)) lost += "(unwritten " + fields[i].name + ") ";
+        }
+        Channel constructed(source);
+        Channel assigned;
+        assigned = source;
+        for (const Field<Channel>& field : fields) {
+            if (field.read(constructed) != field.read(source)) lost += "constructor:" + field.name + " ";
+            if (field.read(assigned) != field.read(source)) lost += "assignment:" + field.name + " ";
+        }
+        return lost;
+    }
+
     static const struct_ADPCMFormat& adpcmFormat(const zolSound& s) { return s.adpcmFormat; }
 };
 
