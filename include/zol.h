@@ -2,8 +2,8 @@
  *
  * Handles are opaque pointers created and destroyed by the functions below. A zolChannel is
  * never created by the caller: zolSpeaker_channel hands it out, and it stays valid until the
- * speaker is closed or destroyed. Every function except the three destroy functions and
- * zolRenderDriver_destroy needs a live handle; none of them checks it.
+ * speaker is closed or destroyed. Every function except the destroy functions needs a live
+ * handle; none of them checks it.
  *
  * Scales: volume 0..64, pan 0 (left) .. 128 (centre) .. 255 (right), larger values clamped;
  * frequency in Hz; speed 128 = natural rate. Status results are ZOL_OK (0) or a negative
@@ -16,6 +16,7 @@
 #include "zolConstants.h"
 #include "zolEvent.h"
 #include "zolExport.h"
+#include "zolModuleHandle.h"
 #include "zolVersion.h"
 
 #ifdef __cplusplus
@@ -26,6 +27,7 @@ class zolMusic;
 class zolChannel;
 class zolDriver;
 class zolRenderDriver;
+class zolWinMM;
 #  define ZOL_NOEXCEPT noexcept
 extern "C" {
 #else
@@ -36,6 +38,7 @@ typedef struct zolMusic zolMusic;
 typedef struct zolChannel zolChannel;
 typedef struct zolDriver zolDriver;
 typedef struct zolRenderDriver zolRenderDriver;
+typedef struct zolWinMM zolWinMM;
 #  define ZOL_NOEXCEPT
 #endif
 
@@ -51,6 +54,9 @@ ZOL_API void zolSpeaker_destroy(zolSpeaker* speaker) ZOL_NOEXCEPT;
 ZOL_API int zolSpeaker_setBufferLength(zolSpeaker* speaker, int ms) ZOL_NOEXCEPT;
 /* The buffer length in milliseconds (180 by default). */
 ZOL_API int zolSpeaker_getBufferLength(const zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* While open on a device driver, the length of its ring in milliseconds as rounded to whole
+ * blocks (see zolWinMM_bufferLength); otherwise the buffer length asked for. */
+ZOL_API int zolSpeaker_bufferLengthInForce(const zolSpeaker* speaker) ZOL_NOEXCEPT;
 /* Opens the platform's audio output at rate Hz; bits 8 gives 8-bit output, any other value
  * 16-bit. The pools get musicChannels and soundChannels voices. ZOL_OK,
  * ZOL_ERROR_ALREADY_OPEN, ZOL_ERROR_INVALID (format or device), ZOL_ERROR_NO_THREAD,
@@ -153,6 +159,12 @@ ZOL_API int zolSound_loadFileUtf8(zolSound* sound, const char* utf8Path) ZOL_NOE
  * ZOL_ERROR_NO_MEMORY (also for NULL data), ZOL_ERROR_UNSUPPORTED or ZOL_ERROR_MALFORMED. */
 ZOL_API int zolSound_loadMemory(zolSound* sound, const void* data, unsigned int size,
                                 unsigned int flags) ZOL_NOEXCEPT;
+/* The "WAVE" resource with integer id in module (NULL: the program itself; on Linux a handle
+ * from dlopen(), on Windows an HMODULE). PCM data is used in place unless flags has
+ * ZOL_LOAD_COPY. ZOL_OK, ZOL_ERROR_NO_MEMORY, ZOL_ERROR_UNSUPPORTED, ZOL_ERROR_NOT_FOUND or
+ * ZOL_ERROR_MALFORMED. */
+ZOL_API int zolSound_loadResource(zolSound* sound, zolModuleHandle module, unsigned long id,
+                                  unsigned int flags) ZOL_NOEXCEPT;
 /* What the last load found; the format getters mean something while loaded is true. */
 ZOL_API bool zolSound_loaded(const zolSound* sound) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSound_frames(const zolSound* sound) ZOL_NOEXCEPT;
@@ -186,6 +198,11 @@ ZOL_API int zolMusic_loadFileUtf8(zolMusic* music, const char* utf8Path) ZOL_NOE
  * ZOL_ERROR_NO_MEMORY (also for NULL data), ZOL_ERROR_UNSUPPORTED or ZOL_ERROR_MALFORMED. */
 ZOL_API int zolMusic_loadMemory(zolMusic* music, const void* data, unsigned int size,
                                 unsigned int flags) ZOL_NOEXCEPT;
+/* The "PTMOD" resource with integer id in module (as for zolSound_loadResource); the module
+ * is read in place, never copied. ZOL_OK, ZOL_ERROR_UNSUPPORTED, ZOL_ERROR_NOT_FOUND or
+ * ZOL_ERROR_MALFORMED. */
+ZOL_API int zolMusic_loadResource(zolMusic* music, zolModuleHandle module, unsigned long id,
+                                  unsigned int flags) ZOL_NOEXCEPT;
 /* What the last load found; the counts mean something while loaded is true. */
 ZOL_API bool zolMusic_loaded(const zolMusic* music) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolMusic_tracks(const zolMusic* music) ZOL_NOEXCEPT;
@@ -241,6 +258,31 @@ ZOL_API void zolRenderDriver_destroy(zolRenderDriver* driver) ZOL_NOEXCEPT;
 ZOL_API int zolRenderDriver_render(zolRenderDriver* driver, unsigned char* buffer, int bytes) ZOL_NOEXCEPT;
 /* The same object as a zolDriver, for zolSpeaker_openDriver. */
 ZOL_API zolDriver* zolRenderDriver_driver(zolRenderDriver* driver) ZOL_NOEXCEPT;
+
+/* ---- Device driver: a chosen output device and block length ---- */
+
+/* A closed driver for the named output device: NULL or "" for the default one; on Linux an
+ * ALSA PCM name such as "hw:0,0", or "null" for the silent device that keeps real time; on
+ * Windows a device's product name. Blocks last blockMs milliseconds (2..30, values outside
+ * clamped; 30 is what zolSpeaker_open uses); the ring holds the speaker's buffer length in
+ * whole blocks, 4 to 32. Open a speaker on it with zolSpeaker_openDriver and
+ * zolWinMM_driver; a device that cannot be opened gives ZOL_ERROR_INVALID there. NULL when
+ * out of memory. */
+ZOL_API zolWinMM* zolWinMM_create(const char* device, unsigned int blockMs) ZOL_NOEXCEPT;
+/* Frees the driver; NULL does nothing. Close or destroy the speaker that uses it first. */
+ZOL_API void zolWinMM_destroy(zolWinMM* driver) ZOL_NOEXCEPT;
+/* The same object as a zolDriver, for zolSpeaker_openDriver. */
+ZOL_API zolDriver* zolWinMM_driver(zolWinMM* driver) ZOL_NOEXCEPT;
+/* While open: true when output goes to the null device (asked for, no sound card for the
+ * default device, or the device failed for good while playing). */
+ZOL_API bool zolWinMM_onNullDevice(const zolWinMM* driver) ZOL_NOEXCEPT;
+/* The block length in force in milliseconds. */
+ZOL_API unsigned int zolWinMM_blockLength(const zolWinMM* driver) ZOL_NOEXCEPT;
+/* While open, the ring's length in milliseconds (whole blocks); 0 while closed. */
+ZOL_API unsigned int zolWinMM_bufferLength(const zolWinMM* driver) ZOL_NOEXCEPT;
+/* While open, how often the output ran dry because a block came too late (counted on Linux;
+ * always 0 on Windows). */
+ZOL_API unsigned int zolWinMM_underruns(const zolWinMM* driver) ZOL_NOEXCEPT;
 
 /* ---- Utility ---- */
 

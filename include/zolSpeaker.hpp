@@ -32,6 +32,9 @@ public:
     // Output buffering for the next open(); -2 while open, -10000 for a negative ms.
     int bufferLength(int ms);
     int bufferLength() const;
+    // While open on a zolWinMM, the ring's length in ms as it was rounded to whole blocks
+    // (zolWinMM::bufferLength); otherwise bufferLength().
+    int bufferLengthInForce() const;
     // Opens the platform's default output. bits 8 gives 8-bit output, anything else 16-bit.
     int open(unsigned int rate, unsigned int bits, bool stereo, unsigned int musicChannels,
              unsigned int soundChannels);

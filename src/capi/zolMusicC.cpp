@@ -39,6 +39,10 @@ int zolMusic_loadMemory(zolMusic* music, const void* data, unsigned int size, un
     return music->load(const_cast<void*>(data), size, flags | ZOL_LOAD_COPY);
 }
 
+int zolMusic_loadResource(zolMusic* music, zolModuleHandle module, unsigned long id, unsigned int flags) noexcept {
+    return music->load(module, id, flags);
+}
+
 bool zolMusic_loaded(const zolMusic* music) noexcept { return music->loaded(); }
 
 unsigned int zolMusic_tracks(const zolMusic* music) noexcept { return music->tracks(); }

@@ -46,6 +46,10 @@ int zolSound_loadMemory(zolSound* sound, const void* data, unsigned int size, un
     return sound->load(const_cast<void*>(data), size, flags | ZOL_LOAD_COPY);
 }
 
+int zolSound_loadResource(zolSound* sound, zolModuleHandle module, unsigned long id, unsigned int flags) noexcept {
+    return sound->load(module, id, flags);
+}
+
 bool zolSound_loaded(const zolSound* sound) noexcept { return sound->loaded(); }
 
 unsigned int zolSound_frames(const zolSound* sound) noexcept { return sound->frames(); }

@@ -13,6 +13,8 @@ int zolSpeaker_setBufferLength(zolSpeaker* speaker, int ms) noexcept { return sp
 
 int zolSpeaker_getBufferLength(const zolSpeaker* speaker) noexcept { return speaker->bufferLength(); }
 
+int zolSpeaker_bufferLengthInForce(const zolSpeaker* speaker) noexcept { return speaker->bufferLengthInForce(); }
+
 int zolSpeaker_open(zolSpeaker* speaker, unsigned int rate, unsigned int bits, bool stereo,
                     unsigned int musicChannels, unsigned int soundChannels) noexcept {
     return speaker->open(rate, bits, stereo, musicChannels, soundChannels);

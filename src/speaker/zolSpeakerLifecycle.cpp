@@ -33,6 +33,11 @@ int zolSpeaker::bufferLength(int ms) {
 
 int zolSpeaker::bufferLength() const { return bufferLengthMs; }
 
+int zolSpeaker::bufferLengthInForce() const {
+    const zolWinMM* device = opened ? dynamic_cast<const zolWinMM*>(driver) : nullptr;
+    return device ? static_cast<int>(device->bufferLength()) : bufferLengthMs;
+}
+
 int zolSpeaker::open(unsigned int rate, unsigned int bits, bool stereo, unsigned int musicChannels,
                      unsigned int soundChannels) {
     if (opened) return ZOL_ERROR_ALREADY_OPEN;

@@ -99,12 +99,24 @@ static const char* runWith(zolSpeaker* speaker, zolRenderDriver* renderer, zolSo
     return NULL;
 }
 
+/* A device driver is made and asked from C; opening it needs a device, which the C++ tests do. */
+static const char* deviceDriver(void) {
+    zolWinMM* device = zolWinMM_create(NULL, 10);
+    if (!device) return "out of memory";
+    CHECK(zolWinMM_blockLength(device) == 10);
+    CHECK(zolWinMM_bufferLength(device) == 0);
+    CHECK(zolWinMM_driver(device) != NULL);
+    zolWinMM_destroy(device);
+    return NULL;
+}
+
 const char* capiCheckFromC(void) {
     zolSpeaker* speaker = zolSpeaker_create();
     zolRenderDriver* renderer = zolRenderDriver_create();
     zolSound* sound = zolSound_create();
     const char* failure = "out of memory";
     if (speaker && renderer && sound) failure = runWith(speaker, renderer, sound);
+    if (!failure) failure = deviceDriver();
     zolSpeaker_destroy(speaker);
     zolSound_destroy(sound);
     zolRenderDriver_destroy(renderer);

@@ -48,6 +48,7 @@ TEST(CApiDestroy, NullHandlesAreIgnored) {
     zolSound_destroy(nullptr);
     zolMusic_destroy(nullptr);
     zolRenderDriver_destroy(nullptr);
+    zolWinMM_destroy(nullptr);
 }
 
 TEST_F(CApi, DestroyingAnOpenSpeakerClosesItsDriverButLeavesItAlive) {
@@ -176,4 +177,55 @@ TEST_F(CApi, ResultsPassThroughUnchanged) {
     EXPECT_EQ(std::string("playback refused"), zolUtility_resultText(ZOL_ERROR_REFUSED));
     EXPECT_EQ(std::string("unknown result code"), zolUtility_resultText(12345));
     zolSpeaker_destroy(closed);
+}
+
+// A device driver picked from C: its block length, the ring in force, where it plays.
+TEST(CApiDevice, BlockLengthAndRingInForce) {
+    struct Case {
+        unsigned int asked, inForce;
+    } lengths[] = {{0, 2}, {2, 2}, {5, 5}, {30, 30}, {31, 30}};
+    for (const Case& c : lengths) {
+        zolWinMM* device = zolWinMM_create(nullptr, c.asked);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(zolWinMM_blockLength(device), c.inForce) << c.asked << " ms asked";
+        EXPECT_EQ(zolWinMM_bufferLength(device), 0u);
+        zolWinMM_destroy(device);
+    }
+#ifndef _WIN32
+    zolWinMM* device = zolWinMM_create("null", 5);
+    zolSpeaker* speaker = zolSpeaker_create();
+    ASSERT_EQ(zolSpeaker_setBufferLength(speaker, 20), ZOL_OK);
+    EXPECT_EQ(zolSpeaker_bufferLengthInForce(speaker), 20);
+    ASSERT_EQ(zolSpeaker_openDriver(speaker, zolWinMM_driver(device), 22050, 16, true, 0, 2), ZOL_OK);
+    EXPECT_TRUE(zolWinMM_onNullDevice(device));
+    EXPECT_EQ(zolWinMM_bufferLength(device), 20u);
+    EXPECT_EQ(zolSpeaker_bufferLengthInForce(speaker), 20);
+    EXPECT_EQ(zolWinMM_underruns(device), 0u);
+    zolSpeaker_close(speaker);
+    // 180 ms in 5 ms blocks is more than the ring's 32 blocks: what is in force says so.
+    ASSERT_EQ(zolSpeaker_setBufferLength(speaker, 180), ZOL_OK);
+    ASSERT_EQ(zolSpeaker_openDriver(speaker, zolWinMM_driver(device), 22050, 16, true, 0, 2), ZOL_OK);
+    EXPECT_EQ(zolSpeaker_getBufferLength(speaker), 180);
+    EXPECT_EQ(zolSpeaker_bufferLengthInForce(speaker), 162);
+    zolSpeaker_destroy(speaker);
+    EXPECT_EQ(zolWinMM_bufferLength(device), 0u);
+    zolWinMM_destroy(device);
+#endif
+}
+
+// The resource loaders reach the resources this program carries (zol_add_resources).
+TEST(CApiResources, SoundAndModuleResources) {
+    zolSound* sound = zolSound_create();
+    zolMusic* music = zolMusic_create();
+    const zolModuleHandle program = nullptr;
+    EXPECT_EQ(zolSound_loadResource(sound, program, 301, 0), ZOL_OK);
+    EXPECT_TRUE(zolSound_loaded(sound));
+    EXPECT_EQ(zolSound_bits(sound), 8u);
+    EXPECT_EQ(zolSound_loadResource(sound, program, 399, ZOL_LOAD_COPY), ZOL_ERROR_NOT_FOUND);
+    EXPECT_FALSE(zolSound_loaded(sound));
+    EXPECT_EQ(zolMusic_loadResource(music, program, 302, 0), ZOL_OK);
+    EXPECT_TRUE(zolMusic_loaded(music));
+    EXPECT_EQ(zolMusic_loadResource(music, program, 301, 0), ZOL_ERROR_NOT_FOUND) << "a WAVE resource is no PTMOD";
+    zolSound_destroy(sound);
+    zolMusic_destroy(music);
 }
