@@ -208,6 +208,8 @@ ZOL_API bool zolMusic_loaded(const zolMusic* music) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolMusic_tracks(const zolMusic* music) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolMusic_songLength(const zolMusic* music) ZOL_NOEXCEPT; /* order positions */
 ZOL_API unsigned int zolMusic_patterns(const zolMusic* music) ZOL_NOEXCEPT;
+/* Output frames at rate of one pass of the song (ZOL_PLAY_REPLAY | ZOL_PLAY_ONCE); 0 if none. */
+ZOL_API unsigned long long zolMusic_duration(const zolMusic* music, unsigned int rate) ZOL_NOEXCEPT;
 
 /* ---- Channel: a playback voice of either pool ---- */
 

@@ -15,6 +15,12 @@
 /* With ZOL_PLAY_ANY_CHANNEL: when no channel is free (or the sound's own limit is reached),
  * take the busy channel of lowest priority not above the sound's, the oldest among equals. */
 #define ZOL_PLAY_STEAL 0x04000000u
+/* playMusic: play the module's song (ProTracker 2 replay); without it a music channel keeps
+ * its position and adds nothing to the output. */
+#define ZOL_PLAY_REPLAY 0x01000000u
+/* With ZOL_PLAY_REPLAY: play the song once, then stop the channel (event
+ * ZOL_EVENT_REACHED_END); without it the song loops at its restart position. */
+#define ZOL_PLAY_ONCE 0x02000000u
 
 /* Why a playback ended (zolEvent.reason). */
 #define ZOL_EVENT_REACHED_END 1u  /* its data ran out, or its song ended */

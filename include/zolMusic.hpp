@@ -46,6 +46,10 @@ public:
     unsigned int tracks() const;
     unsigned int songLength() const;
     unsigned int patterns() const;
+    // Output frames at rate of one pass of the song as ZOL_PLAY_REPLAY | ZOL_PLAY_ONCE plays
+    // it (to its end, a stop, or the first row it would play again); 0 when nothing is loaded
+    // or rate is 0. A song that never ends is cut at about six hours.
+    unsigned long long duration(unsigned int rate) const;
 
 protected:
     void destroy();

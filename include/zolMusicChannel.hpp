@@ -7,6 +7,7 @@
 #include "zolChannel.hpp"
 
 class zolMusic;
+class zolModReplay;
 
 class ZOL_API zolMusicChannel : public zolChannel {
     friend class zolSpeaker;
@@ -44,7 +45,7 @@ protected:
     std::atomic<unsigned int> rowOffset;    // row x trackCount
     std::atomic<unsigned int> currentOrder;
     unsigned int restartOrder;
-    unsigned int trackVolume[maxTracks];
+    std::atomic<unsigned int> trackVolume[maxTracks]; // set by the replay's effects
     std::atomic<unsigned int> trackMixVolume[maxTracks];
     std::atomic<unsigned int> trackPan[maxTracks];
     unsigned int sampleLength[sampleSlots];     // bytes, 20.12
@@ -59,6 +60,10 @@ protected:
     // never read the module: the host may have unloaded it by then.
     std::atomic<unsigned int> songLength;      // as stored, may exceed the order table
     unsigned char orderTable[128];             // written and read under the driver's lock
+    // The replay of this channel, owned by the speaker; used while replaying is set (under the
+    // lock, by playMusic).
+    zolModReplay* replay;
+    bool replaying;
 
 private:
     zolMusicChannel();

@@ -15,6 +15,7 @@ class zolMusicChannel;
 class zolSound;
 class zolMusic;
 class zolEventQueue;
+class zolModReplay;
 
 class ZOL_API zolSpeaker {
     friend struct zolMixer;
@@ -114,6 +115,7 @@ private:
     unsigned int musicChannelCount;
     zolMusicChannel* musicChannels;
     zolMusicChannel** activeMusicChannels;
+    zolModReplay* musicReplays; // one per music channel
     unsigned int soundChannelCount;
     zolSoundChannel* soundChannels;
     zolSoundChannel** activeSoundChannels;

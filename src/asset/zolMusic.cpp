@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "asset/zolModHeader.hpp"
+#include "channel/zolModReplay.hpp"
 #include "util/zolPlaybackRate.hpp"
 
 zolMusic::zolMusic()
@@ -51,6 +52,11 @@ unsigned int zolMusic::tracks() const { return moduleData ? zolModHeader::tracks
 unsigned int zolMusic::songLength() const { return moduleData ? zolModHeader::songLength(moduleData) : 0; }
 
 unsigned int zolMusic::patterns() const { return moduleData ? zolModHeader::patterns(moduleData) : 0; }
+
+unsigned long long zolMusic::duration(unsigned int rate) const {
+    if (!moduleData || rate == 0) return 0;
+    return zolModReplay::songFrames(zolModReplay::songOf(moduleData, moduleSize), rate);
+}
 
 unsigned int zolMusic::getNumPattern(struct_ModHeader* header) {
     return zolModHeader::patterns(reinterpret_cast<const unsigned char*>(header));

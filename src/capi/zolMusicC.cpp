@@ -50,3 +50,7 @@ unsigned int zolMusic_tracks(const zolMusic* music) noexcept { return music->tra
 unsigned int zolMusic_songLength(const zolMusic* music) noexcept { return music->songLength(); }
 
 unsigned int zolMusic_patterns(const zolMusic* music) noexcept { return music->patterns(); }
+
+unsigned long long zolMusic_duration(const zolMusic* music, unsigned int rate) noexcept {
+    return music->duration(rate);
+}

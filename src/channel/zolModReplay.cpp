@@ -44,6 +44,18 @@ const zolProTrackerPeriods proTrackerPeriods;
 const unsigned short* const periods = proTrackerPeriods.entry;
 } // namespace
 
+zolModReplay::Song zolModReplay::songOf(const unsigned char* image, size_t size) {
+    Song s;
+    s.image = image;
+    s.size = size;
+    s.tracks = zolModHeader::tracks(image);
+    s.length = zolModHeader::usableSongLength(image);
+    // 127 and any position outside the song mean its first order.
+    const unsigned int restart = zolModHeader::restartPosition(image);
+    s.restartOrder = restart < s.length && restart != 127 ? restart : 0;
+    return s;
+}
+
 void zolModReplay::start(const Song& s, unsigned int rate, const unsigned long long* steps, bool once) {
     song = s;
     if (song.tracks > maxTracks) song.tracks = maxTracks;
@@ -74,6 +86,7 @@ void zolModReplay::start(const Song& s, unsigned int rate, const unsigned long l
     lowMask = 0xFF;
     frameRemainder = 0;
     framesOfTick = 0;
+    framesLeft = 0;
     memset(rowsVisited, 0, sizeof rowsVisited);
 }
 

@@ -28,6 +28,8 @@ public:
         unsigned int length = 0;       // order entries in use, at most 128
         unsigned int restartOrder = 0; // below length
     };
+    // The song of a module image: its header read within size (at least the header's bytes).
+    static Song songOf(const unsigned char* image, size_t size);
 
     // Starts at order 0, row 0, speed 6, tempo 125. steps may be null when only the song's
     // course is wanted (its duration); voices then do not move. once: the song ends when it
@@ -50,6 +52,9 @@ public:
     zolReplayVoice& voice(unsigned int track) { return voices[track]; }
     // The track's volume 0..64 as it is heard now.
     unsigned int trackVolume(unsigned int track) const { return voices[track].volume; }
+
+    // Frames of the current tick the mixer has still to play.
+    unsigned int framesLeft = 0;
 
     // Output frames of one pass of the song at rate, ending as once-playback does; a song that
     // never ends is cut at about six hours.

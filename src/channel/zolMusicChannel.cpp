@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "channel/zolModReplay.hpp"
 #include "channel/zolVolumeScale.hpp"
 #include "zolDriver.hpp"
 
@@ -13,9 +14,9 @@ zolMusicChannel::zolMusicChannel()
     : moduleData(nullptr), patternData(nullptr), trackCount(0), currentPattern(0), rowOffset(0),
       currentOrder(0), restartOrder(0), trackVolume(), trackMixVolume(), trackPan(), sampleLength(),
       sampleLoopStart(), sampleLoopLength(), sampleVolume(), sampleFinetune(), sampleStart(), moduleSize(0), music(nullptr),
-      songLength(0), orderTable() {
+      songLength(0), orderTable(), replay(nullptr), replaying(false) {
     // A track plays at full volume until something sets it otherwise.
-    for (unsigned int& v : trackVolume) v = 64;
+    for (std::atomic<unsigned int>& v : trackVolume) v.store(64, relaxed);
 }
 
 zolMusicChannel::~zolMusicChannel() {}
@@ -32,7 +33,7 @@ zolMusicChannel& zolMusicChannel::operator=(const zolMusicChannel& other) {
     currentOrder.store(other.currentOrder.load(relaxed), relaxed);
     restartOrder = other.restartOrder;
     for (unsigned int t = 0; t < maxTracks; ++t) {
-        trackVolume[t] = other.trackVolume[t];
+        trackVolume[t].store(other.trackVolume[t].load(relaxed), relaxed);
         trackMixVolume[t].store(other.trackMixVolume[t].load(relaxed), relaxed);
         trackPan[t].store(other.trackPan[t].load(relaxed), relaxed);
     }
@@ -48,6 +49,8 @@ zolMusicChannel& zolMusicChannel::operator=(const zolMusicChannel& other) {
     music = other.music;
     songLength.store(other.songLength.load(relaxed), relaxed);
     memcpy(orderTable, other.orderTable, sizeof orderTable);
+    replay = other.replay;
+    replaying = other.replaying;
     return *this;
 }
 
@@ -56,7 +59,7 @@ void zolMusicChannel::applyVolume(unsigned int level, unsigned int group) {
     const unsigned int mix = zolScaleVolume(level, group);
     mixVolume.store(mix, relaxed);
     const unsigned int tracks = trackCount.load(relaxed);
-    for (unsigned int t = 0; t < tracks; ++t) trackMixVolume[t].store(zolScaleVolume(trackVolume[t], mix), relaxed);
+    for (unsigned int t = 0; t < tracks; ++t) trackMixVolume[t].store(zolScaleVolume(trackVolume[t].load(relaxed), mix), relaxed);
 }
 
 void zolMusicChannel::volume(unsigned int v) { applyVolume(v > 64 ? 64 : v, groupVolume->load(relaxed)); }
@@ -83,6 +86,7 @@ void zolMusicChannel::position(unsigned int pos) {
     currentOrder.store(order, relaxed);
     currentPattern.store(orderTable[order], relaxed);
     rowOffset.store((pos & 63) * trackCount.load(relaxed), relaxed);
+    if (replaying) replay->jump(order, pos & 63);
     mixLock->leaveCriticalSection();
 }
 

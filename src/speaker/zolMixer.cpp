@@ -66,6 +66,15 @@ unsigned int zolMixer::collectSounds(zolSpeaker& s) {
     return playing;
 }
 
+unsigned int zolMixer::collectReplays(zolSpeaker& s) {
+    unsigned int playing = 0;
+    for (unsigned int i = 0; i < s.musicChannelCount; ++i) {
+        zolMusicChannel& channel = s.musicChannels[i];
+        if (channel.replaying && channel.playState.load(relaxed) == 0) s.activeMusicChannels[playing++] = &channel;
+    }
+    return playing;
+}
+
 void zolMixer::reportMusicStops(zolSpeaker& s) {
     const unsigned int words = (s.musicChannelCount + 63) / 64;
     for (unsigned int w = 0; w < words; ++w) {
@@ -87,8 +96,9 @@ void zolMixer::endMusic(zolSpeaker& s, unsigned int index, unsigned int reason) 
 void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
     zolMixer::reportMusicStops(*this);
     const unsigned int playing = zolMixer::collectSounds(*this);
-    // Music channels are not rendered, so without a playing sound channel the block is silence.
-    if (playing == 0) {
+    const unsigned int replays = zolMixer::collectReplays(*this);
+    // Only sound channels and music channels that replay their song add to the output.
+    if (playing == 0 && replays == 0) {
         if (byteCount > 0) memset(buffer, output16Bit ? 0 : 128, static_cast<size_t>(byteCount));
         return;
     }
@@ -125,6 +135,19 @@ void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
                 quality ? zolMixer::renderVoiceFine(channel, block, kernels, quality, stereo, count, left, right)
                         : zolMixer::renderVoice(channel, block, kernels, stereo, count, left, right);
             if (ended) soundEnded(static_cast<unsigned int>(&channel - soundChannels), ZOL_EVENT_REACHED_END);
+        }
+        for (unsigned int c = 0; c < replays; ++c) {
+            zolMusicChannel& channel = *activeMusicChannels[c];
+            // Paused or stopped by a host thread during this block.
+            if (channel.playState.load(relaxed) != 0) continue;
+            const uint32_t bound = zolMixer::replayBound(channel);
+            if (bound > headroom) {
+                wide.absorb(left, right, count, stereo);
+                headroom = sumLimit;
+            }
+            headroom -= bound;
+            if (zolMixer::renderReplay(channel, stereo, count, left, right))
+                zolMixer::endMusic(*this, static_cast<unsigned int>(&channel - musicChannels), ZOL_EVENT_REACHED_END);
         }
         unsigned char* out = buffer + static_cast<size_t>(first) * frameBytes;
         if (wide.used) {

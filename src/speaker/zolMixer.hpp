@@ -8,6 +8,8 @@
 
 class zolSpeaker;
 class zolSoundChannel;
+class zolMusicChannel;
+class zolModReplay;
 
 // Host threads may change a channel's settings at any moment; the mixer reads them at the start
 // of each sub-block of this many frames.
@@ -28,6 +30,18 @@ struct zolVoiceBlock {
 struct zolMixer {
     // Fills activeSoundChannels with the playing sound channels in index order; returns their number.
     static unsigned int collectSounds(zolSpeaker& speaker);
+    // Fills activeMusicChannels with the playing channels that replay their song; returns their number.
+    static unsigned int collectReplays(zolSpeaker& speaker);
+    // Plays frames of a replaying channel's song into the sums; true when the song ended.
+    static bool renderReplay(zolMusicChannel& channel, bool stereoOut, unsigned int frames, int32_t* left,
+                             int32_t* right);
+    // The song's place and the tracks' volumes after a tick, for hosts to read.
+    static void publishReplay(zolMusicChannel& channel, const zolModReplay& replay);
+    // Mixes every track's voice over frames that lie within one tick.
+    static void mixTracks(zolMusicChannel& channel, zolModReplay& replay, bool stereoOut, unsigned int frames,
+                          int32_t* left, int32_t* right);
+    // The largest magnitude a replaying channel can add to one sum of one frame.
+    static uint32_t replayBound(const zolMusicChannel& channel);
     // Reports the music channels that host threads stopped since the last block.
     static void reportMusicStops(zolSpeaker& speaker);
     // For a music channel's own end (a song played once): stops it and reports it, reason

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "asset/zolModHeader.hpp"
+#include "channel/zolModReplay.hpp"
 #include "zolMusic.hpp"
 #include "zolMusicChannel.hpp"
 #include "speaker/zolPoolOperations.hpp"
@@ -10,7 +11,6 @@
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
 constexpr unsigned int maxPlayableTracks = 32;
-constexpr unsigned int restartMeansStart = 127;
 
 // Words to bytes in 20.12 fixed point.
 unsigned int wordsToFixedBytes(unsigned int words) { return words << 13; }
@@ -74,9 +74,10 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     channel.songLength.store(zolModHeader::songLength(image), relaxed);
     memcpy(channel.orderTable, image + zolModHeader::orderTableOffset, zolModHeader::orderTableEntries);
     // The restart order must name an entry of the order table that the song uses.
-    const unsigned int restart = zolModHeader::restartPosition(image);
-    const bool restartInSong = restart != restartMeansStart && restart < zolModHeader::usableSongLength(image);
-    channel.restartOrder = restartInSong ? restart : 0;
+    const zolModReplay::Song song = zolModReplay::songOf(image, music->moduleSize);
+    channel.restartOrder = song.restartOrder;
+    channel.replaying = (flags & ZOL_PLAY_REPLAY) != 0;
+    if (channel.replaying) channel.replay->start(song, outputRate, replayStepTable, (flags & ZOL_PLAY_ONCE) != 0);
     channel.pan(music->panPosition);
     channel.looping.store(music->looping, relaxed);
     channel.volume(music->volumeLevel);

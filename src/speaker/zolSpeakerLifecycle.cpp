@@ -4,6 +4,7 @@
 
 #include "speaker/zolPoolOperations.hpp"
 #include "speaker/zolEventQueue.hpp"
+#include "channel/zolModReplay.hpp"
 #include "zolMusicChannel.hpp"
 #include "zolSoundChannel.hpp"
 #include "zolUtility.hpp"
@@ -15,7 +16,7 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 
 zolSpeaker::zolSpeaker()
     : stepTable(), replayStepTable(), noteIndexTable(), driver(nullptr), ownsDriver(false), opened(false), musicChannelCount(0),
-      musicChannels(nullptr), activeMusicChannels(nullptr), soundChannelCount(0), soundChannels(nullptr),
+      musicChannels(nullptr), activeMusicChannels(nullptr), musicReplays(nullptr), soundChannelCount(0), soundChannels(nullptr),
       activeSoundChannels(nullptr), soundStarted(nullptr), musicStarted(nullptr), events(nullptr),
       lastPlaybackId(0), volumeMusicsLevel(0), volumeSoundsLevel(0), qualityFlags(0), outputRate(0), outputStereo(0),
       output16Bit(0), bufferLengthMs(180) {
@@ -79,12 +80,14 @@ int zolSpeaker::openOn(unsigned int rate, unsigned int bits, bool stereo, unsign
     musicChannels = new (std::nothrow) zolMusicChannel[musicCount];
     activeMusicChannels = new (std::nothrow) zolMusicChannel*[musicCount];
     musicStarted = new (std::nothrow) unsigned long long[(musicCount + 63) / 64]();
+    musicReplays = new (std::nothrow) zolModReplay[musicCount];
     musicChannelCount = musicChannels ? musicCount : 0;
-    if (!musicChannels || !activeMusicChannels || !musicStarted) return failPools();
+    if (!musicChannels || !activeMusicChannels || !musicStarted || !musicReplays) return failPools();
     volumeMusicsLevel.store(64, relaxed);
     for (unsigned int i = 0; i < musicCount; ++i) {
         musicChannels[i].mixLock = driver;
         musicChannels[i].groupVolume = &volumeMusicsLevel;
+        musicChannels[i].replay = &musicReplays[i];
     }
 
     soundChannels = new (std::nothrow) zolSoundChannel[soundCount];
@@ -117,6 +120,8 @@ int zolSpeaker::close() {
     musicChannels = nullptr;
     delete[] activeMusicChannels;
     activeMusicChannels = nullptr;
+    delete[] musicReplays;
+    musicReplays = nullptr;
     musicChannelCount = 0;
     delete[] soundChannels;
     soundChannels = nullptr;
