@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zol.hpp"
+#include "zolModBuilder.hpp"
 #include "zolTestAccess.hpp"
 
 namespace {
@@ -105,6 +106,58 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
 
     speaker.stopSounds();
     EXPECT_EQ(speaker.playingChannelSounds(), 0u);
+    EXPECT_EQ(speaker.close(), 0);
+    if (!config.empty()) {
+        remove(config.c_str());
+        rmdir(folder.c_str());
+    }
+}
+
+TEST(HostThreads, MusicReplaysRaceTheMixer) {
+    std::string folder, config;
+    zolWinMM device(chooseDevice(folder, config));
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.open(&device, 22050, 16, true, 2, 1), 0);
+
+    ModSpec spec;
+    spec.songLength = 2;
+    spec.orders = {0, 1};
+    spec.samples = {{400, 0, 64, 100, 200}, {300, 3, 40, 0, 1}};
+    std::vector<unsigned char> image = buildMod(spec);
+    zolMusic music;
+    ASSERT_EQ(music.load(image.data(), static_cast<unsigned int>(image.size()), 0), 0);
+
+    std::atomic<bool> failed{false};
+    auto host = [&](unsigned int self) {
+        std::mt19937 random(self + 11);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < end) {
+            const unsigned int index = random() % 2;
+            zolChannel* channel = speaker.channel(static_cast<int>(index));
+            switch (random() % 9) {
+            case 0: speaker.playMusic(&music, index | ZOL_PLAY_REPLAY | (random() % 2 ? ZOL_PLAY_ONCE : 0u)); break;
+            case 1: speaker.stopMusics(); break;
+            case 2: speaker.pauseMusics(); speaker.unpauseMusics(); break;
+            case 3: channel->position(random() % 130); break;
+            case 4: channel->volume(random() % 80); channel->pan(random() % 300); break;
+            case 5: speaker.volumeMusics(random() % 65); break;
+            case 6: channel->stop(); break;
+            case 7:
+                if (channel->position() >= 2 * 64) failed = true;
+                break;
+            case 8: {
+                zolEvent e;
+                while (speaker.nextEvent(e))
+                    if (e.channel < 0 || e.channel > 1) failed = true;
+                break;
+            }
+            }
+        }
+    };
+    std::vector<std::thread> hosts;
+    for (unsigned int self = 0; self < 3; ++self) hosts.emplace_back(host, self);
+    for (std::thread& t : hosts) t.join();
+    EXPECT_FALSE(failed);
     EXPECT_EQ(speaker.close(), 0);
     if (!config.empty()) {
         remove(config.c_str());
