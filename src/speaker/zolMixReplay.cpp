@@ -2,7 +2,6 @@
 // come due and mixes one voice per track into the sums.
 #include "channel/zolModReplay.hpp"
 #include "channel/zolVolumeScale.hpp"
-#include "asset/zolModHeader.hpp"
 #include "speaker/zolMixer.hpp"
 #include "zolMusicChannel.hpp"
 
@@ -16,9 +15,8 @@ constexpr int32_t trackSampleScale = 128;
 
 void zolMixer::publishReplay(zolMusicChannel& channel, const zolModReplay& replay) {
     const unsigned int tracks = replay.trackCount();
-    const unsigned char* image = channel.moduleData.load(relaxed);
     channel.currentOrder.store(replay.order(), relaxed);
-    channel.currentPattern.store(zolModHeader::order(image, replay.order()), relaxed);
+    channel.currentPattern.store(channel.orderTable[replay.order()], relaxed);
     channel.rowOffset.store(replay.row() * tracks, relaxed);
     const unsigned int mix = channel.mixVolume.load(relaxed);
     for (unsigned int t = 0; t < tracks; ++t) {
