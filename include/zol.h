@@ -171,6 +171,15 @@ ZOL_API unsigned int zolSound_frames(const zolSound* sound) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSound_rate(const zolSound* sound) ZOL_NOEXCEPT;     /* Hz */
 ZOL_API unsigned int zolSound_bits(const zolSound* sound) ZOL_NOEXCEPT;     /* 8 or 16 */
 ZOL_API unsigned int zolSound_channels(const zolSound* sound) ZOL_NOEXCEPT; /* 1 or 2 */
+/* The file's own description of its samples, as the loader read it (see zolSound.hpp). */
+ZOL_API unsigned int zolSound_formatTag(const zolSound* sound) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSound_fileBits(const zolSound* sound) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSound_blockAlign(const zolSound* sound) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSound_framesPerBlock(const zolSound* sound) ZOL_NOEXCEPT;
+ZOL_API unsigned long long zolSound_dataOffset(const zolSound* sound) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSound_dataSize(const zolSound* sound) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSound_coefficientPairs(const zolSound* sound) ZOL_NOEXCEPT;
+ZOL_API int zolSound_coefficient(const zolSound* sound, unsigned int pair, unsigned int which) ZOL_NOEXCEPT;
 
 /* ---- Music: one ProTracker MOD module ---- */
 

@@ -58,6 +58,18 @@ public:
     unsigned int bits() const;     // 8 or 16 (MS-ADPCM is decoded to 16)
     unsigned int channels() const; // 1 or 2
 
+    // The file's own description of its samples, as the loader read it (while loaded()).
+    unsigned int formatTag() const;        // the fmt tag: 1 PCM, 2 MS-ADPCM, 0xFFFE extensible ...
+    unsigned int fileBits() const;         // bits per sample in the file (4 for ADPCM)
+    unsigned int blockAlign() const;       // bytes of one block; of one frame for PCM
+    unsigned int framesPerBlock() const;   // frames a block decodes to; 1 where each frame stands alone
+    unsigned long long dataOffset() const; // first byte of the data chunk's body in the file or image
+    unsigned int dataSize() const;         // bytes of the data chunk's body that were loaded
+    // MS-ADPCM's predictor coefficients: the pairs the file declares (0 for other formats), and
+    // value which (0 or 1) of pair (0..6); 0 outside.
+    unsigned int coefficientPairs() const;
+    int coefficient(unsigned int pair, unsigned int which) const;
+
 protected:
     void destroy();
     int init_MSADPCM(struct_WaveHeader* header);
@@ -79,6 +91,12 @@ protected:
     unsigned int playSpeed;
     bool ownsData;
     unsigned int priorityLevel;
+    // What the loader read of the file, for the getters above.
+    struct_WaveHeader fileFormat;
+    unsigned long long fileDataOffset;
+    unsigned int fileDataSize;
+    unsigned int fileFramesPerBlock;
+    unsigned int fileCoefficientPairs;
 
 private:
     // Makes a data chunk's body the samples, decoding what the mixer cannot read; an owned

@@ -7,7 +7,7 @@ namespace {
 
 const unsigned int adaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
                                      768, 614, 512, 409, 307, 230, 230, 230};
-const unsigned int coefficientPairs = 7;
+const unsigned int standardPairs = 7;
 
 unsigned int blockHeaderBytes(unsigned int channels) { return 7 * channels; }
 
@@ -31,7 +31,7 @@ bool readBlockHeader(const unsigned char* in, unsigned int channels, struct_deco
         state->delta = static_cast<uint16_t>(le16s(in + channels + 2 * c));
         state->sample1 = le16s(in + 3 * channels + 2 * c);
         state->sample2 = le16s(in + 5 * channels + 2 * c);
-        if (state->predictor >= coefficientPairs) return false; // names no pair
+        if (state->predictor >= standardPairs) return false; // names no pair
     }
     return true;
 }
@@ -93,7 +93,7 @@ int zolSound::init_MSADPCM(struct_WaveHeader* header) {
     adpcmFormat.wBitsPerSample = header->wBitsPerSample;
     adpcmFormat.wSamplesPerBlock = header->wSamplesPerBlock;
     adpcmFormat.wNumCoef = header->wNumCoef;
-    if (header->wNumCoef != coefficientPairs) return -1;
+    if (header->wNumCoef != standardPairs) return -1;
 
     // Blocks that cannot hold their own header and codes would be read past the data.
     const unsigned int channels = header->nChannels;
@@ -103,7 +103,7 @@ int zolSound::init_MSADPCM(struct_WaveHeader* header) {
         blockHeaderBytes(channels) + (blockCodeCount(channels, samplesPerBlock) + 1) / 2;
     if (neededBytes > header->nBlockAlign) return -1;
 
-    for (unsigned int pair = 0; pair < coefficientPairs; ++pair) {
+    for (unsigned int pair = 0; pair < standardPairs; ++pair) {
         adpcmFormat.aCoef[pair][0] = header->aCoef[pair][0];
         adpcmFormat.aCoef[pair][1] = header->aCoef[pair][1];
     }

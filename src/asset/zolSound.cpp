@@ -7,7 +7,8 @@
 zolSound::zolSound()
     : sampleData(nullptr), is8Bit(true), isStereo(false), baseRate(0), frameCount(0), volumeLevel(64),
       looping(false), panPosition(128), maxPlaybacks(-1), adpcmFormat(), adpcmState(), playFrequency(1),
-      playSpeed(128), ownsData(false), priorityLevel(128) {}
+      playSpeed(128), ownsData(false), priorityLevel(128), fileFormat(), fileDataOffset(0), fileDataSize(0),
+      fileFramesPerBlock(0), fileCoefficientPairs(0) {}
 
 zolSound::~zolSound() { destroy(); }
 
@@ -15,6 +16,11 @@ void zolSound::destroy() {
     if (ownsData && sampleData) free(sampleData);
     sampleData = nullptr;
     ownsData = false;
+    fileFormat = struct_WaveHeader();
+    fileDataOffset = 0;
+    fileDataSize = 0;
+    fileFramesPerBlock = 0;
+    fileCoefficientPairs = 0;
 }
 
 void zolSound::volume(unsigned int v) { volumeLevel = v > 64 ? 64 : v; }
@@ -64,3 +70,23 @@ unsigned int zolSound::rate() const { return baseRate; }
 unsigned int zolSound::bits() const { return is8Bit ? 8 : 16; }
 
 unsigned int zolSound::channels() const { return isStereo ? 2 : 1; }
+
+unsigned int zolSound::formatTag() const { return fileFormat.wFormatTag; }
+
+unsigned int zolSound::fileBits() const { return fileFormat.wBitsPerSample; }
+
+unsigned int zolSound::blockAlign() const { return fileFormat.nBlockAlign; }
+
+unsigned int zolSound::framesPerBlock() const { return fileFramesPerBlock; }
+
+unsigned long long zolSound::dataOffset() const { return fileDataOffset; }
+
+unsigned int zolSound::dataSize() const { return fileDataSize; }
+
+unsigned int zolSound::coefficientPairs() const { return fileCoefficientPairs; }
+
+int zolSound::coefficient(unsigned int pair, unsigned int which) const {
+    const unsigned int stored = sizeof fileFormat.aCoef / sizeof fileFormat.aCoef[0];
+    if (pair >= stored || pair >= fileCoefficientPairs || which > 1) return 0;
+    return fileFormat.aCoef[pair][which];
+}

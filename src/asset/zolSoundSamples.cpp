@@ -42,6 +42,12 @@ int zolSound::takeSamples(zolWaveLayout& layout, unsigned char* body, bool owned
     }
     isStereo = format->nChannels == 2;
     if (isStereo) frameCount /= 2;
+    fileFormat = *format;
+    fileDataOffset = layout.dataOffset;
+    fileDataSize = size;
+    const bool blockCoded = encoding == zolWaveEncoding::msAdpcm || encoding == zolWaveEncoding::imaAdpcm;
+    fileFramesPerBlock = blockCoded ? format->wSamplesPerBlock : 1;
+    fileCoefficientPairs = encoding == zolWaveEncoding::msAdpcm ? format->wNumCoef : 0;
     playFrequency = baseRate;
     playSpeed = 128;
     return ZOL_OK;

@@ -60,6 +60,24 @@ unsigned int zolSound_bits(const zolSound* sound) noexcept { return sound->bits(
 
 unsigned int zolSound_channels(const zolSound* sound) noexcept { return sound->channels(); }
 
+unsigned int zolSound_formatTag(const zolSound* sound) noexcept { return sound->formatTag(); }
+
+unsigned int zolSound_fileBits(const zolSound* sound) noexcept { return sound->fileBits(); }
+
+unsigned int zolSound_blockAlign(const zolSound* sound) noexcept { return sound->blockAlign(); }
+
+unsigned int zolSound_framesPerBlock(const zolSound* sound) noexcept { return sound->framesPerBlock(); }
+
+unsigned long long zolSound_dataOffset(const zolSound* sound) noexcept { return sound->dataOffset(); }
+
+unsigned int zolSound_dataSize(const zolSound* sound) noexcept { return sound->dataSize(); }
+
+unsigned int zolSound_coefficientPairs(const zolSound* sound) noexcept { return sound->coefficientPairs(); }
+
+int zolSound_coefficient(const zolSound* sound, unsigned int pair, unsigned int which) noexcept {
+    return sound->coefficient(pair, which);
+}
+
 void zolSound_setPriority(zolSound* sound, unsigned int priority) noexcept { sound->priority(priority); }
 
 unsigned int zolSound_getPriority(const zolSound* sound) noexcept { return sound->priority(); }

@@ -202,3 +202,41 @@ TEST(FileLoader, WidePathLoadsOwnedData) {
 }
 
 } // namespace
+
+TEST(FileFacts, TheGettersGiveWhatTheFileSaysAsLoaded) {
+    // Read off the files with a chunk walk of their own (see fixtures/sound/README.md).
+    struct Case {
+        const char* file;
+        unsigned int tag, fileBits, blockAlign, framesPerBlock;
+        unsigned long long dataOffset;
+        unsigned int dataSize, pairs;
+    };
+    const Case cases[] = {
+        {"pcm16_stereo.wav", 1, 16, 4, 1, 44, 4412, 0},
+        {"list_pad.wav", 1, 16, 2, 1, 68, 2206, 0}, // past an odd LIST chunk and its pad byte
+        {"adpcm_ffmpeg_stereo.wav", 2, 4, 512, 500, 124, 4608, 7},
+    };
+    for (const Case& c : cases) {
+        zolSound sound;
+        ASSERT_EQ(ZOL_OK, sound.load(soundTest::fixture(c.file).c_str(), 0)) << c.file;
+        EXPECT_EQ(c.tag, sound.formatTag()) << c.file;
+        EXPECT_EQ(c.fileBits, sound.fileBits()) << c.file;
+        EXPECT_EQ(c.blockAlign, sound.blockAlign()) << c.file;
+        EXPECT_EQ(c.framesPerBlock, sound.framesPerBlock()) << c.file;
+        EXPECT_EQ(c.dataOffset, sound.dataOffset()) << c.file;
+        EXPECT_EQ(c.dataSize, sound.dataSize()) << c.file;
+        EXPECT_EQ(c.pairs, sound.coefficientPairs()) << c.file;
+    }
+    zolSound adpcm;
+    ASSERT_EQ(ZOL_OK, adpcm.load(soundTest::fixture("adpcm_ffmpeg_stereo.wav").c_str(), 0));
+    const int expected[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
+    for (unsigned int i = 0; i < 7; ++i) {
+        EXPECT_EQ(expected[i][0], adpcm.coefficient(i, 0)) << i;
+        EXPECT_EQ(expected[i][1], adpcm.coefficient(i, 1)) << i;
+    }
+    EXPECT_EQ(0, adpcm.coefficient(7, 0));
+    // A failed load leaves nothing of the last file.
+    EXPECT_NE(ZOL_OK, adpcm.load(soundTest::fixture("no_such_file.wav").c_str(), 0));
+    EXPECT_EQ(0u, adpcm.formatTag());
+    EXPECT_EQ(0u, adpcm.dataSize());
+}

@@ -64,6 +64,9 @@ static const char* runWith(zolSpeaker* speaker, zolRenderDriver* renderer, zolSo
     CHECK(zolSound_loaded(sound) == true);
     CHECK(zolSound_frames(sound) == frameCount && zolSound_rate(sound) == rate);
     CHECK(zolSound_bits(sound) == 8 && zolSound_channels(sound) == 1);
+    CHECK(zolSound_formatTag(sound) == 1 && zolSound_fileBits(sound) == 8 && zolSound_blockAlign(sound) == 1);
+    CHECK(zolSound_framesPerBlock(sound) == 1 && zolSound_dataOffset(sound) == 44 && zolSound_dataSize(sound) == frameCount);
+    CHECK(zolSound_coefficientPairs(sound) == 0 && zolSound_coefficient(sound, 0, 0) == 0);
 
     number = zolSpeaker_playSound(speaker, sound, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_PAUSED);
     CHECK(number == 0);
