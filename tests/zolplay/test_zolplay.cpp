@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -289,6 +290,22 @@ TEST(Zolplay, InfoDescribesEveryCommittedFixture) {
     }
 }
 
+TEST(Zolplay, InfoEscapesModuleNamesThatAreNotPrintableAscii) {
+    std::vector<unsigned char> module = readFile(std::string(ZOL_MOD_DIR) + "/mk_three_orders.mod");
+    ASSERT_GT(module.size(), 1084u);
+    const unsigned char title[] = {'c', 'a', 'f', 0xC3, 0xA9, 0};
+    memcpy(&module[0], title, sizeof title);
+    const unsigned char name[] = {'b', 0x7F, 'e', '"', 0x1B, 0xFF, 0}; // sample 3 holds data
+    memcpy(&module[20 + 30 * 2], name, sizeof name);
+    const std::string path = ::testing::TempDir() + "zolplay_names.mod";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(module.data()),
+                                                static_cast<std::streamsize>(module.size()));
+    const Outcome run = zolplay("--info " + path);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("title        \"caf\\xC3\\xA9\""), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" 3 \"b\\x7Fe\\x22\\x1B\\xFF\": 128 bytes"), std::string::npos) << run.output;
+}
+
 TEST(Zolplay, HelpNamesEveryOptionAndVersionIsTheLibrarys) {
     const Outcome help = zolplay("--help");
     EXPECT_EQ(help.status, 0);
@@ -317,6 +334,10 @@ TEST(Zolplay, EachFailureIsOneLineWithTheFileAndTheLibrarysText) {
         {missing, 1, missing + ": cannot load: " + zolUtility::resultText(ZOL_ERROR_NOT_FOUND)},
         {"--info " + missing, 1, missing + ": " + zolUtility::resultText(ZOL_ERROR_NOT_FOUND)},
         {"--info " + notSound, 1, notSound + ": " + zolUtility::resultText(ZOL_ERROR_UNSUPPORTED)},
+        // No regular file: neither read whole nor waited for.
+        {"--info " + std::string(ZOL_SOUNDS_DIR), 1, std::string(ZOL_SOUNDS_DIR) + ": " + zolUtility::resultText(ZOL_ERROR_MALFORMED)},
+        {"--info /dev/zero", 1, std::string("/dev/zero: ") + zolUtility::resultText(ZOL_ERROR_MALFORMED)},
+        {std::string(ZOL_SOUNDS_DIR), 1, std::string(ZOL_SOUNDS_DIR) + ": cannot load: " + zolUtility::resultText(ZOL_ERROR_MALFORMED)},
         {"--out /nonexistent-dir/x.wav " + sound("zap.wav"), 1, "/nonexistent-dir/x.wav: cannot create the file"},
         {"--volume 65 " + sound("zap.wav"), 2, "--volume: expected 0..64, got '65'"},
         {"--bits 12 " + sound("zap.wav"), 2, "--bits: expected 8 or 16"},

@@ -19,6 +19,10 @@ bool looksLikeWave(const std::string& path) {
         if (extension == "wav" || extension == "wave") return true;
         if (extension == "mod") return false;
     }
+    // A folder, a device or a pipe is not read here (a pipe would wait, a device may never
+    // end); the sound loader names what is wrong with it.
+    std::error_code failed;
+    if (std::filesystem::exists(path, failed) && !std::filesystem::is_regular_file(path, failed)) return true;
     char head[16] = {};
     FILE* file = fopen(path.c_str(), "rb");
     if (!file) return true; // the sound loader then reports the missing file
