@@ -7,6 +7,101 @@
 
 namespace {
 
+// What an option takes and where it goes. An option is one row of the table below: the
+// parser, the range check and the help all read it from there.
+enum class Takes { nothing, integer, seconds, text };
+enum class Group { what, playback, speaker };
+
+struct Option {
+    const char* name;
+    const char* alias;    // a short form, or null
+    const char* usage;    // the name and its argument as the help shows them
+    const char* help;     // lines after the first start with a newline
+    Group group;
+    Takes takes;
+    long low, high;       // integer and seconds: the range
+    bool onlyEnds;        // integer: only low or high
+    bool PlayOptions::*flag;           // nothing: set; text: set when given, and then "" is a value
+    long PlayOptions::*number;         // integer, into a signed field
+    unsigned long PlayOptions::*count; // integer, into an unsigned field
+    std::string PlayOptions::*text;    // text
+};
+
+Option flagOption(const char* name, const char* alias, const char* usage, const char* help, Group group,
+                  bool PlayOptions::*flag) {
+    return {name, alias, usage, help, group, Takes::nothing, 0, 0, false, flag, nullptr, nullptr, nullptr};
+}
+
+Option integerOption(const char* name, const char* usage, const char* help, Group group, long low, long high,
+                     long PlayOptions::*number) {
+    return {name, nullptr, usage, help, group, Takes::integer, low, high, false, nullptr, number, nullptr, nullptr};
+}
+
+Option countOption(const char* name, const char* usage, const char* help, Group group, long low, long high,
+                   unsigned long PlayOptions::*count) {
+    return {name, nullptr, usage, help, group, Takes::integer, low, high, false, nullptr, nullptr, count, nullptr};
+}
+
+Option textOption(const char* name, const char* usage, const char* help, Group group, std::string PlayOptions::*text,
+                  bool PlayOptions::*given) {
+    return {name, nullptr, usage, help, group, Takes::text, 0, 0, false, given, nullptr, nullptr, text};
+}
+
+std::vector<Option> makeOptions() {
+    Option bits = countOption("--bits", "--bits 8|16", "output sample width (default 16)", Group::speaker, 8, 16,
+                              &PlayOptions::bits);
+    bits.onlyEnds = true;
+    Option seconds = {"--seconds", nullptr, "--seconds S", "stop after S seconds (needed by --out with --loop 0)",
+                      Group::what, Takes::seconds, 0, 86400, false, nullptr, nullptr, nullptr, nullptr};
+    return {
+        flagOption("--info", nullptr, "--info", "print what the loader sees in each FILE and exit", Group::what,
+                   &PlayOptions::info),
+        textOption("--out", "--out FILE.wav", "render into a WAVE file as fast as the CPU allows instead of playing",
+                   Group::what, &PlayOptions::out, nullptr),
+        flagOption("--together", nullptr, "--together", "start every FILE at once (default: one after another)",
+                   Group::what, &PlayOptions::together),
+        seconds,
+        flagOption("--help", "-h", "-h, --help", "print this help and exit", Group::what, &PlayOptions::help),
+        flagOption("--version", "-V", "-V, --version", "print the library version and exit", Group::what,
+                   &PlayOptions::version),
+        integerOption("--volume", "--volume 0..64", "volume (default: 64)", Group::playback, 0, 64,
+                      &PlayOptions::volume),
+        integerOption("--pan", "--pan 0..255", "0 left, 128 centre (default), 255 right", Group::playback, 0, 255,
+                      &PlayOptions::pan),
+        integerOption("--speed", "--speed N", "rate relative to the file's, 128 = unchanged", Group::playback, 0,
+                      65535, &PlayOptions::speed),
+        integerOption("--frequency", "--frequency HZ", "playback rate in Hz (excludes --speed)", Group::playback, 0,
+                      1000000, &PlayOptions::frequency),
+        countOption("--loop", "--loop N", "play N times (default 1); 0 loops until interrupted", Group::playback, 0,
+                    1000000, &PlayOptions::loops),
+        countOption("--rate", "--rate HZ", "output sample rate (default 44100)", Group::speaker, 1, 384000,
+                    &PlayOptions::rate),
+        bits,
+        flagOption("--mono", nullptr, "--mono", "one output channel (default: stereo)", Group::speaker,
+                   &PlayOptions::mono),
+        integerOption("--buffer", "--buffer MS", "output buffering in milliseconds (default: the library's, 180)",
+                      Group::speaker, 0, 10000, &PlayOptions::bufferMs),
+        countOption("--channels", "--channels N", "sound channels, the most sounds at once (default 8)",
+                    Group::speaker, 1, 1024, &PlayOptions::channels),
+        textOption("--device", "--device NAME",
+                   "output device: an ALSA PCM name such as hw:0,0, or null for a silent\n"
+                   "device that keeps real time (default: ALSA's default, or null when\n"
+                   "there is no sound card)",
+                   Group::speaker, &PlayOptions::device, &PlayOptions::hasDevice),
+    };
+}
+
+const std::vector<Option>& options() {
+    static const std::vector<Option> table = makeOptions();
+    return table;
+}
+
+const Option* findOption(const std::string& arg) {
+    for (const Option& option : options())
+        if (arg == option.name || (option.alias && arg == option.alias)) return &option;
+    return nullptr;
+}
+
 bool parseInteger(const std::string& text, long low, long high, long& value) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -17,11 +112,59 @@ bool parseInteger(const std::string& text, long low, long high, long& value) {
     return true;
 }
 
-struct IntegerOption {
-    const char* name;
-    long low;
-    long high;
-};
+// Stores the value of an option that takes one; false with a one-line message when it does not fit.
+bool takeValue(const Option& option, const std::string& value, PlayOptions& options, std::string& error) {
+    const std::string name = option.name;
+    switch (option.takes) {
+    case Takes::text:
+        if (value.empty() && !option.flag) {
+            error = name + " needs a file name";
+            return false;
+        }
+        options.*option.text = value;
+        if (option.flag) options.*option.flag = true;
+        return true;
+    case Takes::seconds: {
+        char* end = nullptr;
+        const double seconds = strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !(seconds > option.low) || seconds > option.high) {
+            error = name + ": expected a time in seconds above 0, got '" + value + "'";
+            return false;
+        }
+        options.seconds = seconds;
+        return true;
+    }
+    case Takes::integer: {
+        long number = 0;
+        const bool fits = parseInteger(value, option.low, option.high, number) &&
+                          (!option.onlyEnds || number == option.low || number == option.high);
+        if (!fits) {
+            const std::string range = option.onlyEnds
+                                          ? std::to_string(option.low) + " or " + std::to_string(option.high)
+                                          : std::to_string(option.low) + ".." + std::to_string(option.high);
+            error = name + ": expected " + range + ", got '" + value + "'";
+            return false;
+        }
+        if (option.number) options.*option.number = number;
+        else options.*option.count = static_cast<unsigned long>(number);
+        return true;
+    }
+    case Takes::nothing:
+    default:
+        return true;
+    }
+}
+
+void printGroup(Group group) {
+    for (const Option& option : options()) {
+        if (option.group != group) continue;
+        // Continuation lines of a description line up under its first line.
+        std::string help = option.help;
+        for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
+            help.insert(at + 1, std::string(20, ' '));
+        printf("  %-17s %s\n", option.usage, help.c_str());
+    }
+}
 
 } // namespace
 
@@ -46,27 +189,18 @@ bool parseOptions(int argc, char** argv, PlayOptions& options, std::string& erro
             inlineValue = true;
         }
 
-        bool* flag = nullptr;
-        if (arg == "--help" || arg == "-h") flag = &options.help;
-        else if (arg == "--version" || arg == "-V") flag = &options.version;
-        else if (arg == "--info") flag = &options.info;
-        else if (arg == "--together") flag = &options.together;
-        else if (arg == "--mono") flag = &options.mono;
-        if (flag) {
+        const Option* option = findOption(arg);
+        if (!option) {
+            error = "unknown option " + arg + " (see --help)";
+            return false;
+        }
+        if (option->takes == Takes::nothing) {
             if (inlineValue) {
                 error = arg + " takes no value";
                 return false;
             }
-            *flag = true;
+            options.*option->flag = true;
             continue;
-        }
-
-        const bool known = arg == "--volume" || arg == "--pan" || arg == "--speed" || arg == "--frequency" ||
-                           arg == "--loop" || arg == "--rate" || arg == "--bits" || arg == "--buffer" ||
-                           arg == "--channels" || arg == "--device" || arg == "--out" || arg == "--seconds";
-        if (!known) {
-            error = "unknown option " + arg + " (see --help)";
-            return false;
         }
         if (!inlineValue) {
             if (i + 1 >= argc) {
@@ -75,54 +209,7 @@ bool parseOptions(int argc, char** argv, PlayOptions& options, std::string& erro
             }
             value = argv[++i];
         }
-
-        if (arg == "--device") {
-            options.device = value;
-            options.hasDevice = true;
-            continue;
-        }
-        if (arg == "--out") {
-            if (value.empty()) {
-                error = "--out needs a file name";
-                return false;
-            }
-            options.out = value;
-            continue;
-        }
-        if (arg == "--seconds") {
-            char* end = nullptr;
-            const double seconds = strtod(value.c_str(), &end);
-            if (value.empty() || *end != '\0' || !(seconds > 0) || seconds > 86400) {
-                error = "--seconds: expected a time in seconds above 0, got '" + value + "'";
-                return false;
-            }
-            options.seconds = seconds;
-            continue;
-        }
-
-        static const IntegerOption ranges[] = {
-            {"--volume", 0, 64},          {"--pan", 0, 255},          {"--speed", 0, 65535},
-            {"--frequency", 0, 1000000},  {"--loop", 0, 1000000},     {"--rate", 1, 384000},
-            {"--bits", 8, 16},            {"--buffer", 0, 10000},     {"--channels", 1, 1024},
-        };
-        for (const IntegerOption& range : ranges) {
-            if (arg != range.name) continue;
-            long number = 0;
-            if (!parseInteger(value, range.low, range.high, number) || (arg == "--bits" && number != 8 && number != 16)) {
-                error = arg + ": expected " + (arg == "--bits" ? std::string("8 or 16") :
-                        std::to_string(range.low) + ".." + std::to_string(range.high)) + ", got '" + value + "'";
-                return false;
-            }
-            if (arg == "--volume") options.volume = number;
-            else if (arg == "--pan") options.pan = number;
-            else if (arg == "--speed") options.speed = number;
-            else if (arg == "--frequency") options.frequency = number;
-            else if (arg == "--loop") options.loops = static_cast<unsigned long>(number);
-            else if (arg == "--rate") options.rate = static_cast<unsigned long>(number);
-            else if (arg == "--bits") options.bits = static_cast<unsigned long>(number);
-            else if (arg == "--buffer") options.bufferMs = number;
-            else options.channels = static_cast<unsigned long>(number);
-        }
+        if (!takeValue(*option, value, options, error)) return false;
     }
 
     if (options.help || options.version) return true;
@@ -146,41 +233,23 @@ bool parseOptions(int argc, char** argv, PlayOptions& options, std::string& erro
 }
 
 void printHelp() {
-    fputs(
-        "Usage: zolplay [OPTION]... FILE...\n"
-        "Plays WAVE files (8-bit, 16-bit, MS-ADPCM) through the default output device with the zol\n"
-        "library; a MOD module is loaded and started on a music channel, but zol does not render\n"
-        "module patterns, so it adds no sound.\n"
-        "\n"
-        "What to do:\n"
-        "  --info            print what the loader sees in each FILE and exit\n"
-        "  --out FILE.wav    render into a WAVE file as fast as the CPU allows instead of playing\n"
-        "  --together        start every FILE at once (default: one after another)\n"
-        "  --seconds S       stop after S seconds (needed by --out with --loop 0)\n"
-        "  -h, --help        print this help and exit\n"
-        "  -V, --version     print the library version and exit\n"
-        "\n"
-        "Each playback:\n"
-        "  --volume 0..64    volume (default: 64)\n"
-        "  --pan 0..255      0 left, 128 centre (default), 255 right\n"
-        "  --speed N         rate relative to the file's, 128 = unchanged\n"
-        "  --frequency HZ    playback rate in Hz (excludes --speed)\n"
-        "  --loop N          play N times (default 1); 0 loops until interrupted\n"
-        "\n"
-        "The speaker:\n"
-        "  --rate HZ         output sample rate (default 44100)\n"
-        "  --bits 8|16       output sample width (default 16)\n"
-        "  --mono            one output channel (default: stereo)\n"
-        "  --buffer MS       output buffering in milliseconds (default: the library's, 180)\n"
-        "  --channels N      sound channels, the most sounds at once (default 8)\n"
-        "  --device NAME     output device: an ALSA PCM name such as hw:0,0, or null for a silent\n"
-        "                    device that keeps real time (default: ALSA's default, or null when\n"
-        "                    there is no sound card)\n"
-        "\n"
-        "Options take their value as the next argument or after '=' (--volume=32).\n"
-        "While playing on a terminal, one status line shows elapsed and total time, the channels\n"
-        "playing and a peak meter per output channel; Ctrl-C stops cleanly.\n"
-        "Exit status: 0 on success, 1 when a file or the device fails, 2 on a usage error,\n"
-        "130 when interrupted.\n",
-        stdout);
+    fputs("Usage: zolplay [OPTION]... FILE...\n"
+          "Plays WAVE files (8-bit, 16-bit, MS-ADPCM) through the default output device with the zol\n"
+          "library; a MOD module is loaded and started on a music channel, but zol does not render\n"
+          "module patterns, so it adds no sound.\n"
+          "\n"
+          "What to do:\n",
+          stdout);
+    printGroup(Group::what);
+    fputs("\nEach playback:\n", stdout);
+    printGroup(Group::playback);
+    fputs("\nThe speaker:\n", stdout);
+    printGroup(Group::speaker);
+    fputs("\n"
+          "Options take their value as the next argument or after '=' (--volume=32).\n"
+          "While playing on a terminal, one status line shows elapsed and total time, the channels\n"
+          "playing and a peak meter per output channel; Ctrl-C stops cleanly.\n"
+          "Exit status: 0 on success, 1 when a file or the device fails, 2 on a usage error,\n"
+          "130 when interrupted.\n",
+          stdout);
 }
