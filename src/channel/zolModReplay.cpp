@@ -76,7 +76,7 @@ void zolModReplay::start(const Song& s, unsigned int rate, const unsigned long l
         tracks[t].start = tracks[t].loopStart = tracks[t].sampleBase = song.size;
     }
     speed = initialSpeed;
-    tempo = initialTempo;
+    tempo = newTempo = initialTempo;
     counter = speed - 1; // the first tick reads row 0
     songPosition = patternPosition = 0;
     playingOrder = playingRow = ticksIntoRow = 0;
@@ -131,6 +131,7 @@ bool zolModReplay::tick() {
         ended = true;
         return false;
     }
+    tempo = newTempo;
     ++counter;
     ++ticksIntoRow;
     if (counter >= speed) {
@@ -169,7 +170,8 @@ bool zolModReplay::tick() {
         const unsigned int period = v.period < zolSpeaker::periodCount ? v.period : zolSpeaker::periodCount - 1;
         v.step = stepTable ? stepTable[period] : 0;
     }
-    // ProTracker's timer gives a tick of 2.5 / tempo seconds.
+    // ProTracker's timer gives a tick of 2.5 / tempo seconds; a new tempo reaches the timer at
+    // its next interrupt, so it times the tick after the one that set it.
     frameRemainder += 5ull * outputRate;
     framesOfTick = static_cast<unsigned int>(frameRemainder / (2 * tempo));
     frameRemainder -= static_cast<uint64_t>(framesOfTick) * 2 * tempo;
@@ -181,9 +183,11 @@ void zolModReplay::readRow() {
     playingRow = patternPosition;
     ticksIntoRow = 0;
     for (unsigned int t = 0; t < song.tracks; ++t) playVoice(t);
-    // The new notes start together; then every voice gets its loop as its next block.
+    // The new notes start together; then every voice gets its volume, and its loop as its next
+    // block.
     for (unsigned int t = 0; t < song.tracks; ++t) {
         Track& track = tracks[t];
+        voices[t].volume = track.volume;
         if (track.retrigger) voices[t].restart();
         track.retrigger = false;
         setRegisters(t, track.loopStart, track.replen, track.sampleBase);
@@ -235,7 +239,6 @@ void zolModReplay::playVoice(unsigned int index) {
         } else {
             t.loopStart = s.offset;
         }
-        v.volume = t.volume;
     }
 
     if ((t.note & 0x0FFF) == 0) {
@@ -312,12 +315,11 @@ void zolModReplay::rowEffects(unsigned int index) {
             speed = p;
             counter = 0;
         } else {
-            tempo = p;
+            newTempo = p;
         }
         break;
     case 0xC:
         t.volume = p > highestVolume ? highestVolume : p;
-        v.volume = t.volume;
         break;
     default:
         v.period = t.period;
@@ -325,8 +327,14 @@ void zolModReplay::rowEffects(unsigned int index) {
     }
 }
 
-// Effects of every later tick, and of every tick 0 that a row delay repeats.
+// Effects of every later tick, and of every tick 0 that a row delay repeats; the voice then
+// takes the track's volume, except under tremolo, which sets the voice's volume itself.
 void zolModReplay::tickEffects(unsigned int index) {
+    tickEffectsOnPeriod(index);
+    if (effect(tracks[index]) != 0x7) voices[index].volume = tracks[index].volume;
+}
+
+void zolModReplay::tickEffectsOnPeriod(unsigned int index) {
     Track& t = tracks[index];
     zolReplayVoice& v = voices[index];
     if ((t.command & 0x0FFF) == 0) {
@@ -373,7 +381,6 @@ void zolModReplay::tickEffects(unsigned int index) {
 
 void zolModReplay::extendedEffect(unsigned int index) {
     Track& t = tracks[index];
-    zolReplayVoice& v = voices[index];
     const unsigned int x = t.command & 0x0F;
     switch ((t.command >> 4) & 0x0F) {
     case 0x1:
@@ -411,10 +418,7 @@ void zolModReplay::extendedEffect(unsigned int index) {
         if (counter == 0) volumeSlide(index, x);
         break;
     case 0xC:
-        if (counter == x) {
-            t.volume = 0;
-            v.volume = 0;
-        }
+        if (counter == x) t.volume = 0;
         break;
     case 0xD:
         if (counter == x && (t.note & 0x0FFF) != 0) retrigger(index);
@@ -591,7 +595,6 @@ void zolModReplay::volumeSlide(unsigned int index, unsigned int p) {
         const unsigned int down = p & 0x0F;
         t.volume = t.volume > down ? t.volume - down : 0;
     }
-    voices[index].volume = t.volume;
 }
 
 void zolModReplay::sampleOffsetEffect(unsigned int index) {

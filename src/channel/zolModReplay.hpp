@@ -47,7 +47,8 @@ public:
     // Tick within the row, 0 on the row's first tick (counting on through row delays).
     unsigned int tickInRow() const { return ticksIntoRow; }
     unsigned int trackCount() const { return song.tracks; }
-    unsigned int currentTempo() const { return tempo; }
+    // The tempo last set: the timer takes it from the next tick on.
+    unsigned int currentTempo() const { return newTempo; }
     const zolReplayVoice& voice(unsigned int track) const { return voices[track]; }
     zolReplayVoice& voice(unsigned int track) { return voices[track]; }
     // The track's volume 0..64 as it is heard now.
@@ -104,6 +105,7 @@ private:
     void setPeriodFromNote(unsigned int track);
     void rowEffects(unsigned int track);
     void tickEffects(unsigned int track);
+    void tickEffectsOnPeriod(unsigned int track);
     void extendedEffect(unsigned int track);
     void retrigger(unsigned int track);
     void nextPosition();
@@ -135,7 +137,7 @@ private:
     bool stopAfterTick; // F00: the song stops after this tick
     bool wrapped;       // the song went past its last order
 
-    unsigned int speed, tempo, counter;
+    unsigned int speed, tempo, newTempo, counter;
     unsigned int songPosition, patternPosition; // the next row to read
     unsigned int playingOrder, playingRow, ticksIntoRow;
     unsigned int breakPosition;

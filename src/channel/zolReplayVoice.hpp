@@ -27,6 +27,7 @@ struct zolReplayVoice {
     uint64_t step = 0;     // 32.32 source frames per output frame
     unsigned int period = 0;
     unsigned int volume = 0;
+    unsigned int starts = 0; // notes and retriggers so far
 
     void setRegisters(size_t start, size_t bytes, size_t base) {
         // Only what lies inside the image is ever played.
@@ -38,6 +39,7 @@ struct zolReplayVoice {
         if (dmaOn && !sounding) takeRegisters();
     }
     void restart() {
+        ++starts;
         dmaOn = true;
         cursor = 0;
         takeRegisters();
