@@ -4,10 +4,14 @@
 #include "zolConstants.h"
 #include "zolUtility.hpp"
 
-int zolOpenAssetFile(const wchar_t* path, FILE** file, uint64_t* size) {
+zolAssetFile::~zolAssetFile() {
+    if (file) fclose(file);
+}
+
+int zolAssetFile::open(const wchar_t* path) {
     wchar_t fullPath[zolUtility::maxPath];
     if (!path || zolUtility::fullPathName(fullPath, path) == 0) return ZOL_ERROR_NOT_FOUND;
-    switch (zolOpenRegularFile(fullPath, file, size)) {
+    switch (zolOpenRegularFile(fullPath, &file, &bytes)) {
     case zolFileOpened:
         return ZOL_OK;
     case zolFileNotRegular:

@@ -12,21 +12,13 @@
 
 int zolMusic::load(const wchar_t* path, unsigned int) {
     destroy();
-    FILE* file = nullptr;
-    uint64_t size = 0;
-    const int opened = zolOpenAssetFile(path, &file, &size);
-    if (opened != ZOL_OK) return opened;
-    if (size < zolModHeader::headerBytes || size > SIZE_MAX) {
-        fclose(file);
-        return ZOL_ERROR_MALFORMED;
-    }
+    zolAssetFile file;
+    if (const int failed = file.open(path)) return failed;
+    const uint64_t size = file.size();
+    if (size < zolModHeader::headerBytes || size > SIZE_MAX) return ZOL_ERROR_MALFORMED;
     unsigned char* buffer = static_cast<unsigned char*>(malloc(static_cast<size_t>(size)));
-    if (!buffer) {
-        fclose(file);
-        return ZOL_ERROR_NO_MEMORY;
-    }
-    const size_t read = fread(buffer, 1, static_cast<size_t>(size), file);
-    fclose(file);
+    if (!buffer) return ZOL_ERROR_NO_MEMORY;
+    const size_t read = fread(buffer, 1, static_cast<size_t>(size), file.stream());
     const int result = read == static_cast<size_t>(size) ? useImage(buffer, read, false) : ZOL_ERROR_MALFORMED;
     if (result != ZOL_OK) {
         free(buffer);

@@ -50,14 +50,11 @@ int readDataBody(FILE* file, uint64_t size, zolWaveLayout* layout, unsigned char
 
 int zolSound::load(const wchar_t* path, unsigned int) {
     destroy();
-    FILE* file = nullptr;
-    uint64_t size = 0;
-    const int opened = zolOpenAssetFile(path, &file, &size);
-    if (opened != ZOL_OK) return opened;
+    zolAssetFile file;
+    if (const int failed = file.open(path)) return failed;
     zolWaveLayout layout;
     unsigned char* body = nullptr;
-    const int result = readDataBody(file, size, &layout, &body);
-    fclose(file);
+    const int result = readDataBody(file.stream(), file.size(), &layout, &body);
     if (result != ZOL_OK) return result;
     return takeSamples(layout, body, true);
 }
