@@ -139,6 +139,12 @@ ZOL_API void zolSound_setSpeed(zolSound* sound, unsigned int speed) ZOL_NOEXCEPT
 ZOL_API unsigned int zolSound_getSpeed(const zolSound* sound) ZOL_NOEXCEPT;
 ZOL_API void zolSound_setLoop(zolSound* sound, bool loop) ZOL_NOEXCEPT;
 ZOL_API bool zolSound_getLoop(const zolSound* sound) ZOL_NOEXCEPT;
+/* The frames [start, end) that a looping playback repeats once it has played up to end (a
+ * file's sampler loop sets them at load time). Points outside the data, or start >= end,
+ * clear the region: the whole sound loops, and the getters give 0 and the frame count. */
+ZOL_API void zolSound_setLoopRegion(zolSound* sound, unsigned int start, unsigned int end) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSound_getLoopStart(const zolSound* sound) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSound_getLoopEnd(const zolSound* sound) ZOL_NOEXCEPT;
 ZOL_API void zolSound_setPan(zolSound* sound, unsigned int pan) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSound_getPan(const zolSound* sound) ZOL_NOEXCEPT;
 /* Limit on simultaneous playbacks of this sound (paused ones count); -1: no limit. */

@@ -31,6 +31,13 @@ public:
     unsigned int speed() const;
     void loop(bool on);
     bool loop() const;
+    // The frames [start, end) that a looping playback repeats once it has played up to end;
+    // loading takes them from the file's first forward sampler loop. Points outside the data,
+    // or start at or after end, clear the region (as loopRegion(0, 0) does): the whole sound
+    // loops. Without a region, loopStart() is 0 and loopEnd() the frame count.
+    void loopRegion(unsigned int start, unsigned int end);
+    unsigned int loopStart() const;
+    unsigned int loopEnd() const;
     void pan(unsigned int p);
     unsigned int pan() const;
     // Most channels that may play this sound at once; -1 means no limit.
@@ -97,6 +104,8 @@ protected:
     unsigned int fileDataSize;
     unsigned int fileFramesPerBlock;
     unsigned int fileCoefficientPairs;
+    unsigned int loopStartFrame;
+    unsigned int loopEndFrame; // 0: no region, the whole sound loops
 
 private:
     // Makes a data chunk's body the samples, decoding what the mixer cannot read; an owned

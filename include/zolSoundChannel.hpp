@@ -39,6 +39,9 @@ protected:
     unsigned int step;               // 24.8 source frames per output frame; the mixer's own
     std::atomic<unsigned int> cursor; // 24.8 read position
     std::atomic<unsigned int> end;   // 24.8 frame count
+    // The 24.8 frames a looping playback repeats; loopEnd 0 means the whole data.
+    std::atomic<unsigned int> loopStart;
+    std::atomic<unsigned int> loopEnd;
     std::atomic<bool> is8Bit;
     std::atomic<bool> isStereo;
     const zolSound* sound; // what the current or last playback started, for its end event

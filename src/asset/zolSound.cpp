@@ -8,7 +8,8 @@ zolSound::zolSound()
     : sampleData(nullptr), is8Bit(true), isStereo(false), baseRate(0), frameCount(0), volumeLevel(64),
       looping(false), panPosition(128), maxPlaybacks(-1), adpcmFormat(), adpcmState(), playFrequency(1),
       playSpeed(128), ownsData(false), priorityLevel(128), fileFormat(), fileDataOffset(0), fileDataSize(0),
-      fileFramesPerBlock(0), fileCoefficientPairs(0) {}
+      fileFramesPerBlock(0), fileCoefficientPairs(0), loopStartFrame(0),
+      loopEndFrame(0) {}
 
 zolSound::~zolSound() { destroy(); }
 
@@ -21,6 +22,8 @@ void zolSound::destroy() {
     fileDataSize = 0;
     fileFramesPerBlock = 0;
     fileCoefficientPairs = 0;
+    loopStartFrame = 0;
+    loopEndFrame = 0;
 }
 
 void zolSound::volume(unsigned int v) { volumeLevel = v > 64 ? 64 : v; }
@@ -48,6 +51,16 @@ unsigned int zolSound::speed() const { return playSpeed; }
 void zolSound::loop(bool on) { looping = on; }
 
 bool zolSound::loop() const { return looping; }
+
+void zolSound::loopRegion(unsigned int start, unsigned int end) {
+    const bool fits = sampleData && start < end && end <= frameCount;
+    loopStartFrame = fits ? start : 0;
+    loopEndFrame = fits ? end : 0;
+}
+
+unsigned int zolSound::loopStart() const { return loopStartFrame; }
+
+unsigned int zolSound::loopEnd() const { return loopEndFrame ? loopEndFrame : frameCount; }
 
 void zolSound::pan(unsigned int p) { panPosition = p > 255 ? 255 : p; }
 

@@ -27,6 +27,14 @@ void zolSound_setLoop(zolSound* sound, bool loop) noexcept { sound->loop(loop); 
 
 bool zolSound_getLoop(const zolSound* sound) noexcept { return sound->loop(); }
 
+void zolSound_setLoopRegion(zolSound* sound, unsigned int start, unsigned int end) noexcept {
+    sound->loopRegion(start, end);
+}
+
+unsigned int zolSound_getLoopStart(const zolSound* sound) noexcept { return sound->loopStart(); }
+
+unsigned int zolSound_getLoopEnd(const zolSound* sound) noexcept { return sound->loopEnd(); }
+
 void zolSound_setPan(zolSound* sound, unsigned int pan) noexcept { sound->pan(pan); }
 
 unsigned int zolSound_getPan(const zolSound* sound) noexcept { return sound->pan(); }

@@ -9,14 +9,16 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 }
 
 zolSoundChannel::zolSoundChannel()
-    : sampleData(nullptr), step(0), cursor(0), end(0), is8Bit(true), isStereo(false), sound(nullptr), fine() {}
+    : sampleData(nullptr), step(0), cursor(0), end(0), loopStart(0), loopEnd(0), is8Bit(true), isStereo(false),
+      sound(nullptr), fine() {}
 
 zolSoundChannel::~zolSoundChannel() {}
 
 zolSoundChannel::zolSoundChannel(const zolSoundChannel& other)
     : zolChannel(other), sampleData(other.sampleData.load(relaxed)), step(other.step),
-      cursor(other.cursor.load(relaxed)), end(other.end.load(relaxed)), is8Bit(other.is8Bit.load(relaxed)),
-      isStereo(other.isStereo.load(relaxed)), sound(other.sound), fine(other.fine) {}
+      cursor(other.cursor.load(relaxed)), end(other.end.load(relaxed)), loopStart(other.loopStart.load(relaxed)),
+      loopEnd(other.loopEnd.load(relaxed)), is8Bit(other.is8Bit.load(relaxed)), isStereo(other.isStereo.load(relaxed)),
+      sound(other.sound), fine(other.fine) {}
 
 zolSoundChannel& zolSoundChannel::operator=(const zolSoundChannel& other) {
     zolChannel::operator=(other);
@@ -24,6 +26,8 @@ zolSoundChannel& zolSoundChannel::operator=(const zolSoundChannel& other) {
     step = other.step;
     cursor.store(other.cursor.load(relaxed), relaxed);
     end.store(other.end.load(relaxed), relaxed);
+    loopStart.store(other.loopStart.load(relaxed), relaxed);
+    loopEnd.store(other.loopEnd.load(relaxed), relaxed);
     is8Bit.store(other.is8Bit.load(relaxed), relaxed);
     isStereo.store(other.isStereo.load(relaxed), relaxed);
     sound = other.sound;

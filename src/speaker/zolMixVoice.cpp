@@ -45,9 +45,10 @@ bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel,
 
 bool zolMixer::renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
                            bool stereoOut, unsigned int frames, int32_t* left, int32_t* right) {
-    const uint32_t end = channel.end.load(relaxed);
+    const zolPlaySpan span = zolPlaySpan::of(channel.looping.load(relaxed), channel.end.load(relaxed),
+                                             channel.loopStart.load(relaxed), channel.loopEnd.load(relaxed));
+    const uint32_t end = span.limit;
     const uint32_t step = channel.step;
-    const bool looping = channel.looping.load(relaxed);
     const zolMixGains& g = block.gains;
     const bool audible = g.left0 | g.left1 | g.right0 | g.right1;
     const zolAccumulateFn accumulate =
@@ -60,7 +61,7 @@ bool zolMixer::renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block,
     uint32_t cursor = channel.cursor.load(relaxed);
     unsigned int done = 0;
     while (done < frames) {
-        if (looping && cursor >= end) cursor -= end;
+        if (cursor >= end) cursor -= span.loopLength;
         if (cursor >= end) {
             channel.cursor.store(cursor, relaxed);
             channel.stop();
@@ -68,10 +69,10 @@ bool zolMixer::renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block,
         }
         // Frames up to the one that reaches the end, at most the rest of the sub-block.
         const unsigned int rest = frames - done;
-        const uint32_t span = end - cursor;
+        const uint32_t ahead = end - cursor;
         unsigned int count = rest;
-        if (static_cast<uint64_t>(rest) * step >= span)
-            count = static_cast<unsigned int>((static_cast<uint64_t>(span) + step - 1) / step);
+        if (static_cast<uint64_t>(rest) * step >= ahead)
+            count = static_cast<unsigned int>((static_cast<uint64_t>(ahead) + step - 1) / step);
         if (audible) {
             run.cursor = cursor;
             run.count = count;
@@ -88,10 +89,13 @@ bool zolMixer::renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block,
 bool zolMixer::renderVoiceFine(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
                                unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left,
                                int32_t* right) {
-    const uint32_t end = channel.end.load(relaxed);
-    const uint64_t fineEnd = static_cast<uint64_t>(end) << 24;
-    const uint64_t step = quality & ZOL_QUALITY_EXACT_PITCH ? channel.fine.step : static_cast<uint64_t>(channel.step) << 24;
     const bool looping = channel.looping.load(relaxed);
+    const zolPlaySpan span = zolPlaySpan::of(looping, channel.end.load(relaxed), channel.loopStart.load(relaxed),
+                                             channel.loopEnd.load(relaxed));
+    const uint32_t end = span.limit;
+    const uint64_t fineEnd = static_cast<uint64_t>(end) << 24;
+    const uint64_t fineLoopLength = static_cast<uint64_t>(span.loopLength) << 24;
+    const uint64_t step = quality & ZOL_QUALITY_EXACT_PITCH ? channel.fine.step : static_cast<uint64_t>(channel.step) << 24;
     const zolMixGains& g = block.gains;
     const bool audible = g.left0 | g.left1 | g.right0 | g.right1;
     const zolAccumulateFineFn accumulate =
@@ -102,7 +106,7 @@ bool zolMixer::renderVoiceFine(zolSoundChannel& channel, const zolVoiceBlock& bl
     run.step = step;
     run.lastFrame = (end - 1) >> 8; // only used while the position is below the end, so end > 0
     // A loop goes on at its first frame; a sound that ends holds its last one.
-    run.frameAfterLast = looping ? 0 : run.lastFrame;
+    run.frameAfterLast = looping ? (end - span.loopLength) >> 8 : run.lastFrame;
     run.weightMask = quality & ZOL_QUALITY_INTERPOLATE ? 0x3FFF : 0;
     const uint32_t cursor = channel.cursor.load(relaxed);
     uint64_t position = static_cast<uint64_t>(cursor) << 24;
@@ -110,7 +114,7 @@ bool zolMixer::renderVoiceFine(zolSoundChannel& channel, const zolVoiceBlock& bl
     unsigned int done = 0;
     bool ended = false;
     while (done < frames) {
-        if (looping && position >= fineEnd) position -= fineEnd;
+        if (position >= fineEnd) position -= fineLoopLength;
         if (position >= fineEnd) {
             ended = true;
             break;

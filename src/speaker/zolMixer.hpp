@@ -21,6 +21,21 @@ constexpr unsigned int zolMixSubBlockFrames = 256;
 constexpr uint64_t zolMixFineStepLimit = 1ull << 55;
 constexpr uint64_t zolMixFinePositionLimit = (1ull << 56) - 1;
 
+// Where a voice's cursor stops or wraps. Without looping the voice plays to the end of its data;
+// looping, a cursor at or past the loop's end goes back by the loop's length, once, keeping its
+// fraction, and a cursor still at or past it then stops the voice.
+struct zolPlaySpan {
+    uint32_t limit;      // 24.8: the cursor reads frames below this
+    uint32_t loopLength; // 24.8: how far a wrap goes back; 0 for no wrap
+
+    // loopEnd 0 means a loop over the whole data [0, end).
+    static zolPlaySpan of(bool looping, uint32_t end, uint32_t loopStart, uint32_t loopEnd) {
+        if (!looping) return {end, 0};
+        if (loopEnd == 0) return {end, end};
+        return {loopEnd, loopEnd - loopStart};
+    }
+};
+
 // One channel's settings for one sub-block.
 struct zolVoiceBlock {
     zolMixGains gains;

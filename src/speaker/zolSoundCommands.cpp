@@ -43,6 +43,10 @@ int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int st
     channel.cursor.store(0, relaxed);
     channel.playSpeed.store(sound->playSpeed, relaxed);
     channel.end.store(sound->frameCount << 8, relaxed);
+    // Checked again here: a host thread may set the region while this reads it.
+    const bool region = sound->loopStartFrame < sound->loopEndFrame && sound->loopEndFrame <= sound->frameCount;
+    channel.loopStart.store(region ? sound->loopStartFrame << 8 : 0, relaxed);
+    channel.loopEnd.store(region ? sound->loopEndFrame << 8 : 0, relaxed);
     channel.looping.store(sound->looping, relaxed);
     channel.panPosition.store(sound->panPosition, relaxed);
     channel.is8Bit.store(sound->is8Bit, relaxed);

@@ -36,6 +36,30 @@ TEST(SoundLoad, ResetsRatesAndKeepsTheHostsSettings) {
     EXPECT_EQ(sound.frequency(), 11025u);
 }
 
+TEST(SoundLoad, LoopRegionsStayInsideTheDataAndEachLoadClearsThem) {
+    zolSound sound;
+    sound.loopRegion(1, 2); // nothing loaded: no data to hold a region
+    EXPECT_EQ(sound.loopStart(), 0u);
+    ExactImage image(pcmImage(22050, 8, pattern(50)));
+    ASSERT_EQ(sound.load(image.bytes.get(), image.size, 0), 0);
+    EXPECT_EQ(sound.loopEnd(), 50u);
+    struct Case {
+        unsigned int start, end, expectStart, expectEnd;
+    };
+    const Case cases[] = {{10, 20, 10, 20}, {0, 50, 0, 50}, {49, 50, 49, 50}, {10, 51, 0, 50},
+                          {20, 20, 0, 50},  {30, 20, 0, 50}, {0, 0, 0, 50}};
+    for (const Case& c : cases) {
+        sound.loopRegion(10, 20);
+        sound.loopRegion(c.start, c.end);
+        EXPECT_EQ(sound.loopStart(), c.expectStart) << c.start << ".." << c.end;
+        EXPECT_EQ(sound.loopEnd(), c.expectEnd) << c.start << ".." << c.end;
+    }
+    sound.loopRegion(10, 20);
+    ASSERT_EQ(sound.load(image.bytes.get(), image.size, 0), 0);
+    EXPECT_EQ(sound.loopStart(), 0u);
+    EXPECT_EQ(sound.loopEnd(), 50u);
+}
+
 TEST(SoundLoad, FailedLoadKeepsRatesAndLeavesTheSoundEmpty) {
     zolSound sound;
     ExactImage good(pcmImage(22050, 8, pattern(100)));

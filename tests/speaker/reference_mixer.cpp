@@ -61,19 +61,24 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
     // and the frame read at the position or between it and the next one (the loop's first frame
     // after the last, or the last again for a sound that ends). False when the channel stopped.
     const auto fetchFine = [&readFrame](zolSoundChannel& channel, unsigned int quality, int32_t& s1, int32_t& s2) {
-        const uint64_t end = static_cast<uint64_t>(channel.end.load(relaxed)) << 24;
         const bool looping = channel.looping.load(relaxed);
+        // A looping channel plays up to its loop's end, then wraps back by the loop's length;
+        // without a region the loop is the whole data.
+        const uint32_t loopEnd = looping ? channel.loopEnd.load(relaxed) : 0;
+        const uint64_t end = static_cast<uint64_t>(loopEnd ? loopEnd : channel.end.load(relaxed)) << 24;
+        const uint64_t loopStart = loopEnd ? static_cast<uint64_t>(channel.loopStart.load(relaxed)) << 24 : 0;
         const uint32_t cursor = channel.cursor.load(relaxed);
         uint64_t position = static_cast<uint64_t>(cursor) << 24;
         if (cursor == channel.fine.storedCursor) position |= channel.fine.fraction;
-        if (looping && position >= end) position -= end;
+        if (looping && position >= end) position -= end - loopStart;
         bool playing = position < end;
         if (playing) {
             const uint32_t frame = static_cast<uint32_t>(position >> 32);
             const uint32_t lastFrame = static_cast<uint32_t>((end - 1) >> 32);
             int32_t a1, a2, b1, b2;
             readFrame(channel, frame, a1, a2);
-            readFrame(channel, frame < lastFrame ? frame + 1 : (looping ? 0 : lastFrame), b1, b2);
+            readFrame(channel, frame < lastFrame ? frame + 1 : (looping ? static_cast<uint32_t>(loopStart >> 32) : lastFrame),
+                      b1, b2);
             const int32_t weight =
                 quality & ZOL_QUALITY_INTERPOLATE ? static_cast<int32_t>(static_cast<uint32_t>(position) >> 18) : 0;
             s1 = a1 + (((b1 - a1) * weight) >> 14);
@@ -139,9 +144,15 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                 }
             } else {
                 uint32_t cursor = channel.cursor.load(relaxed);
-                if (channel.looping.load(relaxed) && cursor >= channel.end.load(relaxed))
-                    cursor -= channel.end.load(relaxed);
-                if (cursor >= channel.end.load(relaxed)) {
+                // As above: a loop region, or the whole data.
+                uint32_t limit = channel.end.load(relaxed);
+                if (channel.looping.load(relaxed)) {
+                    const uint32_t loopEnd = channel.loopEnd.load(relaxed);
+                    const uint32_t loopStart = loopEnd ? channel.loopStart.load(relaxed) : 0;
+                    if (loopEnd) limit = loopEnd;
+                    if (cursor >= limit) cursor -= limit - loopStart;
+                }
+                if (cursor >= limit) {
                     channel.cursor.store(cursor, relaxed);
                     channel.stop();
                     speaker.soundEnded(index, ZOL_EVENT_REACHED_END);

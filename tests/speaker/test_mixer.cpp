@@ -209,6 +209,37 @@ TEST(Mixer, LoopsWrapKeepingTheFraction) {
     EXPECT_TRUE(channel.playing());
 }
 
+TEST(Mixer, LoopRegionsRepeatTheirFramesKeepingTheFraction) {
+    // Step 320, region [1, 3) of five frames: cursors 0, 320, 640, then 960 wraps back by 512
+    // to 448, 768 to 256, then 576, 896 to 384, 704.
+    Mix mix(25600, 16, false);
+    zolSound& sound = mix.pcm16({100, 200, 300, 400, 500}, false, 32000);
+    sound.loop(true);
+    sound.loopRegion(1, 3);
+    zolSoundChannel& channel = mix.play(sound);
+    EXPECT_EQ((std::vector<int>{50, 100, 150, 100, 100, 150, 100, 150}), mix.samples(16));
+    // Without looping the rest of the data plays out: 1024 reads frame 4, 1344 is past the end.
+    channel.loop(false);
+    EXPECT_EQ((std::vector<int>{250, 0, 0, 0}), mix.samples(8));
+    EXPECT_FALSE(channel.playing());
+}
+
+TEST(Mixer, LoopRegionsPlayOnlyWhenLooping) {
+    Mix mix(22050, 16, false);
+    zolSound& sound = mix.pcm16({100, 200, 300, 400}, false, 22050);
+    sound.loopRegion(2, 3);
+    mix.play(sound);
+    EXPECT_EQ((std::vector<int>{50, 100, 150, 200, 0, 0, 0, 0}), mix.samples(16));
+    // A cursor placed past the loop's end wraps back once, and stops when still past it.
+    sound.loop(true);
+    zolSoundChannel& placed = mix.play(sound);
+    zolTestAccess::setCursor(placed, 3 * 256); // wraps to 512, frame 2, and so on
+    EXPECT_EQ((std::vector<int>{150, 150, 150, 150}), mix.samples(8));
+    zolTestAccess::setCursor(placed, 4 * 256); // 1024 - 256 is still at the loop's end: stopped
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 0}), mix.samples(8));
+    EXPECT_FALSE(placed.playing());
+}
+
 TEST(Mixer, PausedAndStoppedChannelsDropOut) {
     Mix mix(22050, 16, false);
     zolSound& sound = mix.pcm16(std::vector<int>(10, 1000), false, 22050);

@@ -93,10 +93,20 @@ private:
             std::unique_ptr<zolSound> sound(new zolSound());
             zolTestAccess::setPcm(*sound, data.back().get(), frames, is8Bit, isStereo, uniform(4000, 48000));
             sound->loop(chance(2));
+            if (chance(2)) pickLoopRegion(*sound, frames);
             sound->volume(uniform(0, 64));
             sound->pan(pickPan());
             soundList.push_back(std::move(sound));
         }
+    }
+
+    // Regions of one frame, of the whole data, anywhere between, and now and then bad ones
+    // (which the sound refuses).
+    void pickLoopRegion(zolSound& sound, unsigned int frames) {
+        const unsigned int start = chance(4) ? 0 : uniform(0, frames - 1);
+        const unsigned int end = chance(4) ? start + 1 : chance(4) ? frames : uniform(start + 1, frames);
+        if (chance(10)) sound.loopRegion(end, start);
+        else sound.loopRegion(start, chance(10) ? frames + 1 : end);
     }
 
     unsigned int pickPan() {
