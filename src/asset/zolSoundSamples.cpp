@@ -50,5 +50,7 @@ int zolSound::takeSamples(zolWaveLayout& layout, unsigned char* body, bool owned
     fileCoefficientPairs = encoding == zolWaveEncoding::msAdpcm ? format->wNumCoef : 0;
     playFrequency = baseRate;
     playSpeed = 128;
+    // Points outside the data are ignored: the whole sound loops.
+    if (layout.hasLoop && layout.loopEnd <= frameCount) loopRegion(layout.loopStart, static_cast<unsigned int>(layout.loopEnd));
     return ZOL_OK;
 }

@@ -85,6 +85,27 @@ int readFormat(zolWaveSource& source, uint64_t bodyOffset, zolMissingFields miss
     return ZOL_OK;
 }
 
+// A sampler chunk: 36 bytes of fields, the loop count at 28, then 24-byte loop records of
+// which the first forward one (type 0) counts; its end is the last frame played.
+void readSamplerLoop(zolWaveSource& source, uint64_t body, uint32_t size, zolWaveLayout* layout) {
+    const uint32_t fieldBytes = 36;
+    const uint32_t loopBytes = 24;
+    unsigned char fields[fieldBytes];
+    if (size < fieldBytes || source.read(body, fields, fieldBytes) != fieldBytes) return;
+    const uint32_t declared = le32(fields + 28);
+    const uint32_t fit = (size - fieldBytes) / loopBytes;
+    const uint32_t loops = declared < fit ? declared : fit;
+    for (uint32_t i = 0; i < loops; ++i) {
+        unsigned char loop[loopBytes];
+        if (source.read(body + fieldBytes + uint64_t(i) * loopBytes, loop, loopBytes) != loopBytes) return;
+        if (le32(loop + 4) != 0) continue; // alternating, backward or the sampler's own
+        layout->hasLoop = true;
+        layout->loopStart = le32(loop + 8);
+        layout->loopEnd = uint64_t(le32(loop + 12)) + 1;
+        return;
+    }
+}
+
 // Takes the data chunk whose body starts at body; the header was read, so the body starts
 // inside the image or at its end.
 int takeDataChunk(const zolWaveSource& source, uint64_t body, uint32_t size, zolWaveLayout* layout) {
@@ -114,9 +135,11 @@ int zolReadWaveLayout(zolWaveSource& source, zolMissingFields missing, zolWaveLa
     }
     uint64_t offset = firstChunkOffset;
     bool afterOddBody = false;
+    bool dataFound = false;
     for (;;) {
         unsigned char header[chunkHeaderBytes];
-        if (!readChunkHeader(source, offset, header)) return ZOL_ERROR_MALFORMED;
+        // Chunks after the data are extras: where they end, the image is still whole.
+        if (!readChunkHeader(source, offset, header)) return dataFound ? ZOL_OK : ZOL_ERROR_MALFORMED;
         // RIFF writers pad an odd body with one byte, yet files without the pad must keep
         // loading: the header one byte on is taken only when none lies directly after the body.
         unsigned char padded[chunkHeaderBytes];
@@ -127,12 +150,19 @@ int zolReadWaveLayout(zolWaveSource& source, zolMissingFields missing, zolWaveLa
         }
         const uint32_t size = le32(header + 4);
         const uint64_t body = offset + chunkHeaderBytes;
-        if (memcmp(header, "fmt ", 4) == 0 && layout->fmtOffset == 0) {
+        if (memcmp(header, "smpl", 4) == 0 && !layout->hasLoop) {
+            readSamplerLoop(source, body, size, layout);
+            if (dataFound) return ZOL_OK;
+        } else if (dataFound) {
+            // Only a sampler chunk is looked for after the data.
+        } else if (memcmp(header, "fmt ", 4) == 0 && layout->fmtOffset == 0) {
             const int result = readFormat(source, body, missing, layout);
             if (result != ZOL_OK) return result;
         } else if (memcmp(header, "data", 4) == 0) {
             if (layout->fmtOffset == 0) return ZOL_ERROR_MALFORMED; // samples of no known format
-            return takeDataChunk(source, body, size, layout);
+            const int result = takeDataChunk(source, body, size, layout);
+            if (result != ZOL_OK || layout->hasLoop || layout->dataRunsToEnd) return result;
+            dataFound = true;
         }
         offset = body + size;
         afterOddBody = (size & 1) != 0;

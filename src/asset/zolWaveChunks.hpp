@@ -28,13 +28,19 @@ struct zolWaveLayout {
     uint64_t dataOffset;       // first byte of the data chunk's body
     uint32_t dataSize;         // the body's size; it lies wholly inside the image
     bool dataRunsToEnd;        // the chunk gave no size (a streamed file): the body is the rest
+    // The first forward loop of a sampler (smpl) chunk, before or after the data chunk, as
+    // frames [loopStart, loopEnd); not yet checked against the data.
+    bool hasLoop;
+    uint32_t loopStart;
+    uint64_t loopEnd;
 };
 
 // How fmt fields that lie beyond the end of the image are taken.
 enum class zolMissingFields { readAsZero, malformed };
 
-// Walks the chunks from byte 12: the fmt chunk may follow any other, the data chunk ends the
-// walk. 0; -100 for a sample format that no loader plays (refusal says why); -300 for a
+// Walks the chunks from byte 12: the fmt chunk may follow any other and the data chunk must
+// follow it; after the data chunk the walk only looks for a sampler chunk, and where the image
+// ends it simply stops. 0; -100 for a sample format that no loader plays (refusal says why); -300 for a
 // malformed image. The layout holds what was found, also when the result is not 0.
 int zolReadWaveLayout(zolWaveSource& source, zolMissingFields missing, zolWaveLayout* layout);
 
