@@ -49,12 +49,12 @@ BENCHMARK(BM_DecodeMsAdpcm)
     ->Args({2, 1024})
     ->Unit(benchmark::kMicrosecond);
 
-// The file named by ZOL_BENCH_ADPCM_FILE, decoded as a memory load: compare_ffmpeg.sh runs
-// this and ffmpeg's decoder on one file.
-void BM_DecodeMsAdpcmFile(benchmark::State& state) {
+// The file named by ZOL_BENCH_ADPCM_FILE (MS-ADPCM or IMA ADPCM), decoded as a memory load:
+// compare_ffmpeg.sh runs this and ffmpeg's decoder on one file.
+void BM_DecodeAdpcmFile(benchmark::State& state) {
     const char* path = getenv("ZOL_BENCH_ADPCM_FILE");
     if (!path) {
-        state.SkipWithError("set ZOL_BENCH_ADPCM_FILE to an MS-ADPCM WAVE file");
+        state.SkipWithError("set ZOL_BENCH_ADPCM_FILE to an ADPCM WAVE file");
         return;
     }
     std::ifstream file(path, std::ios::binary);
@@ -71,6 +71,6 @@ void BM_DecodeMsAdpcmFile(benchmark::State& state) {
     state.counters["frames"] = sound.frames();
 }
 
-BENCHMARK(BM_DecodeMsAdpcmFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAdpcmFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
