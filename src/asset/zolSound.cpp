@@ -8,8 +8,7 @@ zolSound::zolSound()
     : sampleData(nullptr), is8Bit(true), isStereo(false), baseRate(0), frameCount(0), volumeLevel(64),
       looping(false), panPosition(128), maxPlaybacks(-1), adpcmFormat(), adpcmState(), playFrequency(1),
       playSpeed(128), ownsData(false), priorityLevel(128), fileFormat(), fileDataOffset(0), fileDataSize(0),
-      fileFramesPerBlock(0), fileCoefficientPairs(0), loopStartFrame(0),
-      loopEndFrame(0) {}
+      fileFramesPerBlock(0), fileCoefficientPairs(0), loopStartFrame(0), loopEndFrame(0) {}
 
 zolSound::~zolSound() { destroy(); }
 
