@@ -31,17 +31,11 @@ void zolMusic::loop(bool on) { looping = on; }
 
 bool zolMusic::loop() const { return looping; }
 
-void zolMusic::frequency(unsigned int hz) {
-    playFrequency = hz;
-    playSpeed = zolSpeedOfFrequency(hz, baseRate);
-}
+void zolMusic::frequency(unsigned int hz) { zolSetFrequency(hz, baseRate, playFrequency, playSpeed); }
 
 unsigned int zolMusic::frequency() const { return playFrequency; }
 
-void zolMusic::speed(unsigned int s) {
-    playSpeed = s;
-    playFrequency = zolFrequencyOfSpeed(s, baseRate);
-}
+void zolMusic::speed(unsigned int s) { zolSetSpeed(s, baseRate, playFrequency, playSpeed); }
 
 unsigned int zolMusic::speed() const { return playSpeed; }
 

@@ -33,17 +33,11 @@ void zolSound::fadeout(unsigned int) {
     if (volumeLevel > 0) volumeLevel = 1;
 }
 
-void zolSound::frequency(unsigned int hz) {
-    playFrequency = hz;
-    playSpeed = zolSpeedOfFrequency(hz, baseRate);
-}
+void zolSound::frequency(unsigned int hz) { zolSetFrequency(hz, baseRate, playFrequency, playSpeed); }
 
 unsigned int zolSound::frequency() const { return playFrequency; }
 
-void zolSound::speed(unsigned int s) {
-    playSpeed = s;
-    playFrequency = zolFrequencyOfSpeed(s, baseRate);
-}
+void zolSound::speed(unsigned int s) { zolSetSpeed(s, baseRate, playFrequency, playSpeed); }
 
 unsigned int zolSound::speed() const { return playSpeed; }
 

@@ -19,4 +19,15 @@ inline uint32_t zolFrequencyOfSpeed(uint32_t speed, uint32_t naturalRate) {
     return static_cast<uint32_t>((static_cast<uint64_t>(scaled) * naturalRate) >> 16);
 }
 
+// An asset's playback defaults: a frequency with the speed it gives, or a speed with its frequency.
+inline void zolSetFrequency(uint32_t hz, uint32_t naturalRate, unsigned int& frequency, unsigned int& speed) {
+    frequency = hz;
+    speed = zolSpeedOfFrequency(hz, naturalRate);
+}
+
+inline void zolSetSpeed(uint32_t s, uint32_t naturalRate, unsigned int& frequency, unsigned int& speed) {
+    speed = s;
+    frequency = zolFrequencyOfSpeed(s, naturalRate);
+}
+
 #endif
