@@ -124,6 +124,11 @@ struct zolTestAccess {
         std::function<void(Channel&, uint64_t)> write;
         std::function<uint64_t(const Channel&)> read;
     };
+    template <class Channel, class Owner, class T>
+    static void addPointer(std::vector<Field<Channel>>& f, const char* name, T* Owner::*member) {
+        f.push_back({name, [member](Channel& c, uint64_t v) { c.*member = reinterpret_cast<T*>(v); },
+                     [member](const Channel& c) { return reinterpret_cast<uint64_t>(c.*member); }});
+    }
     template <class Channel>
     static void addBaseFields(std::vector<Field<Channel>>& f) {
         f.push_back({"mixLock", [](Channel& c, uint64_t v) { c.mixLock = reinterpret_cast<zolDriver*>(v); },
@@ -138,6 +143,8 @@ struct zolTestAccess {
         addAtomic(f, "baseRate", &Channel::baseRate);
         addAtomic(f, "playFrequency", &Channel::playFrequency);
         addAtomic(f, "playSpeed", &Channel::playSpeed);
+        addAtomic(f, "playback", &Channel::playback);
+        addPlain(f, "priority", &Channel::priority);
         addFlag(f, "looping", &Channel::looping);
         addFlag(f, "rateChanged", &Channel::rateChanged);
     }
@@ -167,6 +174,14 @@ struct zolTestAccess {
         addAtomic(f, "end", &zolSoundChannel::end);
         addFlag(f, "is8Bit", &zolSoundChannel::is8Bit);
         addFlag(f, "isStereo", &zolSoundChannel::isStereo);
+        addPointer(f, "sound", &zolSoundChannel::sound);
+        f.push_back({"fine.step", [](zolSoundChannel& c, uint64_t v) { c.fine.step = v; },
+                     [](const zolSoundChannel& c) { return static_cast<uint64_t>(c.fine.step); }});
+        f.push_back({"fine.fraction", [](zolSoundChannel& c, uint64_t v) { c.fine.fraction = static_cast<unsigned int>(v); },
+                     [](const zolSoundChannel& c) { return static_cast<uint64_t>(c.fine.fraction); }});
+        f.push_back({"fine.storedCursor",
+                     [](zolSoundChannel& c, uint64_t v) { c.fine.storedCursor = static_cast<unsigned int>(v); },
+                     [](const zolSoundChannel& c) { return static_cast<uint64_t>(c.fine.storedCursor); }});
         return f;
     }
     static std::vector<Field<zolMusicChannel>> musicChannelFields() {
@@ -183,6 +198,15 @@ struct zolTestAccess {
         addAtomic(f, "currentOrder", &M::currentOrder);
         addPlain(f, "restartOrder", &M::restartOrder);
         addPlain(f, "moduleSize", &M::moduleSize);
+        addPointer(f, "music", &M::music);
+        addAtomic(f, "songLength", &M::songLength);
+        addPointer(f, "replay", &M::replay);
+        f.push_back({"replaying", [](M& c, uint64_t) { c.replaying = !c.replaying; },
+                     [](const M& c) { return static_cast<uint64_t>(c.replaying); }});
+        for (unsigned int i = 0; i < sizeof(M::orderTable); ++i)
+            f.push_back({"orderTable[" + std::to_string(i) + "]",
+                         [i](M& c, uint64_t v) { c.orderTable[i] = static_cast<unsigned char>(v | 1); },
+                         [i](const M& c) { return static_cast<uint64_t>(c.orderTable[i]); }});
         for (unsigned int t = 0; t < M::maxTracks; ++t) {
             const std::string at = "[" + std::to_string(t) + "]";
             f.push_back({"trackVolume" + at, [t](M& c, uint64_t v) { c.trackVolume[t] = static_cast<unsigned int>(v); },
