@@ -3,16 +3,11 @@ add_library(zol_test_support INTERFACE)
 target_include_directories(zol_test_support INTERFACE "${PROJECT_SOURCE_DIR}/tests/support")
 target_link_libraries(zol_test_support INTERFACE zol GTest::gtest GTest::gtest_main)
 
-# The same for tests that call the library's internal functions (src/ headers): they link the
-# static library, whose internal symbols are not hidden from them.
+# The same for tests that call the library's internal functions (src/ headers): zol_internals
+# (src/CMakeLists.txt) links the static library, whose internal symbols are not hidden.
 add_library(zol_internal_test_support INTERFACE)
-if(TARGET zol_static)
-  target_link_libraries(zol_internal_test_support INTERFACE zol_static)
-else()
-  target_link_libraries(zol_internal_test_support INTERFACE zol)
-endif()
-target_include_directories(zol_internal_test_support INTERFACE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests/support")
-target_link_libraries(zol_internal_test_support INTERFACE GTest::gtest GTest::gtest_main)
+target_include_directories(zol_internal_test_support INTERFACE "${PROJECT_SOURCE_DIR}/tests/support")
+target_link_libraries(zol_internal_test_support INTERFACE zol_internals GTest::gtest GTest::gtest_main)
 
 # zol_add_test(name source...): one GoogleTest executable, its cases registered with CTest
 # and labelled with the executable's name. zol_add_internal_test() links the static library.
