@@ -207,35 +207,46 @@ TEST(ZolplayLive, PlainLinesWhenTheOutputIsNotATerminal) {
     EXPECT_EQ(run.output.find('\r'), std::string::npos) << "no status line: " << run.output;
 }
 
+// The status line shows the latency in force: 60 ms asked for in 30 ms blocks is the smallest
+// ring, 4 blocks; 20 ms in 5 ms blocks is 4 blocks of 5 ms.
 TEST(ZolplayLive, OneStatusLineOnATerminal) {
-    int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl(ZOLPLAY_PATH, "zolplay", "--device", "null", "--buffer", "60", sound("chord.wav").c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
+    const struct {
+        const char* buffer;
+        const char* block;
+        const char* latency;
+    } rings[] = {{"60", "30", "  latency 120 ms"}, {"20", "5", "  latency 20 ms"}};
+    for (const auto& ring : rings) {
+        SCOPED_TRACE(ring.latency);
+        int terminal = -1;
+        const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            execl(ZOLPLAY_PATH, "zolplay", "--device", "null", "--buffer", ring.buffer, "--block", ring.block,
+                  sound("chord.wav").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string screen;
+        char chunk[1024];
+        for (;;) {
+            pollfd ready{terminal, POLLIN, 0};
+            if (poll(&ready, 1, 10000) <= 0) break;
+            const ssize_t got = read(terminal, chunk, sizeof chunk);
+            if (got <= 0) break; // the program has ended and closed the terminal
+            screen.append(chunk, static_cast<size_t>(got));
+        }
+        kill(child, SIGTERM); // no effect once it has ended; ends it if the terminal went quiet
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        close(terminal);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
+        // Redrawn in place: a carriage return and erase-line before each new state.
+        EXPECT_NE(screen.find("\r\033[K"), std::string::npos) << screen;
+        EXPECT_NE(screen.find(" / 1.6 s  1 playing  L "), std::string::npos) << screen;
+        EXPECT_NE(screen.find("  R "), std::string::npos) << "a meter for each output channel\n" << screen;
+        EXPECT_NE(screen.find("#"), std::string::npos) << "the chord shows on the meter\n" << screen;
+        EXPECT_NE(screen.find(ring.latency), std::string::npos) << screen;
+        EXPECT_NE(screen.find("played 1.6 s"), std::string::npos) << screen;
     }
-    std::string screen;
-    char chunk[1024];
-    for (;;) {
-        pollfd ready{terminal, POLLIN, 0};
-        if (poll(&ready, 1, 10000) <= 0) break;
-        const ssize_t got = read(terminal, chunk, sizeof chunk);
-        if (got <= 0) break; // the program has ended and closed the terminal
-        screen.append(chunk, static_cast<size_t>(got));
-    }
-    kill(child, SIGTERM); // no effect once it has ended; ends it if the terminal went quiet
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    close(terminal);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
-    // Redrawn in place: a carriage return and erase-line before each new state.
-    EXPECT_NE(screen.find("\r\033[K"), std::string::npos) << screen;
-    EXPECT_NE(screen.find(" / 1.6 s  1 playing  L "), std::string::npos) << screen;
-    EXPECT_NE(screen.find("  R "), std::string::npos) << "a meter for each output channel\n" << screen;
-    EXPECT_NE(screen.find("#"), std::string::npos) << "the chord shows on the meter\n" << screen;
-    EXPECT_NE(screen.find("played 1.6 s"), std::string::npos) << screen;
 }
 
 TEST(ZolplayLive, CtrlCStopsAnEndlessLoop) {
@@ -310,7 +321,7 @@ TEST(Zolplay, HelpNamesEveryOptionAndVersionIsTheLibrarys) {
     const Outcome help = zolplay("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--together", "--volume", "--pan", "--speed", "--frequency", "--loop", "--rate", "--bits",
-                               "--mono", "--buffer", "--channels", "--device", "--out", "--seconds", "--info",
+                               "--mono", "--buffer", "--block", "--channels", "--device", "--out", "--seconds", "--info",
                                "--help", "--version"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
 
@@ -341,6 +352,8 @@ TEST(Zolplay, EachFailureIsOneLineWithTheFileAndTheLibrarysText) {
         {"--out /nonexistent-dir/x.wav " + sound("zap.wav"), 1, "/nonexistent-dir/x.wav: cannot create the file"},
         {"--volume 65 " + sound("zap.wav"), 2, "--volume: expected 0..64, got '65'"},
         {"--bits 12 " + sound("zap.wav"), 2, "--bits: expected 8 or 16"},
+        {"--block 1 " + sound("zap.wav"), 2, "--block: expected 2..30, got '1'"},
+        {"--out x.wav --block 5 " + sound("zap.wav"), 2, "drop --block"},
         {"--speed 64 --frequency 8000 " + sound("zap.wav"), 2, "exclude each other"},
         {"--out x.wav --loop 0 " + sound("zap.wav"), 2, "give --seconds"},
         {"--no-such-option", 2, "unknown option --no-such-option"},

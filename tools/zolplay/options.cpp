@@ -81,6 +81,10 @@ std::vector<Option> makeOptions() {
                    &PlayOptions::mono),
         integerOption("--buffer", "--buffer MS", "output buffering in milliseconds (default: the library's, 180)",
                       Group::speaker, 0, 10000, &PlayOptions::bufferMs),
+        integerOption("--block", "--block MS",
+                      "the device's block length, 2..30 ms (default 30): the buffering is\n"
+                      "--buffer / --block whole blocks, 4 to 32; shorter blocks, sooner sound",
+                      Group::speaker, 2, 30, &PlayOptions::blockMs),
         countOption("--channels", "--channels N", "sound channels, the most sounds at once (default 8)",
                     Group::speaker, 1, 1024, &PlayOptions::channels),
         textOption("--device", "--device NAME",
@@ -225,6 +229,10 @@ bool parseOptions(int argc, char** argv, PlayOptions& options, std::string& erro
         error = "--out renders without a device; drop --device";
         return false;
     }
+    if (!options.out.empty() && options.blockMs >= 0) {
+        error = "--out renders without a device; drop --block";
+        return false;
+    }
     if (!options.out.empty() && options.loops == 0 && options.seconds < 0) {
         error = "--loop 0 with --out never ends: give --seconds S";
         return false;
@@ -248,7 +256,8 @@ void printHelp() {
     fputs("\n"
           "Options take their value as the next argument or after '=' (--volume=32).\n"
           "While playing on a terminal, one status line shows elapsed and total time, the channels\n"
-          "playing and a peak meter per output channel; Ctrl-C stops cleanly.\n"
+          "playing, a peak meter per output channel and the output latency in force; Ctrl-C stops\n"
+          "cleanly.\n"
           "Exit status: 0 on success, 1 when a file or the device fails, 2 on a usage error,\n"
           "130 when interrupted.\n",
           stdout);

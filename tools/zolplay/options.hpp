@@ -24,6 +24,7 @@ struct PlayOptions {
     unsigned long bits = 16;
     bool mono = false;
     long bufferMs = -1; // -1: the library's default
+    long blockMs = -1;  // the device's block length; -1: the library's default
     unsigned long channels = 8;
     bool hasDevice = false;
     std::string device;

@@ -50,11 +50,17 @@ uint64_t framesForPasses(uint64_t passes, const zolSound& sound, unsigned int ra
     return (cursorEnd + step - 1) / step;
 }
 
+zolWinMM* openDevice(const PlayOptions& options) {
+    const char* name = options.hasDevice ? options.device.c_str() : nullptr;
+    if (options.blockMs < 0) return new zolWinMM(name);
+    return new zolWinMM(name, static_cast<unsigned int>(options.blockMs));
+}
+
 class Session {
 public:
     Session(const PlayOptions& opts, std::vector<Track>& list)
         : options(opts), tracks(list), rendering(!opts.out.empty()),
-          device(rendering ? nullptr : new zolWinMM(opts.hasDevice ? opts.device.c_str() : nullptr)),
+          device(rendering ? nullptr : openDevice(opts)),
           meter(rendering ? static_cast<zolDriver&>(renderer) : *device),
           status(!rendering && isatty(STDOUT_FILENO)) {}
 
@@ -68,6 +74,7 @@ private:
     void updateVoices();
     double totalSeconds() const;
     void drawStatus();
+    int latencyMs() const;
     int finish(int exitCode);
 
     const PlayOptions& options;
@@ -235,16 +242,18 @@ double Session::totalSeconds() const {
     return static_cast<double>(total) / rate;
 }
 
+// The ring the device plays from, as rounded to whole blocks: mixed sound not yet heard.
+int Session::latencyMs() const { return device ? static_cast<int>(device->bufferLength()) : speaker.bufferLength(); }
+
 void Session::drawStatus() {
     const unsigned int peaks[2] = {meter.takePeak(0), meter.takePeak(1)};
-    // The device holds about a buffer of mixed sound that has not been heard yet.
-    const double queued = speaker.bufferLength() / 1000.0;
+    const double queued = latencyMs() / 1000.0;
     double elapsed = static_cast<double>(now()) / options.rate - queued;
     const double total = totalSeconds();
     if (elapsed < 0) elapsed = 0;
     if (total >= 0 && elapsed > total) elapsed = total;
     status.update(elapsed, total, speaker.playingChannelSounds(), speaker.playingChannelMusics(), options.mono ? 1 : 2,
-                  peaks);
+                  peaks, latencyMs());
 }
 
 int Session::run() {
@@ -305,8 +314,8 @@ int Session::run() {
     if (!rendering && !interrupted) {
         // Past the time limit nothing more is mixed; what the device holds plays out.
         if (now() >= limitFrame) speaker.stopSounds();
-        // The device still holds up to a buffer of mixed sound: let it play out.
-        const int ms = speaker.bufferLength() + 60;
+        // The device still holds up to a ring of mixed sound: let it play out.
+        const int ms = latencyMs() + 60;
         for (int waited = 0; waited < ms && !interrupted; waited += 10) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (status.terminal() && waited % 100 == 0) drawStatus();

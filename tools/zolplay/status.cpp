@@ -34,7 +34,7 @@ void StatusLine::clear() {
 }
 
 void StatusLine::update(double elapsed, double total, unsigned int soundsPlaying, unsigned int musicsPlaying,
-                        unsigned int outputChannels, const unsigned int peaks[2]) {
+                        unsigned int outputChannels, const unsigned int peaks[2], int latencyMs) {
     if (!onTerminal) return;
     char totalText[32];
     if (total < 0) snprintf(totalText, sizeof totalText, "--");
@@ -49,9 +49,10 @@ void StatusLine::update(double elapsed, double total, unsigned int soundsPlaying
     clear();
     if (outputChannels == 2) {
         formatMeter(right, peaks[1]);
-        printf("%7.1f / %s s  %s  L %s  R %s", elapsed, totalText, playingText, left, right);
+        printf("%7.1f / %s s  %s  L %s  R %s  latency %d ms", elapsed, totalText, playingText, left, right,
+               latencyMs);
     } else {
-        printf("%7.1f / %s s  %s  %s", elapsed, totalText, playingText, left);
+        printf("%7.1f / %s s  %s  %s  latency %d ms", elapsed, totalText, playingText, left, latencyMs);
     }
     drawn = true;
     fflush(stdout);
