@@ -120,12 +120,13 @@ void zolEventClose(zolEvent* event) {
     delete event;
 }
 
+// One poll, then one read of what it found readable: a wake-up costs two system calls.
 bool zolWaitForCountOrEvent(zolSemaphore* semaphore, zolEvent* event) {
     zolWaitWhileHeld();
     for (;;) {
-        if (takeCount(semaphore)) return true;
-        if (take(event->fd)) return false;
         pollfd fds[2] = {{semaphore->fd, POLLIN, 0}, {event->fd, POLLIN, 0}};
-        sleepUntilReadable(fds, 2, -1);
+        if (!sleepUntilReadable(fds, 2, -1)) continue;
+        if ((fds[0].revents & POLLIN) && takeCount(semaphore)) return true;
+        if ((fds[1].revents & POLLIN) && take(event->fd)) return false;
     }
 }
