@@ -3,12 +3,44 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "zol.hpp"
 #include "zolSpectralEnvelope.hpp"
 
 namespace {
+
+// One pass of the song as zol plays it at 44100 Hz stereo, summed to mono, and the frames until
+// the channel stopped. Blocks of 128 frames keep that count well within a tick (882 frames at
+// 125 BPM, the tempo of every fixture).
+struct ZolRender {
+    std::vector<double> mono;
+    unsigned long framesPlaying = 0;
+};
+
+ZolRender renderOnce(const std::string& path, unsigned long limitFrames) {
+    ZolRender out;
+    zolRenderDriver driver;
+    zolSpeaker speaker;
+    zolMusic music;
+    EXPECT_EQ(ZOL_OK, speaker.open(&driver, zolSpectralEnvelope::rate, 16, true, 1, 0));
+    EXPECT_EQ(ZOL_OK, music.load(path.c_str(), 0)) << path;
+    const int number = speaker.playMusic(&music, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_REPLAY | ZOL_PLAY_ONCE);
+    EXPECT_GE(number, 0) << path;
+    if (number < 0) return out;
+    zolChannel* channel = speaker.channel(number);
+    const unsigned int blockFrames = 128;
+    short block[blockFrames * 2];
+    while (channel->playing() && out.framesPlaying < limitFrames) {
+        driver.render(reinterpret_cast<unsigned char*>(block), sizeof block);
+        for (unsigned int i = 0; i < blockFrames; ++i) out.mono.push_back(double(block[2 * i]) + block[2 * i + 1]);
+        out.framesPlaying += blockFrames;
+    }
+    speaker.close();
+    return out;
+}
 
 std::vector<double> tone(double hz, double phase, size_t frames) {
     std::vector<double> out(frames);
@@ -56,4 +88,26 @@ TEST(PeerEnvelope, FileKeepsLengthAndBands) {
     ASSERT_TRUE(zolSpectralEnvelope::read(path, read));
     EXPECT_EQ(50000u, read.songFrames);
     EXPECT_EQ(written.halfDbs, read.halfDbs);
+}
+
+// The pan law of a music channel is not the Amiga's hard left and right, so the mono sums are
+// compared. The references agree with each other on the length to the frame and per second at
+// 0.9655 or better (fixtures/peers/README.md).
+TEST(MusicPeers, OnePassMatchesOpenmpt123AndXmp) {
+    const unsigned long tickFrames = 882;
+    for (const char* song : {"hiscreen", "hiscore", "area5-game"}) {
+        const std::string base = std::string(ZOL_PEER_FIXTURES) + "/" + song;
+        zolSpectralEnvelope references[2];
+        ASSERT_TRUE(zolSpectralEnvelope::read(base + ".openmpt123.env", references[0])) << song;
+        ASSERT_TRUE(zolSpectralEnvelope::read(base + ".xmp.env", references[1])) << song;
+        const ZolRender zol = renderOnce(base + ".mod", references[0].songFrames + 10 * zolSpectralEnvelope::rate);
+        const zolSpectralEnvelope envelope = zolSpectralEnvelope::of(zol.mono);
+        for (const zolSpectralEnvelope& reference : references) {
+            const long difference = long(zol.framesPlaying) - long(reference.songFrames);
+            EXPECT_LE(std::labs(difference), long(tickFrames)) << song << ": zol " << zol.framesPlaying << " frames";
+            size_t at = 0;
+            const double worst = zolSpectralEnvelope::worstSecond(envelope, reference, &at);
+            EXPECT_GE(worst, 0.95) << song << ": second " << at;
+        }
+    }
 }
