@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -162,13 +164,30 @@ TEST_F(ZolplayOut, LengthFollowsRateSpeedLoopsAndOrder) {
     EXPECT_EQ(readWave(out).frames(), 11025u) << "endless loop cut by --seconds";
 }
 
-TEST_F(ZolplayOut, AModuleStartsOnAMusicChannelAndAddsNoSound) {
-    const Outcome run = zolplay("--out " + out + " --rate 22050 " + std::string(ZOL_MOD_DIR) + "/mk_one_order.mod " +
-                            sound("zap.wav"));
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("music channel 0"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("does not render"), std::string::npos) << run.output;
-    EXPECT_EQ(readWave(out).frames(), 6615u);
+// hiscreen.mod: one pass is 338688 frames at 44100 Hz as openmpt123 and xmp render it
+// (tests/speaker/fixtures/peers).
+TEST_F(ZolplayOut, AModulePlaysOnePassAndLoopsAndSecondsApply) {
+    const std::string song = std::string(ZOL_PEER_MODS) + "/hiscreen.mod";
+    const unsigned long pass = 338688;
+    const struct {
+        std::string arguments;
+        unsigned long frames;
+    } cases[] = {
+        {song, pass},
+        {"--loop 2 " + song, 2 * pass},
+        {"--seconds 2 " + song, 88200},
+        {"--loop 0 --seconds 10 " + song, 441000},
+        {song + " " + sound("zap.wav"), pass + 13230},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = zolplay("--out " + out + " " + c.arguments);
+        ASSERT_EQ(run.status, 0) << c.arguments << "\n" << run.output;
+        const Wave wave = readWave(out);
+        EXPECT_EQ(wave.frames(), c.frames) << c.arguments;
+        int16_t peak = 0;
+        for (size_t i = 0; i < wave.frames() * 2; ++i) peak = std::max<int16_t>(peak, std::abs(wave.sample16(i)));
+        EXPECT_GT(peak, 1000) << c.arguments << ": the song is heard";
+    }
 }
 
 TEST_F(ZolplayOut, CtrlCStopsCleanlyAndCompletesTheFile) {
@@ -293,6 +312,7 @@ TEST(Zolplay, InfoDescribesEveryCommittedFixture) {
          {"signature \"M.K.\"", "tracks       4", "song length  3", "patterns     3", "samples      2 of 31 hold data",
           "3 \"sample 3\": 128 bytes, volume 32, finetune 0, loop 20+4 bytes"}},
         {std::string(ZOL_MOD_DIR) + "/32ch_one_order.mod", {"signature \"32CH\"", "tracks       32"}},
+        {std::string(ZOL_PEER_MODS) + "/hiscreen.mod", {"duration     7.680 s"}},
     };
     for (const auto& c : cases) {
         const Outcome run = zolplay("--info " + c.file);

@@ -96,6 +96,9 @@ bool printModInfo(const std::string& path) {
     printf("  tracks       %u\n", music.tracks());
     printf("  song length  %u\n", music.songLength());
     printf("  patterns     %u\n", music.patterns());
+    // One pass as the replay plays it once: until the song would wrap or revisit a row.
+    const unsigned int rate = 44100;
+    printf("  duration     %.3f s\n", static_cast<double>(music.duration(rate)) / rate);
     unsigned used = 0;
     for (const struct_ModSample& sample : header.samples)
         if (zolUtility::btol16(sample.lengthWords)) ++used;
@@ -112,7 +115,6 @@ bool printModInfo(const std::string& path) {
             printf(", loop %u+%u bytes", 2u * zolUtility::btol16(sample.loopStartWords), 2 * loopLength);
         printf("\n");
     }
-    printf("  playback     a music channel holds its position; zol does not render patterns\n");
     return true;
 }
 

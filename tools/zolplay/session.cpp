@@ -36,8 +36,10 @@ void onInterrupt(int) { interrupted = 1; }
 struct Voice {
     Track* track;
     zolChannel* channel;
-    uint64_t endFrame;     // where its last pass ends; never for endless playback
+    int number;            // the channel's number, for a module's next pass
+    uint64_t endFrame;     // where its last pass ends (a module's: its current pass); never for endless playback
     uint64_t loopOffFrame; // once the last pass has begun, looping goes off
+    unsigned int passesLeft; // a module's passes after the current one
     bool done;
 };
 
@@ -48,6 +50,16 @@ uint64_t framesForPasses(uint64_t passes, const zolSound& sound, unsigned int ra
     if (step == 0) return never;
     const uint64_t cursorEnd = passes * sound.frames() * 256;
     return (cursorEnd + step - 1) / step;
+}
+
+// Output frames of passes over a module's song, each from its start to where a once-playback ends.
+uint64_t framesForPasses(uint64_t passes, const zolMusic& music, unsigned int rate) {
+    return passes * music.duration(rate);
+}
+
+// Loops 0 plays a module on for ever, looping at its restart order; else each pass plays once.
+unsigned int musicFlags(long loops) {
+    return ZOL_PLAY_REPLAY | (loops == 0 ? 0u : static_cast<unsigned int>(ZOL_PLAY_ONCE));
 }
 
 zolWinMM* openDevice(const PlayOptions& options) {
@@ -69,6 +81,8 @@ public:
 private:
     int openOutput();
     bool startTrack(Track& track);
+    bool startMusic(Track& track);
+    bool nextPass(Voice& voice);
     bool advance(uint64_t until, bool last);
     uint64_t now() const { return rendering ? renderedFrames : meter.framesMixed(); }
     void updateVoices();
@@ -133,17 +147,7 @@ int Session::openOutput() {
 }
 
 bool Session::startTrack(Track& track) {
-    if (track.music) {
-        const int channel = speaker.playMusic(track.music.get(), ZOL_PLAY_ANY_CHANNEL);
-        if (channel < 0) {
-            reportFailure(track.path, "cannot start the module", channel);
-            return false;
-        }
-        status.message("%s: MOD loaded (%u tracks, %u patterns), started on music channel %d; zol does not "
-                       "render module patterns, so it adds no sound",
-                       track.path.c_str(), track.music->tracks(), track.music->patterns(), channel);
-        return true;
-    }
+    if (track.music) return startMusic(track);
     zolSound& sound = *track.sound;
     if (options.volume >= 0) sound.volume(static_cast<unsigned int>(options.volume));
     if (options.pan >= 0) sound.pan(static_cast<unsigned int>(options.pan));
@@ -171,6 +175,8 @@ bool Session::startTrack(Track& track) {
     Voice voice;
     voice.track = &track;
     voice.channel = speaker.channel(number);
+    voice.number = number;
+    voice.passesLeft = 0;
     voice.endFrame = length == never ? never : start + length;
     voice.loopOffFrame = never;
     // The frame after the last wrap: from then on the sound ends by itself after its last pass.
@@ -184,6 +190,43 @@ bool Session::startTrack(Track& track) {
     return true;
 }
 
+bool Session::startMusic(Track& track) {
+    zolMusic& music = *track.music;
+    const unsigned int rate = static_cast<unsigned int>(options.rate);
+    const uint64_t pass = framesForPasses(1, music, rate);
+    const int number = speaker.playMusic(&music, ZOL_PLAY_ANY_CHANNEL | musicFlags(options.loops));
+    if (number < 0) {
+        reportFailure(track.path, "cannot start the module", number);
+        return false;
+    }
+    Voice voice;
+    voice.track = &track;
+    voice.channel = speaker.channel(number);
+    voice.number = number;
+    voice.endFrame = options.loops == 0 ? never : now() + pass;
+    voice.loopOffFrame = never;
+    voice.passesLeft = options.loops == 0 ? 0 : static_cast<unsigned int>(options.loops - 1);
+    voice.done = false;
+    if (options.volume >= 0) voice.channel->volume(static_cast<unsigned int>(options.volume));
+    if (options.pan >= 0) voice.channel->pan(static_cast<unsigned int>(options.pan));
+    voices.push_back(voice);
+    status.message("playing %s: MOD, %u tracks, %.3f s a pass, on music channel %d", track.path.c_str(),
+                   music.tracks(), static_cast<double>(pass) / rate, number);
+    return true;
+}
+
+// A module's pass has ended: the next one starts from the song's beginning, on the same channel.
+bool Session::nextPass(Voice& voice) {
+    if (voice.passesLeft == 0) return false;
+    voice.channel->stop(); // rendering reaches the pass's end before the mixer has seen it
+    const int number = speaker.playMusic(voice.track->music.get(), static_cast<unsigned int>(voice.number) |
+                                                                        musicFlags(options.loops));
+    if (number < 0) return false;
+    --voice.passesLeft;
+    voice.endFrame += framesForPasses(1, *voice.track->music, static_cast<unsigned int>(options.rate));
+    return true;
+}
+
 void Session::updateVoices() {
     const uint64_t at = now();
     for (Voice& voice : voices) {
@@ -194,6 +237,8 @@ void Session::updateVoices() {
         }
         // Rendering also cuts each playback at its computed end, so the file's length never
         // depends on more than that computation.
+        const bool passOver = (rendering && at >= voice.endFrame) || !voice.channel->playing();
+        if (passOver && voice.track->music && nextPass(voice)) continue;
         if (rendering && at >= voice.endFrame) voice.channel->stop();
         if (!voice.channel->playing()) voice.done = true;
     }
@@ -232,9 +277,9 @@ double Session::totalSeconds() const {
     uint64_t total = 0;
     const unsigned int rate = static_cast<unsigned int>(options.rate);
     for (const Track& track : tracks) {
-        if (!track.sound) continue;
         if (options.loops == 0) return limitFrame == never ? -1 : static_cast<double>(limitFrame) / rate;
-        const uint64_t length = framesForPasses(options.loops, *track.sound, rate);
+        const uint64_t length = track.music ? framesForPasses(options.loops, *track.music, rate)
+                                            : framesForPasses(options.loops, *track.sound, rate);
         if (length == never) return limitFrame == never ? -1 : static_cast<double>(limitFrame) / rate;
         total = options.together ? (length > total ? length : total) : total + length;
     }
@@ -262,12 +307,10 @@ int Session::run() {
 
     size_t next = 0;
     auto startMore = [&]() {
-        // One after another: the next sound starts when the one before has ended; modules
-        // add no time, so the one after them starts with them.
+        // One after another: the next file starts when the one before has ended.
         while (next < tracks.size()) {
-            Track& track = tracks[next++];
-            if (!startTrack(track)) return false;
-            if (track.sound && !options.together) break;
+            if (!startTrack(tracks[next++])) return false;
+            if (!options.together) break;
         }
         return true;
     };
@@ -313,7 +356,10 @@ int Session::run() {
     }
     if (!rendering && !interrupted) {
         // Past the time limit nothing more is mixed; what the device holds plays out.
-        if (now() >= limitFrame) speaker.stopSounds();
+        if (now() >= limitFrame) {
+            speaker.stopSounds();
+            speaker.stopMusics();
+        }
         // The device still holds up to a ring of mixed sound: let it play out.
         const int ms = latencyMs() + 60;
         for (int waited = 0; waited < ms && !interrupted; waited += 10) {
