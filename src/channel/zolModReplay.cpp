@@ -182,7 +182,11 @@ void zolModReplay::readRow() {
     playingOrder = songPosition;
     playingRow = patternPosition;
     ticksIntoRow = 0;
-    for (unsigned int t = 0; t < song.tracks; ++t) playVoice(t);
+    // Bxx changes the song position while the row is read: the row's pattern is fixed first.
+    const size_t row = zolModHeader::headerBytes +
+                       (static_cast<size_t>(zolModHeader::order(song.image, playingOrder)) * rowsPerPattern + playingRow) *
+                           song.tracks * 4;
+    for (unsigned int t = 0; t < song.tracks; ++t) playVoice(t, row + 4 * static_cast<size_t>(t));
     // The new notes start together; then every voice gets its volume, and its loop as its next
     // block.
     for (unsigned int t = 0; t < song.tracks; ++t) {
@@ -209,15 +213,11 @@ void zolModReplay::setRegisters(unsigned int track, size_t start, unsigned int w
     voices[track].setRegisters(start, 2 * static_cast<size_t>(words), base);
 }
 
-void zolModReplay::playVoice(unsigned int index) {
+void zolModReplay::playVoice(unsigned int index, size_t cell) {
     Track& t = tracks[index];
     zolReplayVoice& v = voices[index];
     if (t.note == 0 && t.command == 0) v.period = t.period;
 
-    const unsigned int pattern = zolModHeader::order(song.image, songPosition);
-    const size_t cell = zolModHeader::headerBytes +
-                        (static_cast<size_t>(pattern) * rowsPerPattern + patternPosition) * song.tracks * 4 +
-                        static_cast<size_t>(index) * 4;
     // Cells past the end of the image read as empty.
     const bool inside = cell + 4 <= song.size;
     t.note = inside ? bigEndian16(song.image + cell) : 0;

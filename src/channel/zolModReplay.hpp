@@ -101,7 +101,8 @@ private:
 
     void loadSamples();
     void readRow();
-    void playVoice(unsigned int track);
+    // cell: the track's cell of the row, an offset into the image.
+    void playVoice(unsigned int track, size_t cell);
     void setPeriodFromNote(unsigned int track);
     void rowEffects(unsigned int track);
     void tickEffects(unsigned int track);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -11,7 +13,8 @@
 
 #include "channel/zolModReplay.hpp"
 #include "asset/zolModHeader.hpp"
-#include "zolSpeaker.hpp"
+#include "zol.hpp"
+#include "zolSpectralEnvelope.hpp"
 
 namespace {
 const std::string fixtures = std::string(ZOL_REPLAY_FIXTURES) + "/protracker/";
@@ -241,4 +244,72 @@ const Reference references[] = {
 
 INSTANTIATE_TEST_SUITE_P(ProTracker, ReferenceStates, ::testing::ValuesIn(references),
                          [](const ::testing::TestParamInfo<Reference>& info) { return std::string(info.param.name); });
+} // namespace
+
+namespace {
+// One pass through a speaker: mono, 16-bit, as the mixer makes it.
+std::vector<double> renderThroughSpeaker(std::vector<unsigned char>& image) {
+    zolRenderDriver driver;
+    zolSpeaker speaker;
+    zolMusic music;
+    std::vector<double> mono;
+    if (speaker.open(&driver, rate, 16, false, 1, 0) != ZOL_OK) return mono;
+    if (music.load(image.data(), static_cast<unsigned int>(image.size()), 0) != ZOL_OK) return mono;
+    if (speaker.playMusic(&music, ZOL_PLAY_REPLAY | ZOL_PLAY_ONCE) != 0) return mono;
+    zolChannel& channel = *speaker.channel(0);
+    std::vector<unsigned char> block(2 * 512);
+    while (channel.playing() && mono.size() < 600u * rate) {
+        driver.render(block.data(), static_cast<int>(block.size()));
+        for (size_t i = 0; i < block.size(); i += 2) mono.push_back(static_cast<int16_t>(block[i] | (block[i + 1] << 8)));
+    }
+    // The last block runs on past the song's end by less than a block.
+    mono.resize(static_cast<size_t>(music.duration(rate)));
+    speaker.close();
+    return mono;
+}
+
+// The test modules without a per-tick reference, against openmpt123's render of one pass
+// (fixtures/protracker/regenerate.sh): the song's length within a tick at tempo 125, and every
+// second's band envelope alike (0.95, as for real modules), except where a difference is open.
+struct Render {
+    const char* name;
+    double worstSecond;
+    const char* openDifference;
+};
+
+class OpenmptRenders : public ::testing::TestWithParam<Render> {};
+
+TEST_P(OpenmptRenders, LengthAndEnvelopeAgree) {
+    const Render& render = GetParam();
+    std::vector<unsigned char> image = readFile(fixtures + render.name + ".mod");
+    zolSpectralEnvelope reference;
+    ASSERT_TRUE(zolSpectralEnvelope::read(fixtures + render.name + ".openmpt123.env", reference));
+    const std::vector<double> mono = renderThroughSpeaker(image);
+    ASSERT_GT(mono.size(), static_cast<size_t>(rate));
+    const long long difference = static_cast<long long>(mono.size()) - static_cast<long long>(reference.songFrames);
+    EXPECT_LE(std::abs(difference), 882) << render.name;
+    size_t worstAt = 0;
+    const double worst = zolSpectralEnvelope::worstSecond(reference, zolSpectralEnvelope::of(mono), &worstAt);
+    EXPECT_GE(worst, render.worstSecond) << render.name << ", second " << worstAt << ": " << render.openDifference;
+}
+
+const Render renders[] = {
+    {"InstrDelay", 0.95, ""},
+    {"NoteDelay-NextRow", 0.92,
+     "open: the first second differs (xmp and openmpt123 differ there more, 0.73 against each other)"},
+    {"PTRetrigger", 0.87,
+     "open: in the repeat of row 12 (E91 under a row delay) this replay is louder than openmpt123 "
+     "(xmp and openmpt123 differ there more, 0.41)"},
+    {"PatLoop-Break", 0.95, ""},
+    {"PatternDelaysRetrig", 0.95, ""},
+    {"TempoChange", 0.95, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(ProTracker, OpenmptRenders, ::testing::ValuesIn(renders),
+                         [](const ::testing::TestParamInfo<Render>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
 } // namespace
