@@ -64,6 +64,22 @@ inline void addSide(int32_t* sums, int16x8_t s1, int16x8_t s2, int16x8_t w0, int
     vst1q_s32(sums + 4, high);
 }
 
+// Samples between a and b weighted (w0, w1) with w0 + w1 = 16384, rounded toward minus
+// infinity; the products fit 32 bits and the result 16.
+inline int16x8_t interpolate(int16x8_t a, int16x8_t b, int16x8_t w0, int16x8_t w1) {
+    const int32x4_t low = vmlal_s16(vmull_s16(vget_low_s16(a), vget_low_s16(w0)), vget_low_s16(b), vget_low_s16(w1));
+    const int32x4_t high = vmlal_high_s16(vmull_high_s16(a, w0), b, w1);
+    return vcombine_s16(vshrn_n_s32(low, 14), vshrn_n_s32(high, 14));
+}
+
+// Four lanes' 32.32 positions, as frame indices and fractions, moved on by one advance.
+inline void advanceLanes(uint32x4_t& frames, uint32x4_t& fractions, uint32x4_t advanceFrames,
+                         uint32x4_t advanceFraction) {
+    fractions = vaddq_u32(fractions, advanceFraction);
+    // A fraction below what was added to it carried: the mask is all ones, minus one.
+    frames = vsubq_u32(vaddq_u32(frames, advanceFrames), vcltq_u32(fractions, advanceFraction));
+}
+
 // The loops of this set, one per source format and output channel count.
 struct NeonLoops {
     template <zolMixSource Source, bool StereoOut>
@@ -101,6 +117,67 @@ struct NeonLoops {
             }
         }
         accumulateFrames<Source, StereoOut>(run, i, g, left, right);
+    }
+
+    // The quality mode for steps up to one frame: each lane keeps its own 32.32 position, and
+    // the frames and the ones that follow them come from two windows, the second one frame on.
+    template <zolMixSource Source, bool StereoOut>
+    static void accumulateFine(const zolMixFineRun& run, const zolMixGains& g, int32_t* left, int32_t* right) {
+        constexpr bool stereoSource = isStereoSource(Source);
+        const unsigned char* const data = run.data;
+        const uint64_t step = run.step;
+        const uint64_t lastFrame = run.lastFrame;
+        const unsigned int count = run.count;
+        unsigned int i = 0;
+        if (step <= (1ull << 32) && count >= 8) {
+            const int16x8_t left0 = vdupq_n_s16(static_cast<int16_t>(g.left0));
+            const int16x8_t left1 = vdupq_n_s16(static_cast<int16_t>(g.left1));
+            const int16x8_t right0 = vdupq_n_s16(static_cast<int16_t>(g.right0));
+            const int16x8_t right1 = vdupq_n_s16(static_cast<int16_t>(g.right1));
+            uint64_t position = run.position;
+            uint32_t laneFrames[8];
+            uint32_t laneFractions[8];
+            for (unsigned int lane = 0; lane < 8; ++lane) {
+                const uint64_t p = position + lane * step;
+                laneFrames[lane] = static_cast<uint32_t>(p >> 32);
+                laneFractions[lane] = static_cast<uint32_t>(p);
+            }
+            uint32x4_t framesLow = vld1q_u32(laneFrames);
+            uint32x4_t framesHigh = vld1q_u32(laneFrames + 4);
+            uint32x4_t fractionsLow = vld1q_u32(laneFractions);
+            uint32x4_t fractionsHigh = vld1q_u32(laneFractions + 4);
+            const uint64_t advance = 8 * step;
+            const uint32x4_t advanceFrames = vdupq_n_u32(static_cast<uint32_t>(advance >> 32));
+            const uint32x4_t advanceFraction = vdupq_n_u32(static_cast<uint32_t>(advance));
+            const uint16x8_t weightMask = vdupq_n_u16(static_cast<uint16_t>(run.weightMask));
+            for (; i + 8 <= count; i += 8, position += advance) {
+                const uint32_t first = static_cast<uint32_t>(position >> 32);
+                if (first + 8ull > lastFrame) break;
+                // Frame j is window frame k[j], at most 7 for steps up to one frame.
+                const uint32x4_t base = vdupq_n_u32(first);
+                const uint16x8_t k =
+                    vcombine_u16(vmovn_u32(vsubq_u32(framesLow, base)), vmovn_u32(vsubq_u32(framesHigh, base)));
+                const uint8x16_t pairIndices = vreinterpretq_u8_u16(vmlaq_n_u16(vdupq_n_u16(0x0100), k, 0x0202));
+                int16x8_t a1, b1;
+                int16x8_t a2 = vdupq_n_s16(0);
+                int16x8_t b2 = a2;
+                pickFrames<Source>(data, first, vmovn_u16(k), pairIndices, a1, a2);
+                pickFrames<Source>(data, first + 1, vmovn_u16(k), pairIndices, b1, b2);
+                // The top 14 bits of each fraction.
+                const uint16x8_t w = vandq_u16(
+                    vshrq_n_u16(vcombine_u16(vshrn_n_u32(fractionsLow, 16), vshrn_n_u32(fractionsHigh, 16)), 2),
+                    weightMask);
+                const int16x8_t w1 = vreinterpretq_s16_u16(w);
+                const int16x8_t w0 = vreinterpretq_s16_u16(vsubq_u16(vdupq_n_u16(16384), w));
+                const int16x8_t s1 = interpolate(a1, b1, w0, w1);
+                const int16x8_t s2 = stereoSource ? interpolate(a2, b2, w0, w1) : a2;
+                addSide<stereoSource>(left + i, s1, s2, left0, left1);
+                if (StereoOut) addSide<stereoSource>(right + i, s1, s2, right0, right1);
+                advanceLanes(framesLow, fractionsLow, advanceFrames, advanceFraction);
+                advanceLanes(framesHigh, fractionsHigh, advanceFrames, advanceFraction);
+            }
+        }
+        accumulateFineFrames<Source, StereoOut>(run, i, g, left, right);
     }
 };
 
@@ -166,6 +243,10 @@ const zolStoreFn neonStores[2][2] = {
 
 zolAccumulateFn zolNeonAccumulate(zolMixSource source, bool stereoOut) {
     return zolAccumulateLoop<NeonLoops>(source, stereoOut);
+}
+
+zolAccumulateFineFn zolNeonAccumulateFine(zolMixSource source, bool stereoOut) {
+    return zolAccumulateFineLoop<NeonLoops>(source, stereoOut);
 }
 
 zolStoreFn zolNeonStore(bool output16Bit, bool outputStereo) { return neonStores[output16Bit][outputStereo]; }
