@@ -129,6 +129,24 @@ TEST_F(ZolplayOut, EightBitMonoOutputHalvesTheCentredSource) {
     }
 }
 
+TEST_F(ZolplayOut, QualityInterpolatesBetweenSourceFrames) {
+    // At twice the source rate every other output frame lies halfway to the next source frame;
+    // the last one holds.
+    const Outcome run = zolplay("--out " + out + " --rate 44100 --pan 0 --quality " + sound("noise.wav"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const Wave wave = readWave(out);
+    const Wave input = source("noise.wav");
+    ASSERT_EQ(wave.frames(), 2 * input.frames());
+    for (size_t i = 0; i < input.frames(); ++i) {
+        const int here = input.sample16(i);
+        const int next = i + 1 < input.frames() ? input.sample16(i + 1) : here;
+        const int difference = next - here;
+        ASSERT_EQ(wave.sample16(4 * i), here) << "frame " << i;
+        ASSERT_EQ(wave.sample16(4 * i + 2), here + (difference >= 0 ? difference / 2 : -((-difference + 1) / 2)))
+            << "frame " << i;
+    }
+}
+
 struct LengthCase {
     const char* arguments;
     unsigned rate;

@@ -79,6 +79,10 @@ std::vector<Option> makeOptions() {
         bits,
         flagOption("--mono", nullptr, "--mono", "one output channel (default: stereo)", Group::speaker,
                    &PlayOptions::mono),
+        flagOption("--quality", nullptr, "--quality",
+                   "mix with exact pitch and linear interpolation (default: the frame\n"
+                   "at or before the cursor, stepped in 1/256 frames)",
+                   Group::speaker, &PlayOptions::quality),
         integerOption("--buffer", "--buffer MS", "output buffering in milliseconds (default: the library's, 180)",
                       Group::speaker, 0, 10000, &PlayOptions::bufferMs),
         integerOption("--block", "--block MS",

@@ -23,6 +23,7 @@ struct PlayOptions {
     unsigned long rate = 44100;
     unsigned long bits = 16;
     bool mono = false;
+    bool quality = false;
     long bufferMs = -1; // -1: the library's default
     long blockMs = -1;  // the device's block length; -1: the library's default
     unsigned long channels = 8;
