@@ -20,6 +20,8 @@ public:
     zolChannel(const zolChannel& other);
     zolChannel& operator=(const zolChannel& other);
 
+    // Waits for a block being mixed: once stop returns, the mixer no longer reads the data the
+    // channel played, so the host may unload it.
     void stop();
     void pause();
     void resume();
@@ -58,6 +60,8 @@ protected:
     void play(bool startPaused);
     // Stopped and not paused: the only state a play command starts.
     bool isFree() const;
+    // stop() for those that already hold the mixer's lock: the mixer and the group commands.
+    void markStopped();
 
     // The play state is one word, so a host's pause() can never interleave with the
     // mixer's stop() into "stopped and paused".

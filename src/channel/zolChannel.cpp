@@ -3,6 +3,7 @@
 
 #include "platform/zolSystem.hpp"
 #include "util/zolPlaybackRate.hpp"
+#include "zolDriver.hpp"
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
@@ -43,7 +44,13 @@ void zolChannel::play(bool startPaused) {
     playState.store(startPaused ? statePaused : 0, relaxed);
 }
 
-void zolChannel::stop() { playState.store(stateStopped, relaxed); }
+void zolChannel::stop() {
+    if (mixLock) mixLock->enterCriticalSection();
+    markStopped();
+    if (mixLock) mixLock->leaveCriticalSection();
+}
+
+void zolChannel::markStopped() { playState.store(stateStopped, relaxed); }
 
 void zolChannel::pause() {
     unsigned char state = playState.load(relaxed);

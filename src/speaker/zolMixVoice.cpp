@@ -64,7 +64,7 @@ bool zolMixer::renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block,
         if (cursor >= end) cursor -= span.loopLength;
         if (cursor >= end) {
             channel.cursor.store(cursor, relaxed);
-            channel.stop();
+            channel.markStopped();
             return true;
         }
         // Frames up to the one that reaches the end, at most the rest of the sub-block.
@@ -136,6 +136,6 @@ bool zolMixer::renderVoiceFine(zolSoundChannel& channel, const zolVoiceBlock& bl
     channel.fine.fraction = static_cast<uint32_t>(position) & 0xFFFFFF;
     channel.fine.storedCursor = stored;
     channel.cursor.store(stored, relaxed);
-    if (ended) channel.stop();
+    if (ended) channel.markStopped();
     return ended;
 }

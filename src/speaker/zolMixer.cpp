@@ -89,7 +89,7 @@ void zolMixer::reportMusicStops(zolSpeaker& s) {
 }
 
 void zolMixer::endMusic(zolSpeaker& s, unsigned int index, unsigned int reason) {
-    s.musicChannels[index].stop();
+    s.musicChannels[index].markStopped();
     s.musicEnded(index, reason);
 }
 

@@ -90,7 +90,10 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
 void zolSpeaker::stopMusics() {
     if (opened)
         zolStopPool(driver, musicChannels, musicChannelCount,
-                    [this](unsigned int i, unsigned int reason) { musicEnded(i, reason); });
+                    [this](unsigned int i, unsigned int reason) {
+                        musicEnded(i, reason);
+                        musicChannels[i].markStopped();
+                    });
 }
 
 void zolSpeaker::pauseMusics() {

@@ -61,7 +61,10 @@ int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int st
 void zolSpeaker::stopSounds() {
     if (opened)
         zolStopPool(driver, soundChannels, soundChannelCount,
-                    [this](unsigned int i, unsigned int reason) { soundEnded(i, reason); });
+                    [this](unsigned int i, unsigned int reason) {
+                        soundEnded(i, reason);
+                        soundChannels[i].markStopped();
+                    });
 }
 
 void zolSpeaker::pauseSounds() {

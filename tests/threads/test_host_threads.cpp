@@ -166,3 +166,35 @@ TEST(HostThreads, MusicReplaysRaceTheMixer) {
 }
 
 } // namespace
+
+// A host stops a channel and then frees what it played: stop() must wait for a block being
+// mixed, or the mixer would read the freed data. The mixing block is stood in for by another
+// thread holding the driver's lock for a while.
+TEST(HostThreads, StopWaitsForTheBlockBeingMixed) {
+    zolRenderDriver driver;
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.open(&driver, 22050, 16, true, 1, 2), 0);
+    std::vector<unsigned char> samples(4000);
+    zolSound sound;
+    zolTestAccess::setPcm(sound, samples.data(), 4000, true, false, 22050);
+    const int number = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL);
+    ASSERT_GE(number, 0);
+    zolChannel* channel = speaker.channel(number);
+    zolChannel* music = speaker.channel(0);
+
+    std::atomic<int> stage{0};
+    std::thread mixer([&] {
+        driver.enterCriticalSection();
+        stage.store(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stage.store(2);
+        driver.leaveCriticalSection();
+    });
+    while (stage.load() == 0) std::this_thread::yield();
+    channel->stop();
+    EXPECT_EQ(stage.load(), 2) << "stop() returned while a block was being mixed";
+    mixer.join();
+    EXPECT_FALSE(channel->playing());
+    music->stop(); // a channel that never played stops the same way, without waiting forever
+    speaker.close();
+}
