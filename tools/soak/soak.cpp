@@ -205,8 +205,10 @@ void loader(Shared& s, unsigned int seed) {
     }
 }
 
+// What the watcher last saw of a sound channel: a new playback or a new position resets it.
 struct Watch {
-    uint64_t lastPosition = 0;
+    unsigned int playback = 0;
+    unsigned int position = 0;
     uint64_t blocksAtChange = 0;
 };
 
@@ -266,10 +268,12 @@ int main(int argc, char** argv) {
         for (unsigned int i = 0; i < soundChannels; ++i) {
             zolChannel* channel = s.speaker.channel(static_cast<int>(musicChannels + i));
             Watch& watch = watches[i];
+            const unsigned int playback = channel->playbackId();
             const unsigned int position = channel->position();
             const bool moving = channel->playing() && !channel->loop();
-            if (!moving || position != watch.lastPosition) {
-                watch.lastPosition = position;
+            if (!moving || playback != watch.playback || position != watch.position) {
+                watch.playback = playback;
+                watch.position = position;
                 watch.blocksAtChange = blocks;
             } else if (blocks - watch.blocksAtChange > stallBlocks) {
                 fprintf(stderr, "soak: sound channel %u stays playing at %u of %u for %llu blocks\n", i, position,
