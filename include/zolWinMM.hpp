@@ -52,6 +52,7 @@ private:
     static void waveOutProc(zolWaveDevice* device, unsigned int message, void* instance);
     void refillNextBlock();
     void releaseDevice();
+    void releaseEvents();
 
     zolWinMM(const zolWinMM&) = delete;
     zolWinMM& operator=(const zolWinMM&) = delete;

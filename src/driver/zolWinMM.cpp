@@ -80,11 +80,15 @@ int zolWinMM::open(const AudioSpec* requested, unsigned int bufferFrames, AudioC
         return ZOL_ERROR_INVALID;
     }
 
-    // The device may report a block finished as soon as it has one.
+    // The device may report a block finished as soon as it has one. The events are made
+    // here too, before anything is queued: on Linux all three are file descriptors, which a
+    // process can run out of.
     doneSemaphore = zolSemaphoreCreate(0, bufferCount + 1);
-
-    headers = new (std::nothrow) zolWaveBlock[bufferCount];
+    threadDoneEvent = zolEventCreate();
+    stopEvent = zolEventCreate();
+    headers = doneSemaphore && threadDoneEvent && stopEvent ? new (std::nothrow) zolWaveBlock[bufferCount] : nullptr;
     if (!headers) {
+        releaseEvents();
         releaseDevice();
         return ZOL_ERROR_NO_MEMORY;
     }
@@ -96,13 +100,11 @@ int zolWinMM::open(const AudioSpec* requested, unsigned int bufferFrames, AudioC
 
     thread = zolThreadCreateHeld(&zolWinMM::waveThreadProc, this, &threadId);
     if (!thread) {
+        releaseEvents();
         releaseDevice();
         return ZOL_ERROR_NO_THREAD;
     }
     zolThreadSetTimeCritical(thread);
-
-    threadDoneEvent = zolEventCreate();
-    stopEvent = zolEventCreate();
 
     opened = true;
     suspended = true;
@@ -126,17 +128,21 @@ int zolWinMM::close() {
     if (suspended) zolThreadResume(thread);
     zolEventWait(threadDoneEvent, ZOL_WAIT_INFINITE);
 
-    zolEventClose(stopEvent);
-    zolEventClose(threadDoneEvent);
+    releaseEvents();
     zolThreadClose(thread);
-    stopEvent = nullptr;
-    threadDoneEvent = nullptr;
     thread = nullptr;
 
     releaseDevice();
 
     opened = false;
     return ZOL_OK;
+}
+
+void zolWinMM::releaseEvents() {
+    zolEventClose(stopEvent);
+    zolEventClose(threadDoneEvent);
+    stopEvent = nullptr;
+    threadDoneEvent = nullptr;
 }
 
 // Hands back every queued block, closes the device, frees the ring and the semaphore.

@@ -2,8 +2,15 @@
 // come, what they are given, and how suspend, resume and close meet the refill thread.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "zol.hpp"
 #include "zolBlockLog.hpp"
@@ -186,5 +193,32 @@ TEST(WinMM, LateBlocksAreCountedAsUnderruns) {
     EXPECT_EQ(driver.close(), 0);
     EXPECT_EQ(driver.underruns(), 0u);
 }
+
+#ifndef _WIN32
+// The refill thread's waits are file descriptors on Linux: a process that has run out of them
+// gets -10 from open, not a crash, and the driver opens once some are free again.
+TEST(WinMM, OpenWithoutFreeFileDescriptorsFails) {
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) taken.push_back(fd);
+
+    zolBlockLog log;
+    zolWinMM driver("null");
+    const int starved = driver.open(&stereo16, frames180ms, &zolBlockLog::callback, &log);
+    for (int fd : taken) ::close(fd);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(starved, -10);
+    EXPECT_EQ(driver.close(), -3);
+
+    ASSERT_EQ(driver.open(&stereo16, frames180ms, &zolBlockLog::callback, &log), 0);
+    driver.resume();
+    EXPECT_TRUE(log.waitFor(2));
+    EXPECT_EQ(driver.close(), 0);
+}
+#endif
 
 } // namespace
