@@ -223,8 +223,9 @@ void zolModReplay::playVoice(unsigned int index, size_t cell) {
     t.note = inside ? bigEndian16(song.image + cell) : 0;
     t.command = inside ? bigEndian16(song.image + cell + 2) : 0;
 
+    // A cell can name samples up to 255; only 1..31 exist, the rest are no sample.
     const unsigned int sampleNumber = ((t.note >> 8) & 0xF0) | ((t.command >> 12) & 0x0F);
-    if (sampleNumber) {
+    if (sampleNumber >= 1 && sampleNumber <= 31) {
         const Sample& s = samples[sampleNumber];
         t.sample = sampleNumber;
         t.start = s.offset;

@@ -156,6 +156,7 @@ TEST_F(ReplaySpeaker, BrokenModulesPlaySafely) {
         {"empty and unknown samples", [](std::vector<unsigned char>& m) {
              setCell(m, 4, 0, 1, 0, 428, 31, 0x0, 0);
              setCell(m, 4, 0, 2, 1, 428, 17, 0xE, 0x91);
+             setCell(m, 4, 0, 3, 2, 428, 0xC8, 0x0, 0); // a cell naming sample 200
          }},
         {"pattern jumps in a circle", [](std::vector<unsigned char>& m) {
              setCell(m, 4, 0, 0, 3, 0, 0, 0xE, 0x61);
