@@ -44,14 +44,27 @@ void zolMixer::mixTracks(zolMusicChannel& channel, zolModReplay& replay, bool st
             continue;
         }
         const uint64_t step = voice.step;
-        unsigned int at = 0;
-        voice.play(frames, [&](const unsigned char* data, uint64_t cursor, unsigned int count) {
-            for (unsigned int i = 0; i < count; ++i, cursor += step) {
-                const int32_t sample = static_cast<int8_t>(data[cursor >> 32]) * trackSampleScale;
-                left[at + i] += gainLeft * sample;
-                if (stereoOut) right[at + i] += gainRight * sample;
+        int32_t* outLeft = left;
+        int32_t* outRight = right;
+        // Everything the loops use is a local copy, so that their stores into the sums need not
+        // be assumed to change it.
+        voice.play(frames, [&outLeft, &outRight, step, gainLeft, gainRight, stereoOut](
+                               const unsigned char* data, uint64_t cursor, unsigned int count) {
+            const signed char* source = reinterpret_cast<const signed char*>(data);
+            int32_t* l = outLeft;
+            int32_t* r = outRight;
+            if (stereoOut) {
+                for (unsigned int i = 0; i < count; ++i, cursor += step) {
+                    const int32_t sample = source[cursor >> 32] * trackSampleScale;
+                    l[i] += gainLeft * sample;
+                    r[i] += gainRight * sample;
+                }
+            } else {
+                for (unsigned int i = 0; i < count; ++i, cursor += step)
+                    l[i] += gainLeft * (source[cursor >> 32] * trackSampleScale);
             }
-            at += count;
+            outLeft = l + count;
+            outRight = r + count;
         });
     }
 }
