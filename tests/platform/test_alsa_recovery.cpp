@@ -1,11 +1,13 @@
 // The ALSA sink's writing of a block over a scripted PCM: underruns and suspends are
-// recovered without losing or repeating a frame; a device that is gone ends the block.
+// recovered without losing or repeating a frame; a device that is gone ends the block. And
+// the buffer the sink asks ALSA for.
 #include <gtest/gtest.h>
 
 #include <errno.h>
 
 #include <vector>
 
+#include "platform/alsa/zolAlsaSink.hpp"
 #include "platform/alsa/zolAlsaWrite.hpp"
 
 namespace {
@@ -74,3 +76,32 @@ TEST(AlsaRecovery, FaultsWhileWritingABlock) {
 }
 
 } // namespace
+
+// The ALSA buffer is two periods of one block: ALSA's "null" PCM takes any size, so what
+// comes back is exactly what the sink asked for.
+TEST(AlsaBuffer, TwoPeriodsOfOneBlock) {
+    struct Case {
+        unsigned int rate, channels, bits, blockBytes;
+        snd_pcm_uframes_t period;
+    } cases[] = {
+        {22050, 2, 16, 2648, 662}, // the default 30 ms block
+        {44100, 2, 16, 888, 222},  // 5 ms
+        {22050, 1, 8, 48, 48},     // 2 ms
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.blockBytes << " bytes a block");
+        snd_pcm_t* pcm = nullptr;
+        if (snd_pcm_open(&pcm, "null", SND_PCM_STREAM_PLAYBACK, 0) < 0) GTEST_SKIP() << "no ALSA null PCM";
+        zolPcmFormat format;
+        format.channels = static_cast<unsigned short>(c.channels);
+        format.samplesPerSec = c.rate;
+        format.bitsPerSample = static_cast<unsigned short>(c.bits);
+        format.blockAlign = static_cast<unsigned short>(c.channels * c.bits / 8);
+        format.avgBytesPerSec = c.rate * format.blockAlign;
+        snd_pcm_uframes_t period = 0, buffer = 0;
+        EXPECT_TRUE(zolAlsaConfigure(pcm, format, c.blockBytes, &period, &buffer));
+        EXPECT_EQ(period, c.period);
+        EXPECT_EQ(buffer, 2 * c.period);
+        snd_pcm_close(pcm);
+    }
+}

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/alsa/zolAlsaSink.hpp"
 #include "platform/alsa/zolAlsaWrite.hpp"
 #include "platform/linux/zolWaveSink.hpp"
 
@@ -39,34 +40,35 @@ private:
     unsigned int frameBytes;
 };
 
+} // namespace
+
 // Two periods of one block each, or the nearest the device allows: ALSA then holds at most
 // one block more than the driver's ring. Playing starts once the buffer is full.
-bool configure(snd_pcm_t* pcm, const zolPcmFormat& format, unsigned int blockBytes) {
+bool zolAlsaConfigure(snd_pcm_t* pcm, const zolPcmFormat& format, unsigned int blockBytes, snd_pcm_uframes_t* period,
+                      snd_pcm_uframes_t* buffer) {
     snd_pcm_hw_params_t* hardware;
     snd_pcm_hw_params_alloca(&hardware);
-    snd_pcm_uframes_t period = blockBytes / format.blockAlign;
-    snd_pcm_uframes_t buffer = 2 * period;
+    *period = blockBytes / format.blockAlign;
+    *buffer = 2 * *period;
     const snd_pcm_format_t sampleFormat = format.bitsPerSample == 16 ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_U8;
     if (snd_pcm_hw_params_any(pcm, hardware) < 0 || snd_pcm_hw_params_set_rate_resample(pcm, hardware, 1) < 0 ||
         snd_pcm_hw_params_set_access(pcm, hardware, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
         snd_pcm_hw_params_set_format(pcm, hardware, sampleFormat) < 0 ||
         snd_pcm_hw_params_set_channels(pcm, hardware, format.channels) < 0 ||
         snd_pcm_hw_params_set_rate(pcm, hardware, format.samplesPerSec, 0) < 0 ||
-        snd_pcm_hw_params_set_period_size_near(pcm, hardware, &period, nullptr) < 0 ||
-        snd_pcm_hw_params_set_buffer_size_near(pcm, hardware, &buffer) < 0 || snd_pcm_hw_params(pcm, hardware) < 0)
+        snd_pcm_hw_params_set_period_size_near(pcm, hardware, period, nullptr) < 0 ||
+        snd_pcm_hw_params_set_buffer_size_near(pcm, hardware, buffer) < 0 || snd_pcm_hw_params(pcm, hardware) < 0)
         return false;
-    if (snd_pcm_hw_params_get_period_size(hardware, &period, nullptr) < 0 ||
-        snd_pcm_hw_params_get_buffer_size(hardware, &buffer) < 0)
+    if (snd_pcm_hw_params_get_period_size(hardware, period, nullptr) < 0 ||
+        snd_pcm_hw_params_get_buffer_size(hardware, buffer) < 0)
         return false;
 
     snd_pcm_sw_params_t* software;
     snd_pcm_sw_params_alloca(&software);
     return snd_pcm_sw_params_current(pcm, software) >= 0 &&
-           snd_pcm_sw_params_set_start_threshold(pcm, software, buffer / period * period) >= 0 &&
-           snd_pcm_sw_params_set_avail_min(pcm, software, period) >= 0 && snd_pcm_sw_params(pcm, software) >= 0;
+           snd_pcm_sw_params_set_start_threshold(pcm, software, *buffer / *period * *period) >= 0 &&
+           snd_pcm_sw_params_set_avail_min(pcm, software, *period) >= 0 && snd_pcm_sw_params(pcm, software) >= 0;
 }
-
-} // namespace
 
 zolWaveSink* zolOpenAlsaSink(const char* name, const zolPcmFormat& format, unsigned int blockBytes) {
     static std::once_flag quieted;
@@ -74,7 +76,8 @@ zolWaveSink* zolOpenAlsaSink(const char* name, const zolPcmFormat& format, unsig
 
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, name, SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
-    if (!configure(pcm, format, blockBytes)) {
+    snd_pcm_uframes_t period, buffer;
+    if (!zolAlsaConfigure(pcm, format, blockBytes, &period, &buffer)) {
         snd_pcm_close(pcm);
         return nullptr;
     }
