@@ -39,6 +39,18 @@ inline void readFrame(const unsigned char* data, uint32_t frame, int32_t& s1, in
     }
 }
 
+// Frame i's samples added into its sums (right is not touched for mono output).
+template <zolMixSource Source, bool StereoOut>
+inline void addFrame(const zolMixGains& g, int32_t s1, int32_t s2, int32_t* left, int32_t* right, unsigned int i) {
+    if (isStereoSource(Source)) {
+        left[i] += g.left0 * s1 + g.left1 * s2;
+        if (StereoOut) right[i] += g.right0 * s1 + g.right1 * s2;
+    } else {
+        left[i] += g.left0 * s1;
+        if (StereoOut) right[i] += g.right0 * s1;
+    }
+}
+
 // Frames first .. run.count - 1 of a run.
 template <zolMixSource Source, bool StereoOut>
 inline void accumulateFrames(const zolMixRun& run, unsigned int first, const zolMixGains& g, int32_t* left,
@@ -52,13 +64,7 @@ inline void accumulateFrames(const zolMixRun& run, unsigned int first, const zol
         int32_t s1;
         int32_t s2 = 0;
         readFrame<Source>(data, position >> 8, s1, s2);
-        if (isStereoSource(Source)) {
-            left[i] += g.left0 * s1 + g.left1 * s2;
-            if (StereoOut) right[i] += g.right0 * s1 + g.right1 * s2;
-        } else {
-            left[i] += g.left0 * s1;
-            if (StereoOut) right[i] += g.right0 * s1;
-        }
+        addFrame<Source, StereoOut>(g, s1, s2, left, right, i);
     }
 }
 
@@ -79,14 +85,8 @@ inline void accumulateFineFrames(const zolMixFineRun& run, unsigned int first, c
         readFrame<Source>(data, frame, a1, a2);
         readFrame<Source>(data, frame < run.lastFrame ? frame + 1 : run.frameAfterLast, b1, b2);
         const int32_t s1 = a1 + (((b1 - a1) * weight) >> 14);
-        if (isStereoSource(Source)) {
-            const int32_t s2 = a2 + (((b2 - a2) * weight) >> 14);
-            left[i] += g.left0 * s1 + g.left1 * s2;
-            if (StereoOut) right[i] += g.right0 * s1 + g.right1 * s2;
-        } else {
-            left[i] += g.left0 * s1;
-            if (StereoOut) right[i] += g.right0 * s1;
-        }
+        const int32_t s2 = a2 + (((b2 - a2) * weight) >> 14);
+        addFrame<Source, StereoOut>(g, s1, s2, left, right, i);
     }
 }
 

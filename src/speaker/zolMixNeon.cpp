@@ -80,6 +80,21 @@ inline void advanceLanes(uint32x4_t& frames, uint32x4_t& fractions, uint32x4_t a
     frames = vsubq_u32(vaddq_u32(frames, advanceFrames), vcltq_u32(fractions, advanceFraction));
 }
 
+// A channel's gains in every lane; each is at most 128, so it fits a 16-bit lane.
+struct LaneGains {
+    int16x8_t left0, left1, right0, right1;
+    explicit LaneGains(const zolMixGains& g)
+        : left0(vdupq_n_s16(static_cast<int16_t>(g.left0))), left1(vdupq_n_s16(static_cast<int16_t>(g.left1))),
+          right0(vdupq_n_s16(static_cast<int16_t>(g.right0))), right1(vdupq_n_s16(static_cast<int16_t>(g.right1))) {}
+
+    // Adds eight frames' samples into the sums.
+    template <bool StereoSource, bool StereoOut>
+    void add(int16x8_t s1, int16x8_t s2, int32_t* left, int32_t* right) const {
+        addSide<StereoSource>(left, s1, s2, left0, left1);
+        if (StereoOut) addSide<StereoSource>(right, s1, s2, right0, right1);
+    }
+};
+
 // The loops of this set, one per source format and output channel count.
 struct NeonLoops {
     template <zolMixSource Source, bool StereoOut>
@@ -92,11 +107,7 @@ struct NeonLoops {
         const unsigned int count = run.count;
         unsigned int i = 0;
         if (step <= 256) {
-            // Each weight is at most 128, so it fits a 16-bit lane.
-            const int16x8_t left0 = vdupq_n_s16(static_cast<int16_t>(g.left0));
-            const int16x8_t left1 = vdupq_n_s16(static_cast<int16_t>(g.left1));
-            const int16x8_t right0 = vdupq_n_s16(static_cast<int16_t>(g.right0));
-            const int16x8_t right1 = vdupq_n_s16(static_cast<int16_t>(g.right1));
+            const LaneGains gains(g);
             // Lane j is j x step past the first frame's cursor; below 8 x 256, so 16 bits hold it.
             static const uint16_t laneNumbers[8] = {0, 1, 2, 3, 4, 5, 6, 7};
             const uint16x8_t laneOffsets = vmulq_n_u16(vld1q_u16(laneNumbers), static_cast<uint16_t>(step));
@@ -112,8 +123,7 @@ struct NeonLoops {
                 int16x8_t s1;
                 int16x8_t s2 = vdupq_n_s16(0);
                 pickFrames<Source>(data, first, vmovn_u16(k), pairIndices, s1, s2);
-                addSide<stereoSource>(left + i, s1, s2, left0, left1);
-                if (StereoOut) addSide<stereoSource>(right + i, s1, s2, right0, right1);
+                gains.template add<stereoSource, StereoOut>(s1, s2, left + i, right + i);
             }
         }
         accumulateFrames<Source, StereoOut>(run, i, g, left, right);
@@ -130,10 +140,7 @@ struct NeonLoops {
         const unsigned int count = run.count;
         unsigned int i = 0;
         if (step <= (1ull << 32) && count >= 8) {
-            const int16x8_t left0 = vdupq_n_s16(static_cast<int16_t>(g.left0));
-            const int16x8_t left1 = vdupq_n_s16(static_cast<int16_t>(g.left1));
-            const int16x8_t right0 = vdupq_n_s16(static_cast<int16_t>(g.right0));
-            const int16x8_t right1 = vdupq_n_s16(static_cast<int16_t>(g.right1));
+            const LaneGains gains(g);
             uint64_t position = run.position;
             uint32_t laneFrames[8];
             uint32_t laneFractions[8];
@@ -171,8 +178,7 @@ struct NeonLoops {
                 const int16x8_t w0 = vreinterpretq_s16_u16(vsubq_u16(vdupq_n_u16(16384), w));
                 const int16x8_t s1 = interpolate(a1, b1, w0, w1);
                 const int16x8_t s2 = stereoSource ? interpolate(a2, b2, w0, w1) : a2;
-                addSide<stereoSource>(left + i, s1, s2, left0, left1);
-                if (StereoOut) addSide<stereoSource>(right + i, s1, s2, right0, right1);
+                gains.template add<stereoSource, StereoOut>(s1, s2, left + i, right + i);
                 advanceLanes(framesLow, fractionsLow, advanceFrames, advanceFraction);
                 advanceLanes(framesHigh, fractionsHigh, advanceFrames, advanceFraction);
             }
