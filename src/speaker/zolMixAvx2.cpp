@@ -142,7 +142,14 @@ struct Avx2Loops {
         const uint32_t blockAdvance = 8 * step;
         uint32_t position = run.cursor;
         unsigned int i = 0;
-        if (step <= 256) {
+        if (step == 256) {
+            // The source's own rate: eight frames are the window as it stands.
+            for (; i + 8 <= count; i += 8, position += blockAdvance) {
+                const uint32_t first = position >> 8;
+                if (first + 7 > lastFrame) break;
+                addFrames<StereoOut>(loadWindow<Source>(data, first), weightsLeft, weightsRight, left + i, right + i);
+            }
+        } else if (step <= 256) {
             for (; i + 8 <= count; i += 8, position += blockAdvance) {
                 const uint32_t first = position >> 8;
                 if (first + 7 > lastFrame) break;
