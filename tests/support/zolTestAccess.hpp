@@ -131,11 +131,8 @@ struct zolTestAccess {
     }
     template <class Channel>
     static void addBaseFields(std::vector<Field<Channel>>& f) {
-        f.push_back({"mixLock", [](Channel& c, uint64_t v) { c.mixLock = reinterpret_cast<zolDriver*>(v); },
-                     [](const Channel& c) { return reinterpret_cast<uint64_t>(c.mixLock); }});
-        f.push_back({"groupVolume",
-                     [](Channel& c, uint64_t v) { c.groupVolume = reinterpret_cast<const std::atomic<unsigned int>*>(v); },
-                     [](const Channel& c) { return reinterpret_cast<uint64_t>(c.groupVolume); }});
+        addPointer(f, "mixLock", &Channel::mixLock);
+        addPointer(f, "groupVolume", &Channel::groupVolume);
         addAtomic(f, "volumeLevel", &Channel::volumeLevel);
         addAtomic(f, "mixVolume", &Channel::mixVolume);
         addAtomic(f, "panPosition", &Channel::panPosition);
@@ -190,8 +187,7 @@ struct zolTestAccess {
         addBaseFields(f);
         f.push_back({"moduleData", [](M& c, uint64_t v) { c.moduleData.store(reinterpret_cast<const unsigned char*>(v)); },
                      [](const M& c) { return reinterpret_cast<uint64_t>(c.moduleData.load()); }});
-        f.push_back({"patternData", [](M& c, uint64_t v) { c.patternData = reinterpret_cast<const unsigned char*>(v); },
-                     [](const M& c) { return reinterpret_cast<uint64_t>(c.patternData); }});
+        addPointer(f, "patternData", &M::patternData);
         addAtomic(f, "trackCount", &M::trackCount);
         addAtomic(f, "currentPattern", &M::currentPattern);
         addAtomic(f, "rowOffset", &M::rowOffset);
