@@ -180,12 +180,18 @@ ZOL_API unsigned int zolSound_channels(const zolSound* sound) ZOL_NOEXCEPT; /* 1
 /* The file's own description of its samples, as the loader read it (see zolSound.hpp). */
 ZOL_API unsigned int zolSound_formatTag(const zolSound* sound) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSound_fileBits(const zolSound* sound) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSound_fileChannels(const zolSound* sound) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSound_fileRate(const zolSound* sound) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSound_blockAlign(const zolSound* sound) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSound_framesPerBlock(const zolSound* sound) ZOL_NOEXCEPT;
 ZOL_API unsigned long long zolSound_dataOffset(const zolSound* sound) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSound_dataSize(const zolSound* sound) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSound_coefficientPairs(const zolSound* sound) ZOL_NOEXCEPT;
 ZOL_API int zolSound_coefficient(const zolSound* sound, unsigned int pair, unsigned int which) ZOL_NOEXCEPT;
+/* "PCM", "IEEE float", "IMA ADPCM", "mu-law", ... or "unknown"; and why the last load gave
+ * -100 (NULL otherwise). Both stay readable after a refused load. */
+ZOL_API const char* zolSound_encodingName(const zolSound* sound) ZOL_NOEXCEPT;
+ZOL_API const char* zolSound_refusal(const zolSound* sound) ZOL_NOEXCEPT;
 
 /* ---- Music: one ProTracker MOD module ---- */
 

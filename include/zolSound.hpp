@@ -65,9 +65,12 @@ public:
     unsigned int bits() const;     // 8 or 16 (MS-ADPCM is decoded to 16)
     unsigned int channels() const; // 1 or 2
 
-    // The file's own description of its samples, as the loader read it (while loaded()).
+    // The file's own description of its samples, as the loader read it: while loaded(), and
+    // after a load that failed once the fmt chunk was read (-100, or -300 for damaged data).
     unsigned int formatTag() const;        // the fmt tag: 1 PCM, 2 MS-ADPCM, 0xFFFE extensible ...
     unsigned int fileBits() const;         // bits per sample in the file (4 for ADPCM)
+    unsigned int fileChannels() const;     // the channel count the file gives (also when refused)
+    unsigned int fileRate() const;         // the sample rate the file gives, in Hz
     unsigned int blockAlign() const;       // bytes of one block; of one frame for PCM
     unsigned int framesPerBlock() const;   // frames a block decodes to; 1 where each frame stands alone
     unsigned long long dataOffset() const; // first byte of the data chunk's body in the file or image
@@ -76,6 +79,11 @@ public:
     // value which (0 or 1) of pair (0..6); 0 outside.
     unsigned int coefficientPairs() const;
     int coefficient(unsigned int pair, unsigned int which) const;
+    // The encoding the fmt chunk names, through an extensible header's sub-format: "PCM",
+    // "IEEE float", "MS-ADPCM", "IMA ADPCM", "mu-law", "A-law", ... or "unknown".
+    const char* encodingName() const;
+    // Why the last load gave -100, e.g. "more than two channels (no downmix)"; null otherwise.
+    const char* refusal() const;
 
 protected:
     void destroy();
@@ -104,6 +112,8 @@ protected:
     unsigned int fileDataSize;
     unsigned int fileFramesPerBlock;
     unsigned int fileCoefficientPairs;
+    unsigned int fileEncodingTag; // the tag, or an extensible header's sub-format tag
+    const char* refusalText;
     unsigned int loopStartFrame;
     unsigned int loopEndFrame; // 0: no region, the whole sound loops
 
@@ -112,6 +122,8 @@ private:
     // body becomes the sound's or is freed. Sets the rate and resets frequency and speed.
     // 0, -10 or -100.
     int takeSamples(zolWaveLayout& layout, unsigned char* body, bool owned);
+    // Keeps what the chunk walk found for the getters, whatever its result was.
+    void noteFileFacts(const zolWaveLayout& layout);
 };
 
 #endif

@@ -2,13 +2,15 @@
 
 #include <stdlib.h>
 
+#include "asset/zolWaveEncoding.hpp"
 #include "util/zolPlaybackRate.hpp"
 
 zolSound::zolSound()
     : sampleData(nullptr), is8Bit(true), isStereo(false), baseRate(0), frameCount(0), volumeLevel(64),
       looping(false), panPosition(128), maxPlaybacks(-1), adpcmFormat(), adpcmState(), playFrequency(1),
       playSpeed(128), ownsData(false), priorityLevel(128), fileFormat(), fileDataOffset(0), fileDataSize(0),
-      fileFramesPerBlock(0), fileCoefficientPairs(0), loopStartFrame(0), loopEndFrame(0) {}
+      fileFramesPerBlock(0), fileCoefficientPairs(0), fileEncodingTag(0), refusalText(nullptr), loopStartFrame(0),
+      loopEndFrame(0) {}
 
 zolSound::~zolSound() { destroy(); }
 
@@ -21,6 +23,8 @@ void zolSound::destroy() {
     fileDataSize = 0;
     fileFramesPerBlock = 0;
     fileCoefficientPairs = 0;
+    fileEncodingTag = 0;
+    refusalText = nullptr;
     loopStartFrame = 0;
     loopEndFrame = 0;
 }
@@ -81,6 +85,10 @@ unsigned int zolSound::formatTag() const { return fileFormat.wFormatTag; }
 
 unsigned int zolSound::fileBits() const { return fileFormat.wBitsPerSample; }
 
+unsigned int zolSound::fileChannels() const { return fileFormat.nChannels; }
+
+unsigned int zolSound::fileRate() const { return fileFormat.nSamplesPerSec; }
+
 unsigned int zolSound::blockAlign() const { return fileFormat.nBlockAlign; }
 
 unsigned int zolSound::framesPerBlock() const { return fileFramesPerBlock; }
@@ -96,3 +104,7 @@ int zolSound::coefficient(unsigned int pair, unsigned int which) const {
     if (pair >= stored || pair >= fileCoefficientPairs || which > 1) return 0;
     return fileFormat.aCoef[pair][which];
 }
+
+const char* zolSound::encodingName() const { return zolFormatTagName(static_cast<uint16_t>(fileEncodingTag)); }
+
+const char* zolSound::refusal() const { return refusalText; }

@@ -52,9 +52,10 @@ int zolSound::load(const wchar_t* path, unsigned int) {
     destroy();
     zolAssetFile file;
     if (const int failed = file.open(path)) return failed;
-    zolWaveLayout layout;
+    zolWaveLayout layout = zolWaveLayout();
     unsigned char* body = nullptr;
     const int result = readDataBody(file.stream(), file.size(), &layout, &body);
+    noteFileFacts(layout);
     if (result != ZOL_OK) return result;
     return takeSamples(layout, body, true);
 }

@@ -36,6 +36,7 @@ int zolSound::load(void* memory, unsigned int size, unsigned int flags) {
     zolMemoryWaveSource source(image, size);
     zolWaveLayout layout;
     const int result = zolReadWaveLayout(source, zolMissingFields::malformed, &layout);
+    noteFileFacts(layout);
     if (result != ZOL_OK) return result;
 
     unsigned char* body = image + layout.dataOffset;

@@ -5,6 +5,19 @@
 #include "zolConstants.h"
 #include "zolSound.hpp"
 
+void zolSound::noteFileFacts(const zolWaveLayout& layout) {
+    refusalText = layout.refusal;
+    if (layout.fmtOffset == 0) return; // no fmt chunk was read
+    const zolWaveEncoding encoding = layout.encoding;
+    fileFormat = layout.format;
+    fileEncodingTag = layout.effectiveTag;
+    fileDataOffset = layout.dataOffset;
+    fileDataSize = layout.dataSize;
+    const bool blockCoded = encoding == zolWaveEncoding::msAdpcm || encoding == zolWaveEncoding::imaAdpcm;
+    fileFramesPerBlock = blockCoded ? layout.format.wSamplesPerBlock : 1;
+    fileCoefficientPairs = encoding == zolWaveEncoding::msAdpcm ? layout.format.wNumCoef : 0;
+}
+
 int zolSound::takeSamples(zolWaveLayout& layout, unsigned char* body, bool owned) {
     struct_WaveHeader* const format = &layout.format;
     const unsigned int size = layout.dataSize;
@@ -22,6 +35,7 @@ int zolSound::takeSamples(zolWaveLayout& layout, unsigned char* body, bool owned
         if (!accepted) {
             // A failed decode frees nothing, so the owned source is still ours to free.
             if (owned) free(body);
+            refusalText = "block layout or coefficients that cannot be decoded";
             return ZOL_ERROR_UNSUPPORTED;
         }
         sampleData = decoded;
@@ -34,6 +48,7 @@ int zolSound::takeSamples(zolWaveLayout& layout, unsigned char* body, bool owned
                                ? zolDecodeImaAdpcm(*format, body, size, &decoded)
                                : zolDecodeSampleWise(encoding, format->nChannels, body, size, &decoded);
         if (owned) free(body);
+        if (result == ZOL_ERROR_UNSUPPORTED) refusalText = "block layout that cannot be decoded";
         if (result != ZOL_OK) return result;
         sampleData = decoded.data;
         ownsData = true;
@@ -42,12 +57,6 @@ int zolSound::takeSamples(zolWaveLayout& layout, unsigned char* body, bool owned
     }
     isStereo = format->nChannels == 2;
     if (isStereo) frameCount /= 2;
-    fileFormat = *format;
-    fileDataOffset = layout.dataOffset;
-    fileDataSize = size;
-    const bool blockCoded = encoding == zolWaveEncoding::msAdpcm || encoding == zolWaveEncoding::imaAdpcm;
-    fileFramesPerBlock = blockCoded ? format->wSamplesPerBlock : 1;
-    fileCoefficientPairs = encoding == zolWaveEncoding::msAdpcm ? format->wNumCoef : 0;
     playFrequency = baseRate;
     playSpeed = 128;
     // Points outside the data are ignored: the whole sound loops.

@@ -72,6 +72,10 @@ unsigned int zolSound_formatTag(const zolSound* sound) noexcept { return sound->
 
 unsigned int zolSound_fileBits(const zolSound* sound) noexcept { return sound->fileBits(); }
 
+unsigned int zolSound_fileChannels(const zolSound* sound) noexcept { return sound->fileChannels(); }
+
+unsigned int zolSound_fileRate(const zolSound* sound) noexcept { return sound->fileRate(); }
+
 unsigned int zolSound_blockAlign(const zolSound* sound) noexcept { return sound->blockAlign(); }
 
 unsigned int zolSound_framesPerBlock(const zolSound* sound) noexcept { return sound->framesPerBlock(); }
@@ -85,6 +89,10 @@ unsigned int zolSound_coefficientPairs(const zolSound* sound) noexcept { return 
 int zolSound_coefficient(const zolSound* sound, unsigned int pair, unsigned int which) noexcept {
     return sound->coefficient(pair, which);
 }
+
+const char* zolSound_encodingName(const zolSound* sound) noexcept { return sound->encodingName(); }
+
+const char* zolSound_refusal(const zolSound* sound) noexcept { return sound->refusal(); }
 
 void zolSound_setPriority(zolSound* sound, unsigned int priority) noexcept { sound->priority(priority); }
 

@@ -240,3 +240,45 @@ TEST(FileFacts, TheGettersGiveWhatTheFileSaysAsLoaded) {
     EXPECT_EQ(0u, adpcm.formatTag());
     EXPECT_EQ(0u, adpcm.dataSize());
 }
+
+TEST(FileFacts, RefusedFilesStillSayWhatTheyAreAndWhy) {
+    struct Case {
+        const char* file;
+        int result;
+        unsigned int tag, fileBits, channels, rate;
+        const char* encoding;
+        const char* refusal; // null: loaded
+        unsigned int framesPerBlock;
+    };
+    const Case cases[] = {
+        {"quad_sox.wav", ZOL_ERROR_UNSUPPORTED, 0xFFFE, 16, 4, 8000, "PCM", "more than two channels (no downmix)", 1},
+        {"rf64_ffmpeg.wav", ZOL_ERROR_UNSUPPORTED, 0, 0, 0, 0, "unknown", "RF64 (64-bit sizes)", 0},
+        {"rifx_sox.wav", ZOL_ERROR_UNSUPPORTED, 0, 0, 0, 0, "unknown", "RIFX (big-endian)", 0},
+        {"float32_ffmpeg_mono_clipping.wav", ZOL_OK, 0xFFFE, 32, 1, 8000, "IEEE float", nullptr, 1},
+        {"ima_sox_stereo.wav", ZOL_OK, 0x11, 4, 2, 11025, "IMA ADPCM", nullptr, 505},
+        {"mulaw_ffmpeg_mono.wav", ZOL_OK, 7, 8, 1, 8000, "mu-law", nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        zolSound sound;
+        ASSERT_EQ(c.result, sound.load(soundTest::fixture(c.file).c_str(), 0)) << c.file;
+        EXPECT_EQ(c.tag, sound.formatTag()) << c.file;
+        EXPECT_EQ(c.fileBits, sound.fileBits()) << c.file;
+        EXPECT_EQ(c.channels, sound.fileChannels()) << c.file;
+        EXPECT_EQ(c.rate, sound.fileRate()) << c.file;
+        EXPECT_STREQ(c.encoding, sound.encodingName()) << c.file;
+        EXPECT_EQ(c.framesPerBlock, sound.framesPerBlock()) << c.file;
+        if (c.refusal) {
+            EXPECT_STREQ(c.refusal, sound.refusal()) << c.file;
+        } else {
+            EXPECT_EQ(nullptr, sound.refusal()) << c.file;
+        }
+    }
+    // A block layout the decoder cannot use is named too; the next load clears it.
+    zolSound sound;
+    const Bytes bad = image({chunk("fmt ", adpcmFormat(1, 22050, 8, 40)), chunk("data", pattern(16))});
+    ExactImage exact(bad);
+    EXPECT_EQ(ZOL_ERROR_UNSUPPORTED, sound.load(exact.bytes.get(), exact.size, 0));
+    ASSERT_NE(nullptr, sound.refusal());
+    EXPECT_EQ(ZOL_OK, sound.load(soundTest::fixture("pcm16_mono.wav").c_str(), 0));
+    EXPECT_EQ(nullptr, sound.refusal());
+}

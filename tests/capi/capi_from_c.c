@@ -67,6 +67,8 @@ static const char* runWith(zolSpeaker* speaker, zolRenderDriver* renderer, zolSo
     CHECK(zolSound_formatTag(sound) == 1 && zolSound_fileBits(sound) == 8 && zolSound_blockAlign(sound) == 1);
     CHECK(zolSound_framesPerBlock(sound) == 1 && zolSound_dataOffset(sound) == 44 && zolSound_dataSize(sound) == frameCount);
     CHECK(zolSound_coefficientPairs(sound) == 0 && zolSound_coefficient(sound, 0, 0) == 0);
+    CHECK(strcmp(zolSound_encodingName(sound), "PCM") == 0 && zolSound_refusal(sound) == NULL);
+    CHECK(zolSound_fileChannels(sound) == 1 && zolSound_fileRate(sound) == rate);
     zolSound_setLoopRegion(sound, 2, 5);
     CHECK(zolSound_getLoopStart(sound) == 2 && zolSound_getLoopEnd(sound) == 5);
     zolSound_setLoopRegion(sound, 2, frameCount + 1); /* past the data: cleared */

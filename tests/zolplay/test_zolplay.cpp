@@ -339,6 +339,37 @@ TEST(Zolplay, InfoDescribesEveryCommittedFixture) {
     }
 }
 
+TEST(Zolplay, InfoNamesWhatItFoundAlsoWhenTheLibraryRefusesTheFile) {
+    const std::string dir = ZOL_WAVE_DIR;
+    // JUNK before fmt, under a name without an extension: still taken for a WAVE file.
+    const std::vector<unsigned char> junkFirst = readFile(dir + "/junk_first_ffmpeg.wav");
+    const std::string unnamed = ::testing::TempDir() + "zolplay_junk_first";
+    std::ofstream(unnamed, std::ios::binary)
+        .write(reinterpret_cast<const char*>(junkFirst.data()), static_cast<std::streamsize>(junkFirst.size()));
+    const struct {
+        std::string file;
+        int status;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {dir + "/quad_sox.wav", 1,
+         {"extensible (tag 0xFFFE) of PCM, 16 bits", "rate         8000 Hz", "channels     4",
+          "unsupported  more than two channels", zolUtility::resultText(ZOL_ERROR_UNSUPPORTED)}},
+        {dir + "/rf64_ffmpeg.wav", 1, {"unsupported  RF64"}},
+        {dir + "/rifx_sox.wav", 1, {"unsupported  RIFX (big-endian)"}},
+        {dir + "/ima_ffmpeg_stereo.wav", 0,
+         {"IMA ADPCM (tag 0x11), 4 bits", "bits         16 (decoded at load time)",
+          "blocks       3 of 1024 bytes, 1017 frames each"}},
+        {dir + "/float64_ffmpeg_stereo.wav", 0, {"extensible (tag 0xFFFE) of IEEE float, 64 bits", "(decoded at load time)"}},
+        {dir + "/alaw_sox_mono.wav", 0, {"A-law (tag 6), 8 bits"}},
+        {unnamed, 0, {"PCM (tag 1)", "frames       160"}},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = zolplay("--info " + c.file);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        for (const std::string& line : c.lines) EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    }
+}
+
 TEST(Zolplay, InfoEscapesModuleNamesThatAreNotPrintableAscii) {
     std::vector<unsigned char> module = readFile(std::string(ZOL_MOD_DIR) + "/mk_three_orders.mod");
     ASSERT_GT(module.size(), 1084u);

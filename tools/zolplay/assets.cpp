@@ -28,7 +28,12 @@ bool looksLikeWave(const std::string& path) {
     if (!file) return true; // the sound loader then reports the missing file
     const size_t got = fread(head, 1, sizeof head, file);
     fclose(file);
-    return got == sizeof head && memcmp(head + 12, "fmt ", 4) == 0;
+    if (got != sizeof head) return false;
+    // A RIFF form of WAVE data, in any of the size layouts (the loader names those it refuses),
+    // or any 12 bytes followed by a fmt chunk, as the loader has always accepted.
+    const bool riffForm = memcmp(head, "RIFF", 4) == 0 || memcmp(head, "RF64", 4) == 0 ||
+                          memcmp(head, "BW64", 4) == 0 || memcmp(head, "RIFX", 4) == 0;
+    return (riffForm && memcmp(head + 8, "WAVE", 4) == 0) || memcmp(head + 12, "fmt ", 4) == 0;
 }
 
 int loadTrack(const std::string& path, Track& track) {

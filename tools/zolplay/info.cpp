@@ -10,19 +10,6 @@
 
 namespace {
 
-const char* formatName(unsigned tag) {
-    switch (tag) {
-    case 1: return "PCM";
-    case 2: return "MS-ADPCM";
-    case 3: return "IEEE float";
-    case 6: return "A-law";
-    case 7: return "mu-law";
-    case 0x11: return "IMA ADPCM";
-    case 0xFFFE: return "extensible";
-    default: return "unknown";
-    }
-}
-
 // A name field of a module as text for a terminal, up to its first NUL: bytes that are not
 // printable ASCII, the quote and the backslash are written as \xNN.
 std::string quotedText(const char* bytes, size_t size) {
@@ -40,31 +27,51 @@ std::string quotedText(const char* bytes, size_t size) {
     return text + "\"";
 }
 
-// Every fact comes from the loader, so what is shown is what plays.
+// Every fact comes from the loader, so what is shown is what plays. A file the loader refuses
+// is still described as far as its fmt chunk goes, with the reason, before the failure line.
 bool printWaveInfo(const std::string& path) {
     zolSound sound;
     const int result = sound.load(absolutePath(path).c_str(), 0);
-    if (result != ZOL_OK) {
+    const unsigned tag = sound.formatTag();
+    if (result != ZOL_OK && !sound.refusal() && tag == 0) {
         reportFailure(path, nullptr, result);
         return false;
     }
-    const unsigned tag = sound.formatTag();
     const unsigned fileBits = sound.fileBits();
     const unsigned long dataSize = sound.dataSize();
+    const bool decoded = result == ZOL_OK && (fileBits != sound.bits() || tag != 1);
 
     printf("%s\n", path.c_str());
-    printf("  format       %s (tag %u), %u bits per sample in the file\n", formatName(tag), tag, fileBits);
-    printf("  rate         %u Hz\n", sound.rate());
-    printf("  channels     %u (%s)\n", sound.channels(), sound.channels() == 2 ? "stereo" : "mono");
-    printf("  bits         %u%s\n", sound.bits(), fileBits != sound.bits() ? " (decoded at load time)" : "");
+    if (tag != 0) {
+        if (tag == 0xFFFE)
+            printf("  format       extensible (tag 0xFFFE) of %s, %u bits per sample in the file\n", sound.encodingName(),
+                   fileBits);
+        else
+            printf(tag < 10 ? "  format       %s (tag %u), %u bits per sample in the file\n"
+                            : "  format       %s (tag 0x%X), %u bits per sample in the file\n",
+                   sound.encodingName(), tag, fileBits);
+        printf("  rate         %u Hz\n", sound.fileRate());
+        printf("  channels     %u%s\n", sound.fileChannels(),
+               sound.fileChannels() == 2 ? " (stereo)" : sound.fileChannels() == 1 ? " (mono)" : "");
+    }
+    if (result != ZOL_OK) {
+        if (sound.refusal()) printf("  unsupported  %s\n", sound.refusal());
+        fflush(stdout);
+        reportFailure(path, nullptr, result);
+        return false;
+    }
+    printf("  bits         %u%s\n", sound.bits(), decoded ? " (decoded at load time)" : "");
     printf("  frames       %u\n", sound.frames());
     printf("  duration     %.3f s\n", sound.rate() ? static_cast<double>(sound.frames()) / sound.rate() : 0.0);
     printf("  data chunk   %lu bytes at offset %llu\n", dataSize, sound.dataOffset());
     if (sound.framesPerBlock() > 1) {
         const unsigned blockAlign = sound.blockAlign();
         const unsigned long blocks = blockAlign ? dataSize / blockAlign : 0;
+        const unsigned long rest = blockAlign ? dataSize % blockAlign : 0;
         printf("  blocks       %lu of %u bytes, %u frames each", blocks, blockAlign, sound.framesPerBlock());
-        if (blockAlign && dataSize % blockAlign) printf(", %lu trailing bytes not decoded", dataSize % blockAlign);
+        // MS-ADPCM drops a partial block; IMA ADPCM decodes the whole 8-frame groups of one.
+        if (rest && tag == 2) printf(", %lu trailing bytes not decoded", rest);
+        if (rest && tag != 2) printf(", a last block of %lu bytes decoded in whole groups", rest);
         printf("\n");
     }
     if (sound.coefficientPairs() > 0) {
@@ -73,6 +80,8 @@ bool printWaveInfo(const std::string& path) {
             printf(" %d/%d", sound.coefficient(i, 0), sound.coefficient(i, 1));
         printf("\n");
     }
+    if (sound.loopEnd() != sound.frames() || sound.loopStart() != 0)
+        printf("  loop         frames %u to %u (from the sampler chunk)\n", sound.loopStart(), sound.loopEnd());
     return true;
 }
 
