@@ -1,6 +1,9 @@
 // Contract: no input, loaded borrowed or copied, makes the memory loader or a music start
 // read outside the image or form a sample pointer past it; the started channel's position
-// set and get agree inside the song, and its volume and pan stay in range.
+// set and get agree inside the song, and its volume and pan stay in range. Started with the
+// replay, looping or once, the song renders three seconds with a jump half way without a read
+// outside the image (the sanitizers see one), a hang (libFuzzer's timeout) or a position
+// outside the song.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -15,12 +18,29 @@ using zolFuzz::require;
 
 namespace {
 
+const unsigned int outputRate = 8000;
+zolRenderDriver renderer;
+
 zolSpeaker& openSpeaker() {
-    static zolRenderDriver driver;
     static zolSpeaker speaker;
-    static const bool opened = speaker.open(&driver, 8000, 16, true, 1, 0) == ZOL_OK;
+    static const bool opened = speaker.open(&renderer, outputRate, 16, true, 1, 0) == ZOL_OK;
     require(opened);
     return speaker;
+}
+
+void replay(zolSpeaker& speaker, zolMusic& music, const uint8_t* control) {
+    const unsigned int once = control[4] & 1 ? ZOL_PLAY_ONCE : 0;
+    if (speaker.playMusic(&music, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_REPLAY | once) != 0) return;
+    zolMusicChannel& channel = *zolTestAccess::musicChannel(speaker, 0);
+    const unsigned int usable = music.songLength() > 128 ? 128 : music.songLength();
+    static unsigned char block[1024];
+    const unsigned int blocks = 3 * outputRate * 4 / sizeof block;
+    for (unsigned int i = 0; i < blocks && channel.playing(); ++i) {
+        require(renderer.render(block, sizeof block) == 0);
+        if (i == blocks / 2) channel.position(control[0] * 64u + control[1] % 64);
+        require(!channel.playing() || (channel.position() >> 6) < usable);
+    }
+    speaker.stopMusics();
 }
 
 void exercise(zolSpeaker& speaker, zolMusic& music, const uint8_t* control) {
@@ -73,7 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(result == ZOL_OK || result == ZOL_ERROR_MALFORMED || result == ZOL_ERROR_UNSUPPORTED ||
                 result == ZOL_ERROR_NO_MEMORY);
         require(music.loaded() == (result == ZOL_OK));
-        if (result == ZOL_OK) exercise(speaker, music, control);
+        if (result == ZOL_OK) {
+            exercise(speaker, music, control);
+            replay(speaker, music, control);
+        }
     }
     free(image);
     return 0;
