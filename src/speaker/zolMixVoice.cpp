@@ -120,9 +120,9 @@ bool zolMixer::renderVoiceFine(zolSoundChannel& channel, const zolVoiceBlock& bl
             break;
         }
         const unsigned int rest = frames - done;
-        const uint64_t span = fineEnd - position;
+        const uint64_t ahead = fineEnd - position;
         unsigned int count = rest;
-        if (rest * step >= span) count = static_cast<unsigned int>((span + step - 1) / step);
+        if (rest * step >= ahead) count = static_cast<unsigned int>((ahead + step - 1) / step);
         if (audible) {
             run.position = position;
             run.count = count;
