@@ -403,6 +403,7 @@ TEST(Zolplay, HelpNamesEveryOptionAndVersionIsTheLibrarys) {
 
 TEST(Zolplay, EachFailureIsOneLineWithTheFileAndTheLibrarysText) {
     const std::string missing = ::testing::TempDir() + "no_such_sound.wav";
+    const std::string quad = std::string(ZOL_WAVE_DIR) + "/quad_sox.wav";
     // Long enough for a module header, but no signature in it.
     const std::string notSound = ::testing::TempDir() + "zolplay_not_a_sound.txt";
     std::ofstream(notSound) << std::string(2000, 'x');
@@ -412,6 +413,7 @@ TEST(Zolplay, EachFailureIsOneLineWithTheFileAndTheLibrarysText) {
         std::string text;
     } cases[] = {
         {missing, 1, missing + ": cannot load: " + zolUtility::resultText(ZOL_ERROR_NOT_FOUND)},
+        {quad, 1, quad + ": cannot load: " + zolUtility::resultText(ZOL_ERROR_UNSUPPORTED) + ": more than two channels"},
         {"--info " + missing, 1, missing + ": " + zolUtility::resultText(ZOL_ERROR_NOT_FOUND)},
         {"--info " + notSound, 1, notSound + ": " + zolUtility::resultText(ZOL_ERROR_UNSUPPORTED)},
         // No regular file: neither read whole nor waited for.

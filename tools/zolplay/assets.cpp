@@ -47,7 +47,7 @@ int loadTrack(const std::string& path, Track& track) {
     return track.music->load(full.c_str(), 0);
 }
 
-void reportFailure(const std::string& path, const char* what, int code) {
-    fprintf(stderr, "zolplay: %s: %s%s%s (%d)\n", path.c_str(), what ? what : "", what ? ": " : "",
-            zolUtility::resultText(code), code);
+void reportFailure(const std::string& path, const char* what, int code, const char* detail) {
+    fprintf(stderr, "zolplay: %s: %s%s%s%s%s (%d)\n", path.c_str(), what ? what : "", what ? ": " : "",
+            zolUtility::resultText(code), detail ? ": " : "", detail ? detail : "", code);
 }

@@ -24,7 +24,7 @@ bool looksLikeWave(const std::string& path);
 // Loads path into track.sound or track.music; returns the library's result code.
 int loadTrack(const std::string& path, Track& track);
 
-// "zolplay: FILE: text (code)" on stderr.
-void reportFailure(const std::string& path, const char* what, int code);
+// "zolplay: FILE: what: text: detail (code)" on stderr; what and detail may be null.
+void reportFailure(const std::string& path, const char* what, int code, const char* detail = nullptr);
 
 #endif

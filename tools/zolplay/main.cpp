@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < options.files.size(); ++i) {
         const int result = loadTrack(options.files[i], tracks[i]);
         if (result != ZOL_OK) {
-            reportFailure(options.files[i], "cannot load", result);
+            // A refused sound says why (its encoding, channel count or form).
+            const char* why = tracks[i].sound ? tracks[i].sound->refusal() : nullptr;
+            reportFailure(options.files[i], "cannot load", result, why);
             return 1;
         }
     }
