@@ -198,6 +198,15 @@ TEST(WinMM, LateBlocksAreCountedAsUnderruns) {
 // The refill thread's waits are file descriptors on Linux: a process that has run out of them
 // gets -10 from open, not a crash, and the driver opens once some are free again.
 TEST(WinMM, OpenWithoutFreeFileDescriptorsFails) {
+    zolBlockLog log;
+    zolWinMM driver("null");
+    // A round first: the sanitizers check object types with the help of a descriptor once
+    // per type, which must not be what fails below.
+    ASSERT_EQ(driver.open(&stereo16, frames180ms, &zolBlockLog::callback, &log), 0);
+    driver.resume();
+    ASSERT_TRUE(log.waitFor(2));
+    ASSERT_EQ(driver.close(), 0);
+
     rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit tight = saved;
@@ -205,9 +214,6 @@ TEST(WinMM, OpenWithoutFreeFileDescriptorsFails) {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
     std::vector<int> taken;
     for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) taken.push_back(fd);
-
-    zolBlockLog log;
-    zolWinMM driver("null");
     const int starved = driver.open(&stereo16, frames180ms, &zolBlockLog::callback, &log);
     for (int fd : taken) ::close(fd);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -216,7 +222,7 @@ TEST(WinMM, OpenWithoutFreeFileDescriptorsFails) {
 
     ASSERT_EQ(driver.open(&stereo16, frames180ms, &zolBlockLog::callback, &log), 0);
     driver.resume();
-    EXPECT_TRUE(log.waitFor(2));
+    EXPECT_TRUE(log.waitFor(log.count() + 2));
     EXPECT_EQ(driver.close(), 0);
 }
 #endif
