@@ -32,3 +32,16 @@ function(zol_add_test_on support name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name}")
   endif()
 endfunction()
+
+# Tests that cannot run on Windows are listed, with the reason, in tests/windows/not-on-windows.txt;
+# on Windows each listed program sets zol_not_here_<name>, which its area's CMakeLists.txt checks.
+if(WIN32)
+  file(STRINGS "${PROJECT_SOURCE_DIR}/tests/windows/not-on-windows.txt" zol_windows_exclusions REGEX "^zol")
+  foreach(line IN LISTS zol_windows_exclusions)
+    string(REGEX MATCH "^[^ :]+[ ]" whole "${line}")
+    if(whole)
+      string(STRIP "${whole}" whole)
+      set(zol_not_here_${whole} TRUE)
+    endif()
+  endforeach()
+endif()

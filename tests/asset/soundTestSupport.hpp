@@ -11,7 +11,7 @@
 #define ZOL_TEST_PROCESS_ID getpid()
 #endif
 
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -36,10 +36,14 @@ inline zolWave::Bytes readBytes(const std::string& path) {
 struct TempFile {
     TempFile(const std::string& name, const zolWave::Bytes& bytes)
         : path(::testing::TempDir() + "zol_sound_" + std::to_string(ZOL_TEST_PROCESS_ID) + "_" + name + ".wav") {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        // The name is UTF-8, as the loaders take it; on Windows a narrow name would be ANSI.
+        std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    ~TempFile() { std::remove(path.c_str()); }
+    ~TempFile() {
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::u8path(path), ignored);
+    }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     const char* c_str() const { return path.c_str(); }

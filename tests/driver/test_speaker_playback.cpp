@@ -4,6 +4,7 @@
 #include "zol.hpp"
 #include "zolPlaybackCheck.hpp"
 #include "zolTapDriver.hpp"
+#include "zolTestDevice.hpp"
 #include "zolTestSound.hpp"
 
 namespace {
@@ -17,7 +18,7 @@ TEST(SpeakerPlayback, ToneIsMixedWholeThroughTheNullDevice) {
     for (const Output& out : outputs) {
         SCOPED_TRACE(testing::Message() << out.bits << " bits, stereo " << out.stereo);
         zolTestTone tone(6000);
-        zolWinMM device("null");
+        zolWinMM device(zolTestDevice());
         zolTapDriver tap(device);
         zolSpeaker speaker;
         ASSERT_EQ(speaker.open(&tap, 22050, out.bits, out.stereo, 0, 4), 0);

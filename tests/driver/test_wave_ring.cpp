@@ -7,6 +7,7 @@
 #include "zol.hpp"
 #include "zolBlockLog.hpp"
 #include "zolTestAccess.hpp"
+#include "zolTestDevice.hpp"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST(WaveRing, DriverReportsTheRingInForce) {
     };
     for (const InForceCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.blockMs << " ms blocks, " << c.bufferFrames << " frames");
-        zolWinMM driver("null", c.blockMs);
+        zolWinMM driver(zolTestDevice(), c.blockMs);
         zolBlockLog log;
         EXPECT_EQ(driver.blockLength(), c.blockLength);
         EXPECT_EQ(driver.bufferLength(), 0u);
@@ -133,7 +134,7 @@ TEST(WaveRing, OpenLaysOutSilentRing) {
     for (const RingCase& c : {ringCases[0], ringCases[3], ringCases[5]}) {
         for (const SilenceCase& s : cases) {
             SCOPED_TRACE(testing::Message() << c.rate << " Hz, format " << s.format);
-            zolWinMM driver("null");
+            zolWinMM driver(zolTestDevice());
             zolBlockLog log;
             const AudioSpec spec{c.rate, s.format, c.channels};
             ASSERT_EQ(driver.open(&spec, c.bufferFrames, &zolBlockLog::callback, &log), 0);

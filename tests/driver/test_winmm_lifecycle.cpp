@@ -15,6 +15,7 @@
 #include "zol.hpp"
 #include "zolBlockLog.hpp"
 #include "zolTestAccess.hpp"
+#include "zolTestDevice.hpp"
 
 namespace {
 
@@ -25,7 +26,7 @@ void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 
 TEST(WinMM, OpenResults) {
     zolBlockLog log;
-    zolWinMM driver("null");
+    zolWinMM driver(zolTestDevice());
     const AudioSpec bad[] = {{22050, 0, 2},    {22050, 0x11, 2}, {22050, 0x22, 2}, {22050, 0x33, 2},
                              {22050, 0x12, 0}, {22050, 0x12, 3}, {0, 0x12, 2},     {20, 0x21, 1}};
     for (const AudioSpec& spec : bad) {
@@ -37,7 +38,7 @@ TEST(WinMM, OpenResults) {
     EXPECT_EQ(driver.close(), -3);
 
     EXPECT_EQ(driver.open(&stereo16, frames180ms, &zolBlockLog::callback, &log), 0);
-    EXPECT_TRUE(driver.onNullDevice());
+    EXPECT_EQ(driver.onNullDevice(), zolTestDevice() != nullptr); // Windows has no null device
     EXPECT_EQ(driver.open(&stereo16, frames180ms, &zolBlockLog::callback, &log), -2);
     driver.resume();
     ASSERT_TRUE(log.waitFor(3));
@@ -64,7 +65,7 @@ TEST(WinMM, UnknownDeviceIsRefused) {
 // may reach the callback before resume.
 TEST(WinMM, NoCallbackBeforeResume) {
     zolBlockLog log;
-    zolWinMM driver("null");
+    zolWinMM driver(zolTestDevice());
     ASSERT_EQ(driver.open(&stereo16, frames180ms, &zolBlockLog::callback, &log), 0);
     pause(250);
     EXPECT_EQ(log.count(), 0u);
@@ -76,7 +77,7 @@ TEST(WinMM, NoCallbackBeforeResume) {
 // Every callback gets a whole block, and the blocks come round the ring in order.
 TEST(WinMM, BlocksAreWholeAndTakenInRingOrder) {
     zolBlockLog log;
-    zolWinMM driver("null");
+    zolWinMM driver(zolTestDevice());
     ASSERT_EQ(driver.open(&stereo16, 2205, &zolBlockLog::callback, &log), 0);
     driver.resume();
     const unsigned int count = zolTestAccess::bufferCount(driver);
@@ -92,7 +93,7 @@ TEST(WinMM, BlocksAreWholeAndTakenInRingOrder) {
 
 TEST(WinMM, SuspendHoldsCallbacksAndResumeGoesOn) {
     zolBlockLog log;
-    zolWinMM driver("null");
+    zolWinMM driver(zolTestDevice());
     ASSERT_EQ(driver.open(&stereo16, frames180ms, &zolBlockLog::callback, &log), 0);
     driver.resume();
     ASSERT_TRUE(log.waitFor(2));
@@ -122,7 +123,7 @@ TEST(WinMM, SuspendHoldsCallbacksAndResumeGoesOn) {
 
 TEST(WinMM, CloseRightAfterOpenAndWhileSuspended) {
     zolBlockLog log;
-    zolWinMM driver("null");
+    zolWinMM driver(zolTestDevice());
     ASSERT_EQ(driver.open(&stereo16, frames180ms, &zolBlockLog::callback, &log), 0);
     EXPECT_EQ(driver.close(), 0);
     EXPECT_EQ(log.count(), 0u);
@@ -148,7 +149,7 @@ TEST(WinMM, CloseRightAfterOpenAndWhileSuspended) {
 // thread sees the stop request; none is refilled once close has returned.
 TEST(WinMM, CloseRefillsPendingBlocksFirst) {
     zolBlockLog log;
-    zolWinMM driver("null");
+    zolWinMM driver(zolTestDevice());
     ASSERT_EQ(driver.open(&stereo16, 2205, &zolBlockLog::callback, &log), 0);
     const unsigned int count = zolTestAccess::bufferCount(driver);
     log.closeGate();
@@ -171,7 +172,7 @@ TEST(WinMM, CloseRefillsPendingBlocksFirst) {
 // past the end of the ring is one underrun; a suspend is a pause, not an underrun.
 TEST(WinMM, LateBlocksAreCountedAsUnderruns) {
     zolBlockLog log;
-    zolWinMM driver("null", 5);
+    zolWinMM driver(zolTestDevice(), 5);
     EXPECT_EQ(driver.underruns(), 0u);
     ASSERT_EQ(driver.open(&stereo16, 441, &zolBlockLog::callback, &log), 0);
     ASSERT_EQ(driver.bufferLength(), 20u);

@@ -16,11 +16,12 @@
 #include "zol.hpp"
 #include "zolModBuilder.hpp"
 #include "zolTestAccess.hpp"
+#include "zolTestDevice.hpp"
 
 namespace {
 
 // Where ALSA is built in, its file plugin into /dev/null takes blocks as fast as they
-// are mixed, for the most interleavings; otherwise the null device keeps real time.
+// are mixed, for the most interleavings; otherwise the test device keeps real time.
 const char* chooseDevice(std::string& folder, std::string& config) {
 #ifdef ZOL_TEST_ALSA
     if (access("/usr/share/alsa/alsa.conf", R_OK) == 0) {
@@ -36,7 +37,7 @@ const char* chooseDevice(std::string& folder, std::string& config) {
 #endif
     (void)folder;
     (void)config;
-    return "null";
+    return zolTestDevice();
 }
 
 TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
