@@ -20,6 +20,11 @@ void storeGeneric(int32_t* left, int32_t* right, unsigned int frames, unsigned c
     storeFrames<Output16, Stereo, true>(left, right, 0, frames, out);
 }
 
+template <bool StereoOut>
+void trackGeneric(const zolMixTrackRun& run, int32_t gainLeft, int32_t gainRight, int32_t* left, int32_t* right) {
+    zolTrackFrames<StereoOut>(run, 0, gainLeft, gainRight, left, right);
+}
+
 const zolStoreFn genericStores[2][2] = {
     {storeGeneric<false, false>, storeGeneric<false, true>},
     {storeGeneric<true, false>, storeGeneric<true, true>},
@@ -35,6 +40,8 @@ zolAccumulateFineFn zolGenericAccumulateFine(zolMixSource source, bool stereoOut
 }
 
 zolStoreFn zolGenericStore(bool output16Bit, bool outputStereo) { return genericStores[output16Bit][outputStereo]; }
+
+zolTrackFn zolGenericTrack(bool stereoOut) { return stereoOut ? trackGeneric<true> : trackGeneric<false>; }
 
 void zolStoreWide(const int64_t* left, const int64_t* right, unsigned int frames, bool output16Bit, bool outputStereo,
                   unsigned char* out) {

@@ -58,6 +58,18 @@ struct zolMixFineRun {
     unsigned int count;
 };
 
+// One run of a module track's voice: signed 8-bit mono data; frame i reads
+// data[(fraction + i x step) >> 16] and adds it x 128 x the side's gain. fraction and step are the
+// voice's 32.32 position and step cut to 16.16 here, so that every set reads the same frames;
+// no frame of the run reads at or past available bytes. Runs are at most 256 frames.
+struct zolMixTrackRun {
+    const signed char* data;
+    uint32_t fraction;
+    uint32_t step;
+    uint32_t available;
+    unsigned int count;
+};
+
 // Source formats in the order the tables use.
 enum zolMixSource { zolSource8Mono, zolSource8Stereo, zolSource16Mono, zolSource16Stereo };
 
@@ -69,6 +81,8 @@ inline zolMixSource zolMixSourceOf(bool is8Bit, bool isStereo) {
 typedef void (*zolAccumulateFn)(const zolMixRun& run, const zolMixGains& gains, int32_t* left, int32_t* right);
 typedef void (*zolAccumulateFineFn)(const zolMixFineRun& run, const zolMixGains& gains, int32_t* left,
                                     int32_t* right);
+typedef void (*zolTrackFn)(const zolMixTrackRun& run, int32_t gainLeft, int32_t gainRight, int32_t* left,
+                           int32_t* right);
 // Shifts, clamps and stores frames of sums as output samples, little-endian at any alignment,
 // and clears the sums it read for the next sub-block (right is not touched for mono output).
 typedef void (*zolStoreFn)(int32_t* left, int32_t* right, unsigned int frames, unsigned char* out);
@@ -77,18 +91,21 @@ struct zolMixKernels {
     zolAccumulateFn accumulate[4][2]; // [zolMixSource][stereo output]
     zolAccumulateFineFn accumulateFine[4][2];
     zolStoreFn store[2][2];           // [16-bit output][stereo output]
+    zolTrackFn track[2];              // [stereo output]
 };
 
 // The kernels of each set, by table position.
 zolAccumulateFn zolGenericAccumulate(zolMixSource source, bool stereoOut);
 zolAccumulateFineFn zolGenericAccumulateFine(zolMixSource source, bool stereoOut);
 zolStoreFn zolGenericStore(bool output16Bit, bool outputStereo);
+zolTrackFn zolGenericTrack(bool stereoOut);
 #if ZOL_MIX_X86
 zolStoreFn zolSse2Store(bool output16Bit, bool outputStereo);
 // Only called once the CPU is known to run AVX2.
 zolAccumulateFn zolAvx2Accumulate(zolMixSource source, bool stereoOut);
 zolAccumulateFineFn zolAvx2AccumulateFine(zolMixSource source, bool stereoOut);
 zolStoreFn zolAvx2Store(bool output16Bit, bool outputStereo);
+zolTrackFn zolAvx2Track(bool stereoOut);
 #endif
 #if ZOL_MIX_NEON
 zolAccumulateFn zolNeonAccumulate(zolMixSource source, bool stereoOut);

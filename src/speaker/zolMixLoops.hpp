@@ -90,6 +90,18 @@ inline void accumulateFineFrames(const zolMixFineRun& run, unsigned int first, c
     }
 }
 
+// A module track's frames first .. run.count - 1 of a run.
+template <bool StereoOut>
+inline void zolTrackFrames(const zolMixTrackRun& run, unsigned int first, int32_t gainLeft, int32_t gainRight,
+                           int32_t* left, int32_t* right) {
+    uint64_t position = run.fraction + static_cast<uint64_t>(first) * run.step;
+    for (unsigned int i = first; i < run.count; ++i, position += run.step) {
+        const int32_t sample = run.data[position >> 16] * 128;
+        left[i] += gainLeft * sample;
+        if (StereoOut) right[i] += gainRight * sample;
+    }
+}
+
 // The store's one clamp: sums shifted down (arithmetic, toward minus infinity) and clamped to
 // the output range, for 32-bit and 64-bit sums alike.
 template <class Sum>

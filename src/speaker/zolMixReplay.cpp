@@ -7,8 +7,8 @@
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
-// A signed 8-bit sample at half the weight of an 8-bit sound's, so that four tracks at full
-// volume, two to a side as on the Amiga, fill the output.
+// The track kernels weigh a signed 8-bit sample x 128, half an 8-bit sound's weight, so that
+// four tracks at full volume, two to a side as on the Amiga, fill the output.
 constexpr int32_t trackSampleScale = 128;
 
 } // namespace
@@ -26,8 +26,8 @@ void zolMixer::publishReplay(zolMusicChannel& channel, const zolModReplay& repla
     }
 }
 
-void zolMixer::mixTracks(zolMusicChannel& channel, zolModReplay& replay, bool stereoOut, unsigned int frames,
-                         int32_t* left, int32_t* right) {
+void zolMixer::mixTracks(zolMusicChannel& channel, zolModReplay& replay, const zolMixKernels& kernels, bool stereoOut,
+                         unsigned int frames, int32_t* left, int32_t* right) {
     for (unsigned int t = 0; t < replay.trackCount(); ++t) {
         zolReplayVoice& voice = replay.voice(t);
         const int32_t gain = static_cast<int32_t>(channel.trackMixVolume[t].load(relaxed));
@@ -44,33 +44,25 @@ void zolMixer::mixTracks(zolMusicChannel& channel, zolModReplay& replay, bool st
             continue;
         }
         const uint64_t step = voice.step;
+        const zolTrackFn track = kernels.track[stereoOut ? 1 : 0];
         int32_t* outLeft = left;
         int32_t* outRight = right;
-        // Everything the loops use is a local copy, so that their stores into the sums need not
-        // be assumed to change it.
-        voice.play(frames, [&outLeft, &outRight, step, gainLeft, gainRight, stereoOut](
-                               const unsigned char* data, uint64_t cursor, unsigned int count) {
-            const signed char* source = reinterpret_cast<const signed char*>(data);
-            int32_t* l = outLeft;
-            int32_t* r = outRight;
-            if (stereoOut) {
-                for (unsigned int i = 0; i < count; ++i, cursor += step) {
-                    const int32_t sample = source[cursor >> 32] * trackSampleScale;
-                    l[i] += gainLeft * sample;
-                    r[i] += gainRight * sample;
-                }
-            } else {
-                for (unsigned int i = 0; i < count; ++i, cursor += step)
-                    l[i] += gainLeft * (source[cursor >> 32] * trackSampleScale);
-            }
-            outLeft = l + count;
-            outRight = r + count;
+        voice.play(frames, [&](const unsigned char* data, uint64_t cursor, unsigned int count) {
+            zolMixTrackRun run;
+            run.data = reinterpret_cast<const signed char*>(data + (cursor >> 32));
+            run.fraction = static_cast<uint32_t>(cursor) >> 16;
+            run.step = step >> 16 < 0xFFFFFFFFu ? static_cast<uint32_t>(step >> 16) : 0xFFFFFFFFu;
+            run.available = voice.blockBytes - static_cast<uint32_t>(cursor >> 32);
+            run.count = count;
+            track(run, gainLeft, gainRight, outLeft, outRight);
+            outLeft += count;
+            outRight += count;
         });
     }
 }
 
-bool zolMixer::renderReplay(zolMusicChannel& channel, bool stereoOut, unsigned int frames, int32_t* left,
-                            int32_t* right) {
+bool zolMixer::renderReplay(zolMusicChannel& channel, const zolMixKernels& kernels, bool stereoOut, unsigned int frames,
+                            int32_t* left, int32_t* right) {
     zolModReplay& replay = *channel.replay;
     unsigned int done = 0;
     while (done < frames) {
@@ -81,7 +73,7 @@ bool zolMixer::renderReplay(zolMusicChannel& channel, bool stereoOut, unsigned i
             continue;
         }
         const unsigned int count = frames - done < replay.framesLeft ? frames - done : replay.framesLeft;
-        mixTracks(channel, replay, stereoOut, count, left + done, right + done);
+        mixTracks(channel, replay, kernels, stereoOut, count, left + done, right + done);
         done += count;
         replay.framesLeft -= count;
     }

@@ -146,7 +146,7 @@ void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
                 headroom = sumLimit;
             }
             headroom -= bound;
-            if (zolMixer::renderReplay(channel, stereo, count, left, right))
+            if (zolMixer::renderReplay(channel, kernels, stereo, count, left, right))
                 zolMixer::endMusic(*this, static_cast<unsigned int>(&channel - musicChannels), ZOL_EVENT_REACHED_END);
         }
         unsigned char* out = buffer + static_cast<size_t>(first) * frameBytes;

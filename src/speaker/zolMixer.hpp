@@ -48,13 +48,13 @@ struct zolMixer {
     // Fills activeMusicChannels with the playing channels that replay their song; returns their number.
     static unsigned int collectReplays(zolSpeaker& speaker);
     // Plays frames of a replaying channel's song into the sums; true when the song ended.
-    static bool renderReplay(zolMusicChannel& channel, bool stereoOut, unsigned int frames, int32_t* left,
-                             int32_t* right);
+    static bool renderReplay(zolMusicChannel& channel, const zolMixKernels& kernels, bool stereoOut,
+                             unsigned int frames, int32_t* left, int32_t* right);
     // The song's place and the tracks' volumes after a tick, for hosts to read.
     static void publishReplay(zolMusicChannel& channel, const zolModReplay& replay);
     // Mixes every track's voice over frames that lie within one tick.
-    static void mixTracks(zolMusicChannel& channel, zolModReplay& replay, bool stereoOut, unsigned int frames,
-                          int32_t* left, int32_t* right);
+    static void mixTracks(zolMusicChannel& channel, zolModReplay& replay, const zolMixKernels& kernels,
+                          bool stereoOut, unsigned int frames, int32_t* left, int32_t* right);
     // The largest magnitude a replaying channel can add to one sum of one frame.
     static uint32_t replayBound(const zolMusicChannel& channel);
     // Reports the music channels that host threads stopped since the last block.
