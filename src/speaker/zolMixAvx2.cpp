@@ -82,12 +82,22 @@ ZOL_TARGET_AVX2 inline void pairUp(__m256i frame, __m256i next, __m256i& first, 
 }
 
 // The quality mode's pairs for eight frames that lie within the eight from base on, at lanes
-// frames past it, from two windows: the second reads frame base + 8.
+// frames past it, from two windows: the second reads frame base + 8. 16-bit mono data
+// interleaves the two windows into the pairs of all eight window frames first, so one permute
+// picks them.
 template <zolMixSource Source>
 ZOL_TARGET_AVX2 inline void windowPairs(const unsigned char* data, uint32_t base, __m256i lanes, __m256i& first,
                                         __m256i& second) {
-    pairUp(_mm256_permutevar8x32_epi32(loadWindow<Source>(data, base), lanes),
-           _mm256_permutevar8x32_epi32(loadWindow<Source>(data, base + 1), lanes), first, second);
+    if (Source == zolSource16Mono) {
+        const unsigned char* const p = data + 2 * static_cast<uintptr_t>(base);
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+        first = _mm256_permutevar8x32_epi32(
+            _mm256_set_m128i(_mm_unpackhi_epi16(here, next), _mm_unpacklo_epi16(here, next)), lanes);
+    } else {
+        pairUp(_mm256_permutevar8x32_epi32(loadWindow<Source>(data, base), lanes),
+               _mm256_permutevar8x32_epi32(loadWindow<Source>(data, base + 1), lanes), first, second);
+    }
 }
 
 // The same pairs at eight arbitrary frame indices.
