@@ -246,9 +246,8 @@ bool parseOptions(int argc, char** argv, PlayOptions& options, std::string& erro
 
 void printHelp() {
     fputs("Usage: zolplay [OPTION]... FILE...\n"
-          "Plays WAVE files (8-bit, 16-bit, MS-ADPCM) through the default output device with the zol\n"
-          "library; a MOD module is loaded and started on a music channel, but zol does not render\n"
-          "module patterns, so it adds no sound.\n"
+          "Plays WAVE files (8-bit, 16-bit, MS-ADPCM) and MOD modules (one pass of the song by default)\n"
+          "through the default output device with the zol library.\n"
           "\n"
           "What to do:\n",
           stdout);
