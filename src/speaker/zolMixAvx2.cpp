@@ -268,27 +268,33 @@ template <bool StereoOut>
 ZOL_TARGET_AVX2 void trackAvx2(const zolMixTrackRun& run, int32_t gainLeft, int32_t gainRight, int32_t* left,
                                int32_t* right) {
     unsigned int i = 0;
-    if (run.step < (2u << 16)) {
+    // Local copies: the stores into the sums cannot change them.
+    const signed char* const data = run.data;
+    const uint32_t step = run.step, fraction = run.fraction, available = run.available;
+    const unsigned int count = run.count;
+    if (step < (2u << 16)) {
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        const __m256i laneSteps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(run.step)));
+        const __m256i laneSteps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(step)));
+        // A gain of at most 128 x 128 in the low half of each lane and 0 in the high one: a
+        // multiply-add of 16-bit halves then gives sample x gain for the sign-extended sample.
         const __m256i gainsLeft = _mm256_set1_epi32(gainLeft * 128);
         const __m256i gainsRight = _mm256_set1_epi32(gainRight * 128);
-        for (; i + 8 <= run.count; i += 8) {
-            const uint32_t position = run.fraction + i * run.step; // below 2^26 for runs of 256
+        for (; i + 8 <= count; i += 8) {
+            const uint32_t position = fraction + i * step; // below 2^26 for runs of 256
             const uint32_t base = position >> 16;
-            if (base + 16 > run.available) break;
+            if (base + 16 > available) break;
             const __m256i positions = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position)), laneSteps);
             const __m256i offsets = _mm256_sub_epi32(_mm256_srli_epi32(positions, 16),
                                                      _mm256_set1_epi32(static_cast<int32_t>(base)));
             const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(offsets), _mm256_extracti128_si256(offsets, 1));
             const __m128i picks = _mm_packus_epi16(words, words);
-            const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.data + base));
+            const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base));
             const __m256i samples = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(window, picks));
             __m256i* l = reinterpret_cast<__m256i*>(left + i);
-            _mm256_storeu_si256(l, _mm256_add_epi32(_mm256_loadu_si256(l), _mm256_mullo_epi32(samples, gainsLeft)));
+            _mm256_storeu_si256(l, _mm256_add_epi32(_mm256_loadu_si256(l), _mm256_madd_epi16(samples, gainsLeft)));
             if (StereoOut) {
                 __m256i* r = reinterpret_cast<__m256i*>(right + i);
-                _mm256_storeu_si256(r, _mm256_add_epi32(_mm256_loadu_si256(r), _mm256_mullo_epi32(samples, gainsRight)));
+                _mm256_storeu_si256(r, _mm256_add_epi32(_mm256_loadu_si256(r), _mm256_madd_epi16(samples, gainsRight)));
             }
         }
     }
