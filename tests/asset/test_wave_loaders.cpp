@@ -32,6 +32,19 @@ Bytes pcmImage(unsigned int channels, unsigned int bits, const Bytes& body) {
 
 Bytes truncated(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
 
+// A WAVE_FORMAT_EXTENSIBLE fmt body (40 bytes) whose sub-format GUID is derived from subTag,
+// or, with tail false, a GUID of some other family.
+Bytes extensibleFormat(unsigned int channels, unsigned int bits, unsigned int subTag, bool tail = true) {
+    Bytes body = pcmFormat(channels, 22050, bits, 0xFFFE);
+    put16(body, 22);   // cbSize
+    put16(body, bits); // valid bits
+    put32(body, channels == 2 ? 3 : 4);
+    put16(body, subTag);
+    const unsigned char guidTail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    for (unsigned char b : guidTail) body.push_back(tail ? b : static_cast<unsigned char>(b ^ 0x5A));
+    return body;
+}
+
 std::vector<LoaderCase> loaderCases() {
     const Bytes body = pattern(64);
     const Bytes odd = pattern(3, 7);
@@ -53,6 +66,14 @@ std::vector<LoaderCase> loaderCases() {
          0, {}},
         {"Mp3TagIsRefused", image({chunk("fmt ", pcmFormat(1, 22050, 16, 0x55)), data}), -100, -100, 0, 0, 0, {}},
         {"Bits12", pcmImage(1, 12, body), -100, -100, 0, 0, 0, {}},
+        // Extensible headers are read through their sub-format: PCM and float only.
+        {"ExtensiblePcm16", image({chunk("fmt ", extensibleFormat(2, 16, 1)), data}), 0, 0, 16, 16, 2, body},
+        {"ExtensibleMsAdpcm", image({chunk("fmt ", extensibleFormat(1, 4, 2)), data}), -100, -100, 0, 0, 0, {}},
+        {"ExtensibleOtherGuid", image({chunk("fmt ", extensibleFormat(1, 16, 1, false)), data}), -100, -100, 0, 0, 0,
+         {}},
+        // An image must hold the GUID; a file reads what is missing as zero, no known GUID.
+        {"ExtensibleCutBeforeItsGuid", truncated(image({chunk("fmt ", extensibleFormat(1, 16, 1))}), 56), -300, -100,
+         0, 0, 0, {}},
         {"ThreeChannels", pcmImage(3, 16, body), -100, -100, 0, 0, 0, {}},
         {"NoChannels", pcmImage(0, 16, body), -100, -100, 0, 0, 0, {}},
         {"FourBitsNotMsAdpcm", image({chunk("fmt ", pcmFormat(1, 22050, 4, 0x31)), data}), -100, -100, 0, 0, 0, {}},
