@@ -159,6 +159,8 @@ TEST_F(DeviceFaults, FailureWhileSuspendedStillCloses) {
         control.failNext = true;
     }
     ASSERT_TRUE(control.waitUntil([&] { return control.failed; }));
+    // The device turns to the null device once the failed block is back from the sink.
+    for (int i = 0; i < 500 && !driver.onNullDevice(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_TRUE(driver.onNullDevice());
     expectCloseReturns(driver);
     EXPECT_EQ(log.count(), 0u);
