@@ -111,6 +111,10 @@ ZOL_API void zolSpeaker_setVolumeSounds(zolSpeaker* speaker, unsigned int volume
 ZOL_API unsigned int zolSpeaker_getVolumeSounds(const zolSpeaker* speaker) ZOL_NOEXCEPT;
 ZOL_API void zolSpeaker_setVolumeMusics(zolSpeaker* speaker, unsigned int volume) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSpeaker_getVolumeMusics(const zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* Move a group volume linearly to volume over ms milliseconds of output and return at once;
+ * the group's volume setter or a new fade replaces it; ms 0 sets it at once. */
+ZOL_API void zolSpeaker_fadeSounds(zolSpeaker* speaker, unsigned int volume, unsigned int ms) ZOL_NOEXCEPT;
+ZOL_API void zolSpeaker_fadeMusics(zolSpeaker* speaker, unsigned int volume, unsigned int ms) ZOL_NOEXCEPT;
 /* Takes the oldest ended playback into *event: true, or false when none is waiting. Any
  * thread may drain; closing the speaker drops what is left. */
 ZOL_API bool zolSpeaker_nextEvent(zolSpeaker* speaker, zolEvent* event) ZOL_NOEXCEPT;
@@ -265,6 +269,12 @@ ZOL_API void zolChannel_resume(zolChannel* channel) ZOL_NOEXCEPT;
 /* Started and not paused. */
 ZOL_API bool zolChannel_playing(const zolChannel* channel) ZOL_NOEXCEPT;
 ZOL_API bool zolChannel_paused(const zolChannel* channel) ZOL_NOEXCEPT;
+/* Moves the volume linearly to volume over ms milliseconds of output, one unit at a time, and
+ * returns at once. A new fade, a volume set or a stop replaces it; ms 0 sets it at once; a
+ * stopped channel is left alone. */
+ZOL_API void zolChannel_fadeTo(zolChannel* channel, unsigned int volume, unsigned int ms) ZOL_NOEXCEPT;
+/* Fades to 0 over ms, then stops the channel (event ZOL_EVENT_FADED). */
+ZOL_API void zolChannel_stopAfter(zolChannel* channel, unsigned int ms) ZOL_NOEXCEPT;
 /* The id of the channel's current or last playback (0 before the first); every start gets
  * a new one, and events carry it. */
 ZOL_API unsigned int zolChannel_playbackId(const zolChannel* channel) ZOL_NOEXCEPT;

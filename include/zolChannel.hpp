@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "zolExport.h"
+#include "zolVolumeRamp.hpp"
 
 class zolDriver;
 
@@ -28,7 +29,7 @@ public:
     bool playing() const;
     bool paused() const;
 
-    // Stores the volume clamped to 64; the kinds also recompute mixVolume.
+    // Stores the volume clamped to 64; the kinds also recompute mixVolume. Ends a fade.
     virtual void volume(unsigned int v);
     // The effective gain (mixVolume), not the value last set.
     unsigned int volume() const;
@@ -52,6 +53,13 @@ public:
     // gets a new one, so a host can tell whether the channel still plays what it started.
     unsigned int playbackId() const;
 
+    // Moves the volume linearly to v (clamped to 64) over ms milliseconds of output, one unit
+    // at a time, and returns at once. A new fade, a volume set or a stop replaces it; a paused
+    // channel's fade waits. ms 0 sets the volume at once; a stopped channel is left alone.
+    void fadeTo(unsigned int v, unsigned int ms);
+    // Fades to 0 over ms, then stops the channel with the event ZOL_EVENT_FADED.
+    void stopAfter(unsigned int ms);
+
 protected:
     zolChannel();
     virtual ~zolChannel();
@@ -63,6 +71,16 @@ protected:
     // stop() for those that already hold the mixer's lock: the mixer and the group commands.
     void markStopped();
 
+    // Stores the volume (0..64) and what it gives within a group at the given volume (the
+    // kinds' mixVolume and track gains), fade or not.
+    virtual void applyVolume(unsigned int level, unsigned int group);
+    // Before a volume setter stores: ends the channel's fade and, while the mixer moves the
+    // level or its group's, takes the lock (true: the caller leaves it after its store).
+    bool holdForVolume();
+    // Before the blocking fades store levels of their own: ends the channel's fade.
+    void endRampForSetter();
+    void startRamp(unsigned int target, unsigned int ms, unsigned int endReason);
+
     // The play state is one word, so a host's pause() can never interleave with the
     // mixer's stop() into "stopped and paused".
     enum : unsigned char { stateStopped = 1, statePaused = 2 };
@@ -71,6 +89,8 @@ protected:
     // the driver whose critical section keeps the mixer out, and the volume of the channel's group.
     zolDriver* mixLock;
     const std::atomic<unsigned int>* groupVolume;
+    const std::atomic<bool>* groupFading; // the group's volume fades: setters store under the lock
+    unsigned int outputRate;              // output frames a second, for the length of a fade
     std::atomic<unsigned int> volumeLevel; // as last set, 0..64
     std::atomic<unsigned int> mixVolume;   // the gain the mixer applies
     std::atomic<unsigned int> panPosition; // 0 left, 128 centre, 255 right
@@ -82,6 +102,11 @@ protected:
     std::atomic<unsigned int> playSpeed;
     std::atomic<unsigned int> playback; // id of the current or last playback
     unsigned int priority;              // copied from the asset at start, under the lock
+    zolVolumeRamp ramp;                 // the fade the mixer runs while ramping is set
+    std::atomic<bool> ramping;          // set and cleared under the lock; setters read it without
+    // The reason reported when the mixer finds the channel stopped by someone else: a host's
+    // stop, or ZOL_EVENT_FADED from a stopAfter(0). Reset by every start.
+    unsigned int stopReason;
 };
 
 #endif

@@ -34,7 +34,7 @@ protected:
 
     // Stores the volume (0..64) and the gains it gives the channel and its tracks within a group
     // at the given volume.
-    void applyVolume(unsigned int level, unsigned int group);
+    void applyVolume(unsigned int level, unsigned int group) override;
 
     // Set by playMusic under the lock; atomic so that getters and queries on other host
     // threads read them well-defined without it.

@@ -29,7 +29,7 @@ protected:
     ~zolSoundChannel() override;
 
     // Stores the volume (0..64) and the gain it gives within a group at the given volume.
-    void applyVolume(unsigned int level, unsigned int group);
+    void applyVolume(unsigned int level, unsigned int group) override;
     // Shift from 24.8 frames to position units.
     unsigned int positionShift() const;
 

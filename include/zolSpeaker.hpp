@@ -8,6 +8,7 @@
 #include "zolDriver.hpp"
 #include "zolEvent.h"
 #include "zolExport.h"
+#include "zolVolumeRamp.hpp"
 
 class zolChannel;
 class zolSoundChannel;
@@ -58,6 +59,11 @@ public:
     // The mixer takes a change at its next block.
     void quality(unsigned int flags);
     unsigned int quality() const;
+    // Move a group volume linearly to v over ms milliseconds of output, one unit at a time,
+    // and return at once; every channel's gain follows. The group's volume setter or a new
+    // fade replaces the fade; ms 0 sets the volume at once. Open speakers only.
+    void fadeSounds(unsigned int v, unsigned int ms);
+    void fadeMusics(unsigned int v, unsigned int ms);
 
     // Sounds: the started channel's global number, or -1000.
     int playSound(zolSound* sound, unsigned int flags);
@@ -105,9 +111,20 @@ private:
     void noteMusicStarted(unsigned int index);
     // The next playback's id; never 0.
     unsigned int nextPlaybackId();
-    // Under the lock: report the end of a channel's playback, once per playback.
+    // Under the lock: report the end of a channel's playback, once per playback. ZOL_EVENT_STOPPED
+    // is for a stop found made: the channel's stopReason tells which.
     void soundEnded(unsigned int index, unsigned int reason);
     void musicEnded(unsigned int index, unsigned int reason);
+    // Store a group level (clamped to 64) and recompute every channel's gains from it.
+    void applySoundsLevel(unsigned int v);
+    void applyMusicsLevel(unsigned int v);
+    // Starts a group fade, or sets the level at once when ms is shorter than a frame.
+    void startGroupRamp(zolVolumeRamp& ramp, std::atomic<bool>& ramping, void (zolSpeaker::*apply)(unsigned int),
+                        unsigned int level, unsigned int v, unsigned int ms);
+    // Chooses the mixer's inner loops for every speaker: 0 plain C++, 1 SSE2, 2 AVX2, 3 NEON, or
+    // the best level below it that the CPU runs (the best is chosen at load); returns the level
+    // in force.
+    static int mixerLevel(int level);
 
     zolDriver* driver;
     bool ownsDriver;
@@ -128,6 +145,11 @@ private:
     std::atomic<unsigned int> volumeMusicsLevel;
     std::atomic<unsigned int> volumeSoundsLevel;
     std::atomic<unsigned int> qualityFlags;
+    // Group fades, run by the mixer while their flag is set; written under the lock.
+    zolVolumeRamp soundsRamp;
+    zolVolumeRamp musicsRamp;
+    std::atomic<bool> soundsRamping;
+    std::atomic<bool> musicsRamping;
     unsigned int outputRate;
     unsigned int outputStereo;
     unsigned int output16Bit;

@@ -45,3 +45,7 @@ bool zolChannel_playing(const zolChannel* channel) noexcept { return channel->pl
 bool zolChannel_paused(const zolChannel* channel) noexcept { return channel->paused(); }
 
 unsigned int zolChannel_playbackId(const zolChannel* channel) noexcept { return channel->playbackId(); }
+
+void zolChannel_fadeTo(zolChannel* channel, unsigned int volume, unsigned int ms) noexcept { channel->fadeTo(volume, ms); }
+
+void zolChannel_stopAfter(zolChannel* channel, unsigned int ms) noexcept { channel->stopAfter(ms); }

@@ -101,3 +101,11 @@ unsigned int zolSpeaker_getVolumeMusics(const zolSpeaker* speaker) noexcept { re
 bool zolSpeaker_nextEvent(zolSpeaker* speaker, zolEvent* event) noexcept { return speaker->nextEvent(*event); }
 
 unsigned long long zolSpeaker_droppedEvents(const zolSpeaker* speaker) noexcept { return speaker->droppedEvents(); }
+
+void zolSpeaker_fadeSounds(zolSpeaker* speaker, unsigned int volume, unsigned int ms) noexcept {
+    speaker->fadeSounds(volume, ms);
+}
+
+void zolSpeaker_fadeMusics(zolSpeaker* speaker, unsigned int volume, unsigned int ms) noexcept {
+    speaker->fadeMusics(volume, ms);
+}

@@ -3,6 +3,7 @@
 
 #include "platform/zolSystem.hpp"
 #include "util/zolPlaybackRate.hpp"
+#include "zolConstants.h"
 #include "zolDriver.hpp"
 
 namespace {
@@ -10,22 +11,27 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 }
 
 zolChannel::zolChannel()
-    : mixLock(nullptr), groupVolume(nullptr), volumeLevel(0), mixVolume(0), panPosition(128), looping(false),
-      playState(stateStopped), baseRate(0), playFrequency(0), rateChanged(true), playSpeed(128), playback(0), priority(0) {}
+    : mixLock(nullptr), groupVolume(nullptr), groupFading(nullptr), outputRate(0), volumeLevel(0), mixVolume(0), panPosition(128), looping(false),
+      playState(stateStopped), baseRate(0), playFrequency(0), rateChanged(true), playSpeed(128), playback(0), priority(0), ramp(),
+      ramping(false), stopReason(ZOL_EVENT_STOPPED) {}
 
 zolChannel::~zolChannel() {}
 
 zolChannel::zolChannel(const zolChannel& other)
-    : mixLock(other.mixLock), groupVolume(other.groupVolume), volumeLevel(other.volumeLevel.load(relaxed)),
+    : mixLock(other.mixLock), groupVolume(other.groupVolume), groupFading(other.groupFading),
+      outputRate(other.outputRate), volumeLevel(other.volumeLevel.load(relaxed)),
       mixVolume(other.mixVolume.load(relaxed)), panPosition(other.panPosition.load(relaxed)),
       looping(other.looping.load(relaxed)), playState(other.playState.load(relaxed)),
       baseRate(other.baseRate.load(relaxed)), playFrequency(other.playFrequency.load(relaxed)),
       rateChanged(other.rateChanged.load(relaxed)), playSpeed(other.playSpeed.load(relaxed)),
-      playback(other.playback.load(relaxed)), priority(other.priority) {}
+      playback(other.playback.load(relaxed)), priority(other.priority), ramp(other.ramp),
+      ramping(other.ramping.load(relaxed)), stopReason(other.stopReason) {}
 
 zolChannel& zolChannel::operator=(const zolChannel& other) {
     mixLock = other.mixLock;
     groupVolume = other.groupVolume;
+    groupFading = other.groupFading;
+    outputRate = other.outputRate;
     volumeLevel.store(other.volumeLevel.load(relaxed), relaxed);
     mixVolume.store(other.mixVolume.load(relaxed), relaxed);
     panPosition.store(other.panPosition.load(relaxed), relaxed);
@@ -37,6 +43,9 @@ zolChannel& zolChannel::operator=(const zolChannel& other) {
     playSpeed.store(other.playSpeed.load(relaxed), relaxed);
     playback.store(other.playback.load(relaxed), relaxed);
     priority = other.priority;
+    ramp = other.ramp;
+    ramping.store(other.ramping.load(relaxed), relaxed);
+    stopReason = other.stopReason;
     return *this;
 }
 
@@ -72,7 +81,54 @@ bool zolChannel::playing() const { return playState.load(relaxed) == 0; }
 
 bool zolChannel::paused() const { return (playState.load(relaxed) & statePaused) != 0; }
 
-void zolChannel::volume(unsigned int v) { volumeLevel.store(v > 64 ? 64 : v, relaxed); }
+void zolChannel::volume(unsigned int v) {
+    const bool held = holdForVolume();
+    zolChannel::applyVolume(v > 64 ? 64 : v, 0);
+    if (held) mixLock->leaveCriticalSection();
+}
+
+void zolChannel::applyVolume(unsigned int level, unsigned int) { volumeLevel.store(level, relaxed); }
+
+bool zolChannel::holdForVolume() {
+    // While the mixer moves this level or its group's, a plain store could be overwritten by
+    // its next step; between two of its passes the store stands.
+    if (!ramping.load(relaxed) && !(groupFading && groupFading->load(relaxed))) return false;
+    mixLock->enterCriticalSection();
+    ramping.store(false, relaxed);
+    return true;
+}
+
+void zolChannel::endRampForSetter() {
+    if (!ramping.load(relaxed)) return;
+    mixLock->enterCriticalSection();
+    ramping.store(false, relaxed);
+    mixLock->leaveCriticalSection();
+}
+
+void zolChannel::fadeTo(unsigned int v, unsigned int ms) { startRamp(v > 64 ? 64 : v, ms, 0); }
+
+void zolChannel::stopAfter(unsigned int ms) { startRamp(0, ms, ZOL_EVENT_FADED); }
+
+void zolChannel::startRamp(unsigned int target, unsigned int ms, unsigned int endReason) {
+    mixLock->enterCriticalSection();
+    if (!(playState.load(relaxed) & stateStopped)) {
+        const unsigned long long frames = static_cast<unsigned long long>(ms) * outputRate / 1000;
+        if (frames == 0) {
+            ramping.store(false, relaxed);
+            applyVolume(target, groupVolume->load(relaxed));
+            if (endReason) {
+                // The mixer reports it with this reason at its next look.
+                stopReason = endReason;
+                stop();
+            }
+        } else {
+            const unsigned int length = frames > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned int>(frames);
+            ramp = zolVolumeRamp{volumeLevel.load(relaxed), target, length, 0, endReason, 0};
+            ramping.store(true, relaxed);
+        }
+    }
+    mixLock->leaveCriticalSection();
+}
 
 unsigned int zolChannel::volume() const { return mixVolume.load(relaxed); }
 
@@ -101,6 +157,7 @@ void zolChannel::speed(unsigned int s) {
 unsigned int zolChannel::speed() const { return playSpeed.load(relaxed); }
 
 void zolChannel::fadein(unsigned int ms) {
+    endRampForSetter();
     // Writes the stored volume only, not through the setter: mixVolume stays as it was.
     for (unsigned int step = 1; step <= 64; ++step) {
         volumeLevel.store(step, relaxed);
@@ -108,7 +165,10 @@ void zolChannel::fadein(unsigned int ms) {
     }
 }
 
-void zolChannel::fadeout(unsigned int) { volumeLevel.store(volumeLevel.load(relaxed) / 24, relaxed); }
+void zolChannel::fadeout(unsigned int) {
+    endRampForSetter();
+    volumeLevel.store(volumeLevel.load(relaxed) / 24, relaxed);
+}
 
 void zolChannel::position(unsigned int) {}
 

@@ -62,7 +62,11 @@ void zolMusicChannel::applyVolume(unsigned int level, unsigned int group) {
     for (unsigned int t = 0; t < tracks; ++t) trackMixVolume[t].store(zolScaleVolume(trackVolume[t].load(relaxed), mix), relaxed);
 }
 
-void zolMusicChannel::volume(unsigned int v) { applyVolume(v > 64 ? 64 : v, groupVolume->load(relaxed)); }
+void zolMusicChannel::volume(unsigned int v) {
+    const bool held = holdForVolume();
+    applyVolume(v > 64 ? 64 : v, groupVolume->load(relaxed));
+    if (held) mixLock->leaveCriticalSection();
+}
 
 void zolMusicChannel::pan(unsigned int p) {
     if (p > 255) p = 255;

@@ -40,9 +40,14 @@ void zolSoundChannel::applyVolume(unsigned int level, unsigned int group) {
     mixVolume.store(zolScaleVolume(level, group), relaxed);
 }
 
-void zolSoundChannel::volume(unsigned int v) { applyVolume(v > 64 ? 64 : v, groupVolume->load(relaxed)); }
+void zolSoundChannel::volume(unsigned int v) {
+    const bool held = holdForVolume();
+    applyVolume(v > 64 ? 64 : v, groupVolume->load(relaxed));
+    if (held) mixLock->leaveCriticalSection();
+}
 
 void zolSoundChannel::fadein(unsigned int ms) {
+    endRampForSetter();
     for (unsigned int step = 0; step <= 64; ++step) {
         applyVolume(step, groupVolume->load(relaxed));
         if (step < 30) zolSleepMs(ms);
@@ -50,6 +55,7 @@ void zolSoundChannel::fadein(unsigned int ms) {
 }
 
 void zolSoundChannel::fadeout(unsigned int) {
+    endRampForSetter();
     const unsigned int group = groupVolume->load(relaxed);
     unsigned int a = static_cast<unsigned int>(volumeLevel.load(relaxed) * (2.0 / 3.0));
     if (a > 64) a = 64;

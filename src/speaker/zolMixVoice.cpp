@@ -21,7 +21,13 @@ bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel,
         const uint64_t exact = (frequency << 32) / speaker.outputRate;
         channel.fine.step = exact < zolMixFineStepLimit ? exact : zolMixFineStepLimit;
     }
-    const int32_t gain = static_cast<int32_t>(channel.mixVolume.load(relaxed));
+    setGains(speaker, channel, channel.mixVolume.load(relaxed), block);
+    return true;
+}
+
+void zolMixer::setGains(const zolSpeaker& speaker, const zolSoundChannel& channel, unsigned int mixVolume,
+                        zolVoiceBlock& block) {
+    const int32_t gain = static_cast<int32_t>(mixVolume);
     const bool stereoData = channel.isStereo.load(relaxed);
     zolMixGains& g = block.gains;
     if (!speaker.outputStereo) {
@@ -40,7 +46,6 @@ bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel,
     const uint32_t boundLeft = boundOf(g.left0, g.left1);
     const uint32_t boundRight = boundOf(g.right0, g.right1);
     block.bound = boundLeft > boundRight ? boundLeft : boundRight;
-    return true;
 }
 
 bool zolMixer::renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,

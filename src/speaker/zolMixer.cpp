@@ -6,6 +6,7 @@
 #endif
 
 #include "speaker/zolMixer.hpp"
+#include "speaker/zolRampSteps.hpp"
 #include "zolMusicChannel.hpp"
 #include "zolSoundChannel.hpp"
 #include "zolSpeaker.hpp"
@@ -75,15 +76,31 @@ unsigned int zolMixer::collectReplays(zolSpeaker& s) {
     return playing;
 }
 
-void zolMixer::reportMusicStops(zolSpeaker& s) {
+void zolMixer::advanceMusics(zolSpeaker& s, unsigned int frames) {
+    if (s.musicsRamping.load(relaxed)) {
+        const bool ended = zolRampSkip(s.musicsRamp, frames);
+        s.applyMusicsLevel(zolRampLevel(s.musicsRamp));
+        if (ended) s.musicsRamping.store(false, relaxed);
+    }
     const unsigned int words = (s.musicChannelCount + 63) / 64;
     for (unsigned int w = 0; w < words; ++w) {
         unsigned long long bits = s.musicStarted[w];
         while (bits) {
             const unsigned int bit = lowestBit(bits);
             bits &= bits - 1;
-            if (s.musicChannels[w * 64 + bit].playState.load(relaxed) & zolChannel::stateStopped)
+            zolMusicChannel& channel = s.musicChannels[w * 64 + bit];
+            const unsigned char state = channel.playState.load(relaxed);
+            if (state & zolChannel::stateStopped) {
                 s.musicEnded(w * 64 + bit, ZOL_EVENT_STOPPED);
+            } else if (state == 0 && channel.ramping.load(relaxed)) {
+                // Music channels add nothing to the output yet, so a block is their fade's step.
+                const bool ended = zolRampSkip(channel.ramp, frames);
+                channel.applyVolume(zolRampLevel(channel.ramp), s.volumeMusicsLevel.load(relaxed));
+                if (ended) {
+                    channel.ramping.store(false, relaxed);
+                    if (channel.ramp.endReason) endMusic(s, w * 64 + bit, channel.ramp.endReason);
+                }
+            }
         }
     }
 }
@@ -94,17 +111,18 @@ void zolMixer::endMusic(zolSpeaker& s, unsigned int index, unsigned int reason) 
 }
 
 void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
-    zolMixer::reportMusicStops(*this);
+    const unsigned int frameBytes = (output16Bit ? 2u : 1u) << outputStereo;
+    const unsigned int frames = byteCount > 0 ? static_cast<unsigned int>(byteCount) / frameBytes : 0;
+    zolMixer::advanceMusics(*this, frames);
     const unsigned int playing = zolMixer::collectSounds(*this);
     const unsigned int replays = zolMixer::collectReplays(*this);
     // Only sound channels and music channels that replay their song add to the output.
     if (playing == 0 && replays == 0) {
         if (byteCount > 0) memset(buffer, output16Bit ? 0 : 128, static_cast<size_t>(byteCount));
+        zolMixer::skipSoundsRamp(*this, frames);
         return;
     }
     const bool stereo = outputStereo != 0;
-    const unsigned int frameBytes = (output16Bit ? 2u : 1u) << outputStereo;
-    const unsigned int frames = byteCount > 0 ? static_cast<unsigned int>(byteCount) / frameBytes : 0;
     const zolMixKernels& kernels = zolMixKernelsInUse();
     const zolStoreFn store = kernels.store[output16Bit][outputStereo];
     const unsigned int quality = qualityFlags.load(relaxed);
@@ -113,8 +131,11 @@ void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
     alignas(32) int32_t left[zolMixSubBlockFrames] = {};
     alignas(32) int32_t right[zolMixSubBlockFrames] = {};
     WideSums wide;
-    for (unsigned int first = 0; first < frames; first += zolMixSubBlockFrames) {
-        const unsigned int count = frames - first < zolMixSubBlockFrames ? frames - first : zolMixSubBlockFrames;
+    unsigned int count = 0;
+    for (unsigned int first = 0; first < frames; first += count) {
+        count = frames - first < zolMixSubBlockFrames ? frames - first : zolMixSubBlockFrames;
+        // A group fade ends the sub-block where its level steps.
+        if (soundsRamping.load(relaxed)) count = zolMixer::stepSoundsRamp(*this, count);
         wide.used = false;
         int64_t headroom = sumLimit;
         for (unsigned int c = 0; c < playing; ++c) {
@@ -126,15 +147,20 @@ void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
                     soundEnded(static_cast<unsigned int>(&channel - soundChannels), ZOL_EVENT_STOPPED);
                 continue;
             }
+            const bool fading = channel.ramping.load(relaxed);
+            if (fading) zolMixer::boundRamp(*this, channel, block);
             if (block.bound > headroom) {
                 wide.absorb(left, right, count, stereo);
                 headroom = sumLimit;
             }
             headroom -= block.bound;
-            const bool ended =
-                quality ? zolMixer::renderVoiceFine(channel, block, kernels, quality, stereo, count, left, right)
-                        : zolMixer::renderVoice(channel, block, kernels, stereo, count, left, right);
-            if (ended) soundEnded(static_cast<unsigned int>(&channel - soundChannels), ZOL_EVENT_REACHED_END);
+            const unsigned int ended =
+                fading ? zolMixer::renderRampedVoice(*this, channel, block, kernels, quality, stereo, count, left, right)
+                : (quality ? zolMixer::renderVoiceFine(channel, block, kernels, quality, stereo, count, left, right)
+                           : zolMixer::renderVoice(channel, block, kernels, stereo, count, left, right))
+                    ? ZOL_EVENT_REACHED_END
+                    : 0;
+            if (ended) soundEnded(static_cast<unsigned int>(&channel - soundChannels), ended);
         }
         for (unsigned int c = 0; c < replays; ++c) {
             zolMusicChannel& channel = *activeMusicChannels[c];
@@ -149,6 +175,7 @@ void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
             if (zolMixer::renderReplay(channel, kernels, stereo, count, left, right))
                 zolMixer::endMusic(*this, static_cast<unsigned int>(&channel - musicChannels), ZOL_EVENT_REACHED_END);
         }
+        if (soundsRamping.load(relaxed)) soundsRamp.done += count;
         unsigned char* out = buffer + static_cast<size_t>(first) * frameBytes;
         if (wide.used) {
             wide.absorb(left, right, count, stereo);

@@ -57,13 +57,31 @@ struct zolMixer {
                           bool stereoOut, unsigned int frames, int32_t* left, int32_t* right);
     // The largest magnitude a replaying channel can add to one sum of one frame.
     static uint32_t replayBound(const zolMusicChannel& channel);
-    // Reports the music channels that host threads stopped since the last block.
-    static void reportMusicStops(zolSpeaker& speaker);
+    // Once a block: reports the music channels that host threads stopped since the last one
+    // and moves the music fades on by the block's frames.
+    static void advanceMusics(zolSpeaker& speaker, unsigned int frames);
+    // The sound group's fade at the next frame: applies its level there and returns how many
+    // of at most frames frames keep it.
+    static unsigned int stepSoundsRamp(zolSpeaker& speaker, unsigned int frames);
+    // The sound group's fade over frames in which no sound channel plays.
+    static void skipSoundsRamp(zolSpeaker& speaker, unsigned int frames);
     // For a music channel's own end (a song played once): stops it and reports it, reason
     // ZOL_EVENT_REACHED_END. Under the lock, as everything the mixer does.
     static void endMusic(zolSpeaker& speaker, unsigned int index, unsigned int reason);
     // False when the channel does not play now. Computes a pending step first.
     static bool prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel, zolVoiceBlock& block);
+    // The gains and bound of a channel at a given mixVolume, with its pan and format.
+    static void setGains(const zolSpeaker& speaker, const zolSoundChannel& channel, unsigned int mixVolume,
+                         zolVoiceBlock& block);
+    // A channel whose fade runs: raises block.bound to the loudest level the fade reaches.
+    static void boundRamp(const zolSpeaker& speaker, const zolSoundChannel& channel, zolVoiceBlock& block);
+    // renderVoice (or renderVoiceFine with quality flags) for a fading channel: splits the
+    // frames where its level steps, so that each run keeps one gain; block holds the gains of
+    // the channel's mixVolume as the sub-block starts. Returns the event reason when it stopped
+    // the channel, else 0.
+    static unsigned int renderRampedVoice(zolSpeaker& speaker, zolSoundChannel& channel, zolVoiceBlock& block,
+                                          const zolMixKernels& kernels, unsigned int quality, bool stereoOut,
+                                          unsigned int frames, int32_t* left, int32_t* right);
     // Adds frames of the channel into the sums, wraps loops and stops it at the end of its data;
     // true when it stopped it.
     static bool renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,

@@ -80,7 +80,9 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     if (channel.replaying) channel.replay->start(song, outputRate, replayStepTable, (flags & ZOL_PLAY_ONCE) != 0);
     channel.pan(music->panPosition);
     channel.looping.store(music->looping, relaxed);
-    channel.volume(music->volumeLevel);
+    channel.ramping.store(false, relaxed);
+    channel.stopReason = ZOL_EVENT_STOPPED;
+    channel.applyVolume(music->volumeLevel, volumeMusicsLevel.load(relaxed));
     channel.play((flags & ZOL_PLAY_PAUSED) != 0);
     noteMusicStarted(index);
     driver->leaveCriticalSection();

@@ -25,7 +25,10 @@ unsigned int zolSpeaker::nextPlaybackId() {
 
 void zolSpeaker::soundEnded(unsigned int index, unsigned int reason) {
     if (!takeBit(soundStarted, index)) return;
-    const zolSoundChannel& channel = soundChannels[index];
+    zolSoundChannel& channel = soundChannels[index];
+    channel.ramping.store(false, std::memory_order_relaxed);
+    // A stop someone else made: the host's, or one a zero-length stopAfter made.
+    if (reason == ZOL_EVENT_STOPPED) reason = channel.stopReason;
     zolEvent event;
     event.channel = static_cast<int>(musicChannelCount + index);
     event.playbackId = channel.playback.load(std::memory_order_relaxed);
@@ -38,7 +41,9 @@ void zolSpeaker::soundEnded(unsigned int index, unsigned int reason) {
 
 void zolSpeaker::musicEnded(unsigned int index, unsigned int reason) {
     if (!takeBit(musicStarted, index)) return;
-    const zolMusicChannel& channel = musicChannels[index];
+    zolMusicChannel& channel = musicChannels[index];
+    channel.ramping.store(false, std::memory_order_relaxed);
+    if (reason == ZOL_EVENT_STOPPED) reason = channel.stopReason;
     zolEvent event;
     event.channel = static_cast<int>(index);
     event.playbackId = channel.playback.load(std::memory_order_relaxed);

@@ -51,7 +51,9 @@ int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int st
     channel.panPosition.store(sound->panPosition, relaxed);
     channel.is8Bit.store(sound->is8Bit, relaxed);
     channel.isStereo.store(sound->isStereo, relaxed);
-    channel.volume(startVolume);
+    channel.ramping.store(false, relaxed);
+    channel.stopReason = ZOL_EVENT_STOPPED;
+    channel.applyVolume(startVolume, volumeSoundsLevel.load(relaxed));
     channel.play((flags & ZOL_PLAY_PAUSED) != 0);
     noteSoundStarted(index);
     driver->leaveCriticalSection();

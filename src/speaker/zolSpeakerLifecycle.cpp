@@ -18,7 +18,8 @@ zolSpeaker::zolSpeaker()
     : stepTable(), replayStepTable(), noteIndexTable(), driver(nullptr), ownsDriver(false), opened(false), musicChannelCount(0),
       musicChannels(nullptr), activeMusicChannels(nullptr), musicReplays(nullptr), soundChannelCount(0), soundChannels(nullptr),
       activeSoundChannels(nullptr), soundStarted(nullptr), musicStarted(nullptr), events(nullptr),
-      lastPlaybackId(0), volumeMusicsLevel(0), volumeSoundsLevel(0), qualityFlags(0), outputRate(0), outputStereo(0),
+      lastPlaybackId(0), volumeMusicsLevel(0), volumeSoundsLevel(0), qualityFlags(0), soundsRamp(), musicsRamp(),
+      soundsRamping(false), musicsRamping(false), outputRate(0), outputStereo(0),
       output16Bit(0), bufferLengthMs(180) {
     if ((zolUtility::getPlatform() & 0x2004) == 0x2004) bufferLengthMs = 360;
 }
@@ -88,6 +89,8 @@ int zolSpeaker::openOn(unsigned int rate, unsigned int bits, bool stereo, unsign
         musicChannels[i].mixLock = driver;
         musicChannels[i].groupVolume = &volumeMusicsLevel;
         musicChannels[i].replay = &musicReplays[i];
+        musicChannels[i].groupFading = &musicsRamping;
+        musicChannels[i].outputRate = rate;
     }
 
     soundChannels = new (std::nothrow) zolSoundChannel[soundCount];
@@ -99,6 +102,8 @@ int zolSpeaker::openOn(unsigned int rate, unsigned int bits, bool stereo, unsign
     for (unsigned int i = 0; i < soundCount; ++i) {
         soundChannels[i].mixLock = driver;
         soundChannels[i].groupVolume = &volumeSoundsLevel;
+        soundChannels[i].groupFading = &soundsRamping;
+        soundChannels[i].outputRate = rate;
     }
 
     // Room for every channel to end a few times between two drains of the host.
@@ -172,8 +177,12 @@ void zolSpeaker::resume() {
 }
 
 void zolSpeaker::volumeSounds(unsigned int v) {
-    zolSetGroupVolume(volumeSoundsLevel, v, soundChannels, soundChannelCount,
-                      [](zolSoundChannel& c, unsigned int group) { c.applyVolume(c.volumeLevel.load(relaxed), group); });
+    if (!opened) return applySoundsLevel(v);
+    // Under the lock, so that no step of a fade the mixer runs overwrites the new gains.
+    driver->enterCriticalSection();
+    soundsRamping.store(false, relaxed);
+    applySoundsLevel(v);
+    driver->leaveCriticalSection();
 }
 
 unsigned int zolSpeaker::volumeSounds() const { return volumeSoundsLevel.load(relaxed); }
@@ -183,8 +192,11 @@ void zolSpeaker::quality(unsigned int flags) { qualityFlags.store(flags & ZOL_QU
 unsigned int zolSpeaker::quality() const { return qualityFlags.load(relaxed); }
 
 void zolSpeaker::volumeMusics(unsigned int v) {
-    zolSetGroupVolume(volumeMusicsLevel, v, musicChannels, musicChannelCount,
-                      [](zolMusicChannel& c, unsigned int group) { c.applyVolume(c.volumeLevel.load(relaxed), group); });
+    if (!opened) return applyMusicsLevel(v);
+    driver->enterCriticalSection();
+    musicsRamping.store(false, relaxed);
+    applyMusicsLevel(v);
+    driver->leaveCriticalSection();
 }
 
 unsigned int zolSpeaker::volumeMusics() const { return volumeMusicsLevel.load(relaxed); }

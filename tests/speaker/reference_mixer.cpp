@@ -23,6 +23,12 @@ inline int32_t clamp(int64_t v, int32_t low, int32_t high) {
     return v < low ? low : (v > high ? high : static_cast<int32_t>(v));
 }
 
+// A fade's level after its first done frames: whole units, linear, rounded toward its start.
+unsigned int rampLevel(const zolVolumeRamp& r) {
+    const unsigned int distance = r.to > r.from ? r.to - r.from : r.from - r.to;
+    const unsigned int moved = static_cast<unsigned int>(static_cast<uint64_t>(r.done) * distance / r.frames);
+    return r.to > r.from ? r.from + moved : r.from - moved;
+}
 } // namespace
 
 void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int bytes) {
@@ -109,8 +115,18 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
         if (soundChannels[i].playState.load(relaxed) & zolChannel::stateStopped) speaker.soundEnded(i, ZOL_EVENT_STOPPED);
     }
 
-    if (musicPlaying == 0 && soundPlaying == 0) {
+    // Music channels add nothing, so without a sound channel the block is silence; a group
+    // fade then moves on by the block's frames at once.
+    (void)musicPlaying;
+    if (soundPlaying == 0) {
         memset(buffer, output16Bit ? 0 : 128, static_cast<size_t>(bytes));
+        if (speaker.soundsRamping.load(relaxed)) {
+            zolVolumeRamp& ramp = speaker.soundsRamp;
+            const unsigned int frames = static_cast<unsigned int>(bytes) / ((output16Bit ? 2u : 1u) << outputStereo);
+            ramp.done = frames >= ramp.frames - ramp.done ? ramp.frames : ramp.done + frames;
+            speaker.applySoundsLevel(rampLevel(ramp));
+            if (ramp.done == ramp.frames) speaker.soundsRamping.store(false, relaxed);
+        }
         return;
     }
 
@@ -120,6 +136,16 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
         // 64-bit sums: no number of channels can overflow them before clipping.
         int64_t accL = 0;
         int64_t accR = 0;
+        // The group's fade steps before any channel reads its gain.
+        if (speaker.soundsRamping.load(relaxed)) {
+            zolVolumeRamp& ramp = speaker.soundsRamp;
+            if (ramp.done == ramp.frames) {
+                speaker.soundsRamping.store(false, relaxed);
+                speaker.applySoundsLevel(ramp.to);
+            } else if (rampLevel(ramp) != speaker.volumeSoundsLevel.load(relaxed)) {
+                speaker.applySoundsLevel(rampLevel(ramp));
+            }
+        }
         for (unsigned int c = 0; c < soundPlaying; ++c) {
             zolSoundChannel& channel = *activeSoundChannels[c];
             const unsigned int index = static_cast<unsigned int>(&channel - soundChannels);
@@ -134,6 +160,20 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                 // 32.32 source frames per output frame, at most 2^23 frames.
                 const uint64_t exact = (frequency << 32) / outputRate;
                 channel.fine.step = exact < (1ull << 55) ? exact : (1ull << 55);
+            }
+            if (channel.ramping.load(relaxed)) {
+                zolVolumeRamp& ramp = channel.ramp;
+                if (ramp.done == ramp.frames) {
+                    channel.ramping.store(false, relaxed);
+                    channel.applyVolume(ramp.to, speaker.volumeSoundsLevel.load(relaxed));
+                    if (ramp.endReason) {
+                        channel.stop();
+                        speaker.soundEnded(index, ramp.endReason);
+                        continue;
+                    }
+                } else if (rampLevel(ramp) != channel.volumeLevel.load(relaxed)) {
+                    channel.applyVolume(rampLevel(ramp), speaker.volumeSoundsLevel.load(relaxed));
+                }
             }
             int32_t s1;
             int32_t s2;
@@ -179,7 +219,9 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                     accR += static_cast<int64_t>(right) * signal;
                 }
             }
+            if (channel.ramping.load(relaxed)) ++channel.ramp.done;
         }
+        if (speaker.soundsRamping.load(relaxed)) ++speaker.soundsRamp.done;
         if (output16Bit) {
             writeSample16(buffer + 2 * static_cast<size_t>(k++), clamp(accL >> 7, -32768, 32767));
             if (outputStereo) writeSample16(buffer + 2 * static_cast<size_t>(k++), clamp(accR >> 7, -32768, 32767));

@@ -145,6 +145,12 @@ private:
             const unsigned int position = uniform(0, 3000);
             onBoth([&](zolSpeaker& s) { soundChannel(s, index).position(position); });
         }
+        if (chance(3)) {
+            const unsigned int target = uniform(0, 64);
+            const unsigned int ms = uniform(1, 60);
+            const bool stops = chance(2);
+            onBoth([&](zolSpeaker& s) { stops ? soundChannel(s, index).stopAfter(ms) : soundChannel(s, index).fadeTo(target, ms); });
+        }
     }
 
     void change() {
@@ -157,7 +163,8 @@ private:
         const unsigned int position = uniform(0, 4000);
         const bool flag = chance(2);
         const unsigned int musics = sides[0].speaker.maxChannelMusics();
-        switch (uniform(0, qualityModes ? 16 : 15)) {
+        const unsigned int ms = chance(3) ? uniform(0, 3) : uniform(0, 120);
+        switch (uniform(0, 19)) {
         case 0: startSound(); break;
         case 1: onBoth([&](zolSpeaker& s) { soundChannel(s, index).stop(); }); break;
         case 2: onBoth([&](zolSpeaker& s) { soundChannel(s, index).pause(); }); break;
@@ -172,7 +179,10 @@ private:
         case 11: onBoth([&](zolSpeaker& s) { s.volumeSounds(value); }); break;
         case 12: onBoth([&](zolSpeaker& s) { flag ? s.pauseSounds() : s.unpauseSounds(); }); break;
         case 13: if (chance(4)) onBoth([&](zolSpeaker& s) { s.stopSounds(); }); break;
-        case 16: onBoth([&](zolSpeaker& s) { s.quality(value % 4); }); break;
+        case 16:
+            if (qualityModes) onBoth([&](zolSpeaker& s) { s.quality(value % 4); });
+            else startSound();
+            break;
         case 14:
             if (musics > 0) {
                 const unsigned int m = uniform(0, musics - 1);
@@ -182,6 +192,9 @@ private:
                 });
             }
             break;
+        case 15: onBoth([&](zolSpeaker& s) { soundChannel(s, index).fadeTo(value, ms); }); break;
+        case 17: onBoth([&](zolSpeaker& s) { soundChannel(s, index).stopAfter(ms); }); break;
+        case 18: onBoth([&](zolSpeaker& s) { s.fadeSounds(value, ms); }); break;
         default: startSound(); break;
         }
     }
@@ -203,7 +216,8 @@ private:
             const zolSoundChannel& b = soundChannel(sides[1].speaker, i);
             if (zolTestAccess::playState(a) != zolTestAccess::playState(b) ||
                 zolTestAccess::cursor(a) != zolTestAccess::cursor(b) || zolTestAccess::step(a) != zolTestAccess::step(b) ||
-                zolTestAccess::rateChanged(a) != zolTestAccess::rateChanged(b) ||
+                zolTestAccess::rateChanged(a) != zolTestAccess::rateChanged(b) || a.volume() != b.volume() ||
+                zolTestAccess::volumeLevel(a) != zolTestAccess::volumeLevel(b) ||
                 zolTestAccess::fineStep(a) != zolTestAccess::fineStep(b) ||
                 zolTestAccess::fineFraction(a) != zolTestAccess::fineFraction(b))
                 return "sound channel " + std::to_string(i) + " differs (cursor " +

@@ -65,7 +65,7 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
         while (std::chrono::steady_clock::now() < end) {
             const unsigned int index = random() % count;
             zolChannel* channel = speaker.channel(static_cast<int>(first + index));
-            switch (random() % 15) {
+            switch (random() % 18) {
             case 0:
             case 1: {
                 const int played = speaker.playSound(&sounds[random() % 2], index);
@@ -87,6 +87,9 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
                 if (channel->position() > 0xFFFFFFu || channel->length() > 8000u) failed = true;
                 if (speaker.playingSoundInstance(&sounds[random() % 2]) > count) failed = true;
                 break;
+            case 15: channel->fadeTo(random() % 70, random() % 40); break;
+            case 16: channel->stopAfter(random() % 20); break;
+            case 17: speaker.fadeSounds(random() % 65, random() % 40); break;
             case 14: {
                 // Every host drains the one queue.
                 zolEvent e;
