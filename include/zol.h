@@ -89,7 +89,8 @@ ZOL_API unsigned int zolSpeaker_playingSoundInstance(const zolSpeaker* speaker,
                                                      const zolSound* sound) ZOL_NOEXCEPT;
 /* Starts a sound. flags: ZOL_PLAY_ANY_CHANNEL for the first free sound channel, or the
  * sound-pool index in the low 16 bits (ZOL_PLAY_CHANNEL_MASK); ZOL_PLAY_PAUSED starts it
- * paused. Returns the channel's global number, or ZOL_ERROR_REFUSED. The sound must stay
+ * paused; ZOL_PLAY_STEAL with ZOL_PLAY_ANY_CHANNEL takes a busy channel when none is free (see
+ * zolConstants.h; the stolen playback fades out in 5 ms and gets a ZOL_EVENT_STOLEN event). Returns the channel's global number, or ZOL_ERROR_REFUSED. The sound must stay
  * loaded while it plays. */
 ZOL_API int zolSpeaker_playSound(zolSpeaker* speaker, zolSound* sound, unsigned int flags) ZOL_NOEXCEPT;
 /* As zolSpeaker_playSound, starting at volume 1; ms is not used. */
@@ -99,6 +100,9 @@ ZOL_API int zolSpeaker_playSoundFadeIn(zolSpeaker* speaker, zolSound* sound, uns
 ZOL_API void zolSpeaker_stopSounds(zolSpeaker* speaker) ZOL_NOEXCEPT;
 ZOL_API void zolSpeaker_pauseSounds(zolSpeaker* speaker) ZOL_NOEXCEPT;
 ZOL_API void zolSpeaker_unpauseSounds(zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* As zolSpeaker_stopSounds, but each playing sound fades out over rampMs (about 5 ms avoids a
+ * click) on a voice of its own; the channels are free at once. */
+ZOL_API void zolSpeaker_stopSoundsWithRamp(zolSpeaker* speaker, unsigned int rampMs) ZOL_NOEXCEPT;
 /* Starts a module (1 to 32 tracks); flags as for zolSpeaker_playSound over the music pool.
  * Returns the music channel's number, or ZOL_ERROR_REFUSED. Modules are not rendered. */
 ZOL_API int zolSpeaker_playMusic(zolSpeaker* speaker, zolMusic* music, unsigned int flags) ZOL_NOEXCEPT;

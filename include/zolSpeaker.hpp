@@ -69,6 +69,9 @@ public:
     int playSound(zolSound* sound, unsigned int flags);
     int playSoundFadeIn(zolSound* sound, unsigned int flags, unsigned int ms);
     void stopSounds();
+    // The same, but each playing sound fades out over rampMs (about 5 ms avoids a click) on a
+    // voice of its own: the channels are free at once and the events come at once.
+    void stopSounds(unsigned int rampMs);
     void pauseSounds();
     void unpauseSounds();
     unsigned int playingChannelSounds() const;
@@ -109,12 +112,18 @@ private:
     // Under the lock, whenever a sound channel leaves the stopped state.
     void noteSoundStarted(unsigned int index);
     void noteMusicStarted(unsigned int index);
+    unsigned int soundVoiceCount() const { return 2 * soundChannelCount; }
     // The next playback's id; never 0.
     unsigned int nextPlaybackId();
     // Under the lock: report the end of a channel's playback, once per playback. ZOL_EVENT_STOPPED
     // is for a stop found made: the channel's stopReason tells which.
     void soundEnded(unsigned int index, unsigned int reason);
     void musicEnded(unsigned int index, unsigned int reason);
+    // Under the lock, for ZOL_PLAY_STEAL: the channel a sound takes when none is free, or -1.
+    int chooseStolenChannel(const zolSound& sound) const;
+    // Under the lock: ends the playback of sound channel index with reason; a playing one fades
+    // out over ms on the channel's hidden twin.
+    void releaseWithRamp(unsigned int index, unsigned int reason, unsigned int ms);
     // Store a group level (clamped to 64) and recompute every channel's gains from it.
     void applySoundsLevel(unsigned int v);
     void applyMusicsLevel(unsigned int v);
@@ -134,9 +143,11 @@ private:
     zolMusicChannel** activeMusicChannels;
     zolModReplay* musicReplays; // one per music channel
     unsigned int soundChannelCount;
+    // The pool, then soundChannelCount hidden voices: voice count + n plays the last few
+    // milliseconds of a playback that left channel n at once. Scratch list and bits cover both.
     zolSoundChannel* soundChannels;
     zolSoundChannel** activeSoundChannels;
-    // Bit n: sound channel n was started and the mixer has not yet seen it stopped.
+    // Bit n: sound voice n was started and the mixer has not yet seen it stopped.
     unsigned long long* soundStarted;
     // Bit n: music channel n was started and its end has not been reported yet.
     unsigned long long* musicStarted;

@@ -109,3 +109,5 @@ void zolSpeaker_fadeSounds(zolSpeaker* speaker, unsigned int volume, unsigned in
 void zolSpeaker_fadeMusics(zolSpeaker* speaker, unsigned int volume, unsigned int ms) noexcept {
     speaker->fadeMusics(volume, ms);
 }
+
+void zolSpeaker_stopSoundsWithRamp(zolSpeaker* speaker, unsigned int rampMs) noexcept { speaker->stopSounds(rampMs); }

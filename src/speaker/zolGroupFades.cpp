@@ -10,7 +10,7 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 }
 
 void zolSpeaker::applySoundsLevel(unsigned int v) {
-    zolSetGroupVolume(volumeSoundsLevel, v, soundChannels, soundChannelCount,
+    zolSetGroupVolume(volumeSoundsLevel, v, soundChannels, soundVoiceCount(),
                       [](zolSoundChannel& c, unsigned int group) { c.applyVolume(c.volumeLevel.load(relaxed), group); });
 }
 

@@ -50,7 +50,7 @@ unsigned int zolMixer::collectSounds(zolSpeaker& s) {
     // Only channels started since the mixer last saw them stopped are looked at, so idle
     // channels cost one bit each.
     unsigned int playing = 0;
-    const unsigned int words = (s.soundChannelCount + 63) / 64;
+    const unsigned int words = (s.soundVoiceCount() + 63) / 64;
     for (unsigned int w = 0; w < words; ++w) {
         unsigned long long bits = s.soundStarted[w];
         while (bits) {

@@ -24,7 +24,8 @@ unsigned int zolSpeaker::nextPlaybackId() {
 }
 
 void zolSpeaker::soundEnded(unsigned int index, unsigned int reason) {
-    if (!takeBit(soundStarted, index)) return;
+    // A hidden voice's playback was reported when it left its channel.
+    if (!takeBit(soundStarted, index) || index >= soundChannelCount) return;
     zolSoundChannel& channel = soundChannels[index];
     channel.ramping.store(false, std::memory_order_relaxed);
     // A stop someone else made: the host's, or one a zero-length stopAfter made.

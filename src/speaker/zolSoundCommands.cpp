@@ -6,6 +6,8 @@
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
+// A stolen playback's fade-out: short enough to go unnoticed, long enough not to click.
+constexpr unsigned int zolDeclickMs = 5;
 } // namespace
 
 void zolSpeaker::noteSoundStarted(unsigned int index) { soundStarted[index / 64] |= 1ull << (index % 64); }
@@ -21,9 +23,11 @@ int zolSpeaker::playSoundFadeIn(zolSound* sound, unsigned int flags, unsigned in
 int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int startVolume) {
     if (!opened || !sound || !sound->sampleData) return ZOL_ERROR_REFUSED;
     driver->enterCriticalSection();
-    const int chosen = zolChooseChannel(
+    int chosen = zolChooseChannel(
         soundChannelCount, flags, sound->maxPlaybacks, [this](unsigned int i) { return soundChannels[i].isFree(); },
         [this, sound](unsigned int i) { return soundChannels[i].sampleData.load(relaxed) == sound->sampleData; });
+    const bool steal = chosen < 0 && (flags & ZOL_PLAY_ANY_CHANNEL) && (flags & ZOL_PLAY_STEAL);
+    if (steal) chosen = chooseStolenChannel(*sound);
     if (chosen < 0) {
         driver->leaveCriticalSection();
         return ZOL_ERROR_REFUSED;
@@ -31,6 +35,7 @@ int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int st
 
     const unsigned int index = static_cast<unsigned int>(chosen);
     zolSoundChannel& channel = soundChannels[index];
+    if (steal) releaseWithRamp(index, ZOL_EVENT_STOLEN, zolDeclickMs);
     // A host thread stopped the previous playback here and the mixer has not seen it yet.
     soundEnded(index, ZOL_EVENT_STOPPED);
     channel.sound = sound;

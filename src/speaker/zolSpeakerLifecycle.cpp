@@ -93,13 +93,16 @@ int zolSpeaker::openOn(unsigned int rate, unsigned int bits, bool stereo, unsign
         musicChannels[i].outputRate = rate;
     }
 
-    soundChannels = new (std::nothrow) zolSoundChannel[soundCount];
-    activeSoundChannels = new (std::nothrow) zolSoundChannel*[soundCount];
-    soundStarted = new (std::nothrow) unsigned long long[(soundCount + 63) / 64]();
+    // Each sound channel has a hidden twin behind the pool for the fade-out of a playback
+    // that leaves it at once (stolen, or stopped with a ramp).
+    const unsigned int voices = 2 * soundCount;
+    soundChannels = new (std::nothrow) zolSoundChannel[voices];
+    activeSoundChannels = new (std::nothrow) zolSoundChannel*[voices];
+    soundStarted = new (std::nothrow) unsigned long long[(voices + 63) / 64]();
     soundChannelCount = soundChannels ? soundCount : 0;
     if (!soundChannels || !activeSoundChannels || !soundStarted) return failPools();
     volumeSoundsLevel.store(64, relaxed);
-    for (unsigned int i = 0; i < soundCount; ++i) {
+    for (unsigned int i = 0; i < voices; ++i) {
         soundChannels[i].mixLock = driver;
         soundChannels[i].groupVolume = &volumeSoundsLevel;
         soundChannels[i].groupFading = &soundsRamping;

@@ -100,6 +100,17 @@ static const char* runWith(zolSpeaker* speaker, zolRenderDriver* renderer, zolSo
     CHECK(event.sound == sound && event.music == NULL);
     CHECK(event.playbackId != 0 && event.playbackId == zolChannel_playbackId(channel));
     CHECK(zolSpeaker_nextEvent(speaker, &event) == false && zolSpeaker_droppedEvents(speaker) == 0);
+    zolSpeaker_stopSoundsWithRamp(speaker, 5);
+    zolSpeaker_fadeSounds(speaker, 64, 0);
+    zolSpeaker_fadeMusics(speaker, 64, 0);
+    number = zolSpeaker_playSound(speaker, sound, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_STEAL);
+    CHECK(number == 0);
+    zolChannel_fadeTo(channel, 10, 0);
+    CHECK(zolChannel_getVolume(channel) == 10);
+    zolChannel_stopAfter(channel, 0);
+    CHECK(zolChannel_playing(channel) == false);
+    CHECK(zolRenderDriver_render(renderer, block, (int)sizeof block) == ZOL_OK);
+    CHECK(zolSpeaker_nextEvent(speaker, &event) == true && event.reason == ZOL_EVENT_FADED);
     zolSound_setPriority(sound, 300);
     CHECK(zolSound_getPriority(sound) == 255);
     CHECK(zolSpeaker_close(speaker) == ZOL_OK);

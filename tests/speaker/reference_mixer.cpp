@@ -35,7 +35,7 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
     const unsigned int musicChannelCount = speaker.musicChannelCount;
     zolMusicChannel* const musicChannels = speaker.musicChannels;
     zolMusicChannel** const activeMusicChannels = speaker.activeMusicChannels;
-    const unsigned int soundChannelCount = speaker.soundChannelCount;
+    const unsigned int soundChannelCount = speaker.soundVoiceCount(); // the pool and its hidden voices
     zolSoundChannel* const soundChannels = speaker.soundChannels;
     zolSoundChannel** const activeSoundChannels = speaker.activeSoundChannels;
     const unsigned int outputRate = speaker.outputRate;

@@ -96,6 +96,8 @@ private:
             if (chance(2)) pickLoopRegion(*sound, frames);
             sound->volume(uniform(0, 64));
             sound->pan(pickPan());
+            sound->priority(chance(2) ? 128 : uniform(0, 255));
+            if (chance(4)) sound->maxplaybacks(static_cast<int>(uniform(0, 3)));
             soundList.push_back(std::move(sound));
         }
     }
@@ -132,6 +134,7 @@ private:
         const unsigned int sounds = sides[0].speaker.maxChannelSounds();
         unsigned int flags = chance(2) ? ZOL_PLAY_ANY_CHANNEL : uniform(0, sounds - 1);
         if (chance(8)) flags |= ZOL_PLAY_PAUSED;
+        if (chance(2)) flags |= ZOL_PLAY_STEAL;
         const int first = sides[0].speaker.playSound(sound, flags);
         const int second = sides[1].speaker.playSound(sound, flags);
         EXPECT_EQ(first, second);
@@ -178,7 +181,9 @@ private:
         case 10: onBoth([&](zolSpeaker& s) { soundChannel(s, index).fadeout(0); }); break;
         case 11: onBoth([&](zolSpeaker& s) { s.volumeSounds(value); }); break;
         case 12: onBoth([&](zolSpeaker& s) { flag ? s.pauseSounds() : s.unpauseSounds(); }); break;
-        case 13: if (chance(4)) onBoth([&](zolSpeaker& s) { s.stopSounds(); }); break;
+        case 13:
+            if (chance(4)) onBoth([&](zolSpeaker& s) { flag ? s.stopSounds() : s.stopSounds(ms); });
+            break;
         case 16:
             if (qualityModes) onBoth([&](zolSpeaker& s) { s.quality(value % 4); });
             else startSound();
@@ -211,7 +216,8 @@ private:
     }
 
     std::string compareChannels() {
-        for (unsigned int i = 0; i < sides[0].speaker.maxChannelSounds(); ++i) {
+        // The hidden voices behind the pool too: they play what stealing and ramped stops let go.
+        for (unsigned int i = 0; i < zolTestAccess::soundVoiceCount(sides[0].speaker); ++i) {
             const zolSoundChannel& a = soundChannel(sides[0].speaker, i);
             const zolSoundChannel& b = soundChannel(sides[1].speaker, i);
             if (zolTestAccess::playState(a) != zolTestAccess::playState(b) ||

@@ -17,6 +17,8 @@ struct zolTestAccess {
     static unsigned int frameBytes(const zolWinMM& d) { return d.frameBytes; }
     static const unsigned char* bufferMemory(const zolWinMM& d) { return d.bufferMemory; }
 
+    // The sound pool and behind it the hidden voices that play out stolen playbacks.
+    static unsigned int soundVoiceCount(const zolSpeaker& speaker) { return speaker.soundVoiceCount(); }
     static zolSoundChannel* soundChannel(zolSpeaker& speaker, unsigned int index) {
         return &speaker.soundChannels[index];
     }

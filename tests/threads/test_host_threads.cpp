@@ -68,11 +68,17 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
             switch (random() % 18) {
             case 0:
             case 1: {
-                const int played = speaker.playSound(&sounds[random() % 2], index);
+                const unsigned int flags = random() % 3 == 0 ? ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_STEAL : index;
+                const int played = speaker.playSound(&sounds[random() % 2], flags);
+                if (flags & ZOL_PLAY_STEAL) {
+                    if (played != -1000 && (played < static_cast<int>(first) || played >= static_cast<int>(first + count)))
+                        failed = true;
+                    break;
+                }
                 if (played != -1000 && played != static_cast<int>(first + index)) failed = true;
                 break;
             }
-            case 2: speaker.stopSounds(); break;
+            case 2: random() % 2 ? speaker.stopSounds() : speaker.stopSounds(random() % 10); break;
             case 3: speaker.pauseSounds(); break;
             case 4: speaker.unpauseSounds(); break;
             case 5: channel->stop(); break;
