@@ -6,12 +6,12 @@
 
 #include <vector>
 
-#include "zolRecordingDriver.hpp"
+#include "zolMixProbe.hpp"
 #include "zolTestAccess.hpp"
 
 namespace {
 constexpr unsigned int rate = 22050;
-constexpr int sample = 16384; // at gain g a frame of mono output reads g x 128
+constexpr int sample = zolProbeSample;
 
 struct Fades : ::testing::Test {
     zolRecordingDriver driver;
@@ -30,20 +30,8 @@ struct Fades : ::testing::Test {
         sound.loop(true);
     }
     zolChannel& soundChannel(unsigned int index) { return *speaker.channel(static_cast<int>(1 + index)); }
-    // Mono 16-bit output frames as gains.
-    std::vector<int> mixGains(unsigned int frames) {
-        const std::vector<unsigned char> bytes = driver.pull(static_cast<int>(2 * frames));
-        std::vector<int> gains;
-        for (unsigned int i = 0; i < frames; ++i)
-            gains.push_back(static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)) / 128);
-        return gains;
-    }
-    std::vector<zolEvent> drain() {
-        std::vector<zolEvent> list;
-        zolEvent e;
-        while (speaker.nextEvent(e)) list.push_back(e);
-        return list;
-    }
+    std::vector<int> mixGains(unsigned int frames) { return zolMixGains(driver, frames); }
+    std::vector<zolEvent> drain() { return zolDrainEvents(speaker); }
 };
 
 // The level a fade from 'from' to 'to' over 'frames' frames has after n of them.

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "zolRecordingDriver.hpp"
+#include "zolMixProbe.hpp"
 #include "zolTestAccess.hpp"
 
 namespace {
@@ -21,12 +21,7 @@ struct PlaybackEvents : ::testing::Test {
     }
     zolChannel& soundChannel(unsigned int index) { return *speaker.channel(static_cast<int>(1 + index)); }
     void mixFrames(unsigned int frames) { driver.pull(static_cast<int>(4 * frames)); }
-    std::vector<zolEvent> drain() {
-        std::vector<zolEvent> list;
-        zolEvent e;
-        while (speaker.nextEvent(e)) list.push_back(e);
-        return list;
-    }
+    std::vector<zolEvent> drain() { return zolDrainEvents(speaker); }
 };
 
 void expectEvent(const zolEvent& e, int channel, unsigned int id, unsigned int reason, const zolSound* sound) {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "zolRecordingDriver.hpp"
+#include "zolMixProbe.hpp"
 #include "zolTestAccess.hpp"
 
 namespace {
@@ -30,19 +30,8 @@ struct Stealing : ::testing::Test {
     }
     int steal(zolSound& s) { return speaker.playSound(&s, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_STEAL); }
     zolChannel& soundChannel(unsigned int index) { return *speaker.channel(static_cast<int>(1 + index)); }
-    std::vector<int> mixGains(unsigned int frames) {
-        const std::vector<unsigned char> bytes = driver.pull(static_cast<int>(2 * frames));
-        std::vector<int> gains;
-        for (unsigned int i = 0; i < frames; ++i)
-            gains.push_back(static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)) / 128);
-        return gains;
-    }
-    std::vector<zolEvent> drain() {
-        std::vector<zolEvent> list;
-        zolEvent e;
-        while (speaker.nextEvent(e)) list.push_back(e);
-        return list;
-    }
+    std::vector<int> mixGains(unsigned int frames) { return zolMixGains(driver, frames); }
+    std::vector<zolEvent> drain() { return zolDrainEvents(speaker); }
 };
 } // namespace
 
