@@ -37,9 +37,11 @@ struct Voice {
     Track* track;
     zolChannel* channel;
     int number;            // the channel's number, for a module's next pass
+    unsigned int playbackId; // what the speaker's end event for this playback carries
     uint64_t endFrame;     // where its last pass ends (a module's: its current pass); never for endless playback
     uint64_t loopOffFrame; // once the last pass has begun, looping goes off
     unsigned int passesLeft; // a module's passes after the current one
+    bool ended;              // the speaker reported the current playback's end
     bool done;
 };
 
@@ -177,7 +179,9 @@ bool Session::startTrack(Track& track) {
     voice.track = &track;
     voice.channel = speaker.channel(number);
     voice.number = number;
+    voice.playbackId = voice.channel->playbackId();
     voice.passesLeft = 0;
+    voice.ended = false;
     voice.endFrame = length == never ? never : start + length;
     voice.loopOffFrame = never;
     // The frame after the last wrap: from then on the sound ends by itself after its last pass.
@@ -204,6 +208,8 @@ bool Session::startMusic(Track& track) {
     voice.track = &track;
     voice.channel = speaker.channel(number);
     voice.number = number;
+    voice.playbackId = voice.channel->playbackId();
+    voice.ended = false;
     voice.endFrame = options.loops == 0 ? never : now() + pass;
     voice.loopOffFrame = never;
     voice.passesLeft = options.loops == 0 ? 0 : static_cast<unsigned int>(options.loops - 1);
@@ -223,25 +229,35 @@ bool Session::nextPass(Voice& voice) {
     const int number = speaker.playMusic(voice.track->music.get(), static_cast<unsigned int>(voice.number) |
                                                                         musicFlags(options.loops));
     if (number < 0) return false;
+    voice.playbackId = voice.channel->playbackId();
+    voice.ended = false;
     --voice.passesLeft;
     voice.endFrame += framesForPasses(1, *voice.track->music, static_cast<unsigned int>(options.rate));
     return true;
 }
 
 void Session::updateVoices() {
+    // The speaker tells which playbacks have ended; a channel may already play another one.
+    zolEvent event;
+    while (speaker.nextEvent(event))
+        for (Voice& voice : voices)
+            if (voice.playbackId == event.playbackId) voice.ended = true;
+    // Events lost to a full queue cannot be waited for: then the channels are asked.
+    const bool lost = speaker.droppedEvents() != 0;
     const uint64_t at = now();
     for (Voice& voice : voices) {
         if (voice.done) continue;
+        if (lost && (!voice.channel->playing() || voice.channel->playbackId() != voice.playbackId)) voice.ended = true;
         if (at >= voice.loopOffFrame) {
             voice.channel->loop(false);
             voice.loopOffFrame = never;
         }
         // Rendering also cuts each playback at its computed end, so the file's length never
-        // depends on more than that computation.
-        const bool passOver = (rendering && at >= voice.endFrame) || !voice.channel->playing();
+        // depends on more than that computation; that end needs no event.
+        const bool passOver = (rendering && at >= voice.endFrame) || voice.ended;
         if (passOver && voice.track->music && nextPass(voice)) continue;
         if (rendering && at >= voice.endFrame) voice.channel->stop();
-        if (!voice.channel->playing()) voice.done = true;
+        if (passOver) voice.done = true;
     }
 }
 
