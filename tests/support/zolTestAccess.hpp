@@ -146,6 +146,21 @@ struct zolTestAccess {
         addPlain(f, "priority", &Channel::priority);
         addFlag(f, "looping", &Channel::looping);
         addFlag(f, "rateChanged", &Channel::rateChanged);
+        f.push_back({"groupFading",
+                     [](Channel& c, uint64_t v) { c.groupFading = reinterpret_cast<const std::atomic<bool>*>(v); },
+                     [](const Channel& c) { return reinterpret_cast<uint64_t>(c.groupFading); }});
+        addPlain(f, "outputRate", &Channel::outputRate);
+        addFlag(f, "ramping", &Channel::ramping);
+        addPlain(f, "stopReason", &Channel::stopReason);
+        static unsigned int zolVolumeRamp::*const rampFields[] = {&zolVolumeRamp::from,   &zolVolumeRamp::to,
+                                                                  &zolVolumeRamp::frames, &zolVolumeRamp::done,
+                                                                  &zolVolumeRamp::endReason, &zolVolumeRamp::nextStep};
+        for (unsigned int i = 0; i < 6; ++i) {
+            unsigned int zolVolumeRamp::*member = rampFields[i];
+            f.push_back({"ramp." + std::to_string(i),
+                         [member](Channel& c, uint64_t v) { c.ramp.*member = static_cast<unsigned int>(v); },
+                         [member](const Channel& c) { return static_cast<uint64_t>(c.ramp.*member); }});
+        }
     }
     template <class Channel, class Owner, class T>
     static void addAtomic(std::vector<Field<Channel>>& f, const char* name, std::atomic<T> Owner::*member) {
