@@ -22,6 +22,10 @@
  * ZOL_EVENT_REACHED_END); without it the song loops at its restart position. */
 #define ZOL_PLAY_ONCE 0x02000000u
 
+/* A ramp in milliseconds that stops a loud sound without a click and is too short to hear as a
+ * fade: what a stolen playback fades out over, and a good value for stopSounds(ms). */
+#define ZOL_DECLICK_MS 5u
+
 /* Why a playback ended (zolEvent.reason). */
 #define ZOL_EVENT_REACHED_END 1u  /* its data ran out, or its song ended */
 #define ZOL_EVENT_STOPPED 2u      /* the host stopped the channel */

@@ -6,8 +6,6 @@
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
-// A stolen playback's fade-out: short enough to go unnoticed, long enough not to click.
-constexpr unsigned int zolDeclickMs = 5;
 } // namespace
 
 void zolSpeaker::noteSoundStarted(unsigned int index) { soundStarted[index / 64] |= 1ull << (index % 64); }
@@ -35,7 +33,7 @@ int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int st
 
     const unsigned int index = static_cast<unsigned int>(chosen);
     zolSoundChannel& channel = soundChannels[index];
-    if (steal) releaseWithRamp(index, ZOL_EVENT_STOLEN, zolDeclickMs);
+    if (steal) releaseWithRamp(index, ZOL_EVENT_STOLEN, ZOL_DECLICK_MS);
     // A host thread stopped the previous playback here and the mixer has not seen it yet.
     soundEnded(index, ZOL_EVENT_STOPPED);
     channel.sound = sound;

@@ -9,7 +9,7 @@
 
 namespace {
 constexpr unsigned int rate = 22050;
-constexpr unsigned int declickFrames = 5 * rate / 1000;
+constexpr unsigned int declickFrames = ZOL_DECLICK_MS * rate / 1000;
 
 struct Stealing : ::testing::Test {
     zolRecordingDriver driver;
