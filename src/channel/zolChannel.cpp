@@ -119,7 +119,7 @@ void zolChannel::startRamp(unsigned int target, unsigned int ms, unsigned int en
             if (endReason) {
                 // The mixer reports it with this reason at its next look.
                 stopReason = endReason;
-                stop();
+                markStopped();
             }
         } else {
             const unsigned int length = frames > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned int>(frames);

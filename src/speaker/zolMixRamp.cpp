@@ -32,7 +32,7 @@ unsigned int zolMixer::renderRampedVoice(zolSpeaker& speaker, zolSoundChannel& c
             channel.ramping.store(false, relaxed);
             channel.applyVolume(ramp.to, speaker.volumeSoundsLevel.load(relaxed));
             if (ramp.endReason) {
-                channel.stop();
+                channel.markStopped();
                 return ramp.endReason;
             }
             setGains(speaker, channel, channel.mixVolume.load(relaxed), block);

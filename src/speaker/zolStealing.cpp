@@ -52,7 +52,7 @@ void zolSpeaker::releaseWithRamp(unsigned int index, unsigned int reason, unsign
         noteSoundStarted(soundChannelCount + index);
     }
     soundEnded(index, reason);
-    channel.stop();
+    channel.markStopped();
 }
 
 void zolSpeaker::stopSounds(unsigned int rampMs) {
