@@ -3,6 +3,8 @@
 // as asked. Meanwhile the main thread watches: a sound channel that stays playing without
 // moving (after its sound ended, or stuck), a refill block that comes more than one block late,
 // and resident memory that grows by more than 1 MB after the first minute each fail the run.
+// Memory is compared as the lowest resident size over the second minute against the lowest over
+// the last one: a sanitizer's quarantine and the assets in flight move the size up and down.
 // Sanitizer reports end it on their own.
 //
 //   zol_soak SECONDS SOUND_FOLDER MUSIC_FOLDER
@@ -253,8 +255,10 @@ int main(int argc, char** argv) {
     threads.emplace_back(loader, std::ref(s), 2000);
 
     const Clock::time_point start = Clock::now();
-    const double settle = std::min(60.0, seconds / 2);
-    long baseline = 0, worstResident = 0;
+    // For short runs the minutes shrink to quarters of the run.
+    const double settle = std::min(60.0, seconds / 4);
+    const double window = settle;
+    long baseline = 0, final = 0, worstResident = 0;
     Watch watches[soundChannels];
     int failures = 0;
     uint64_t events = 0;
@@ -287,8 +291,10 @@ int main(int argc, char** argv) {
             ++failures;
         }
         const long resident = residentBytes();
-        if (baseline == 0 && elapsed() >= settle) baseline = resident;
-        if (baseline != 0) worstResident = std::max(worstResident, resident);
+        const double now = elapsed();
+        if (now >= settle && now < settle + window) baseline = baseline ? std::min(baseline, resident) : resident;
+        if (now >= seconds - window) final = final ? std::min(final, resident) : resident;
+        if (now >= settle) worstResident = std::max(worstResident, resident);
         if (elapsed() >= nextReport) {
             printf("soak: %.0f s, %llu blocks, %llu commands, %llu loads, resident %.1f MB\n", elapsed(),
                    static_cast<unsigned long long>(blocks), static_cast<unsigned long long>(s.commands.load()),
@@ -299,7 +305,6 @@ int main(int argc, char** argv) {
     }
     s.running.store(false);
     for (std::thread& thread : threads) thread.join();
-    const long resident = residentBytes();
     const unsigned int underruns = device.underruns();
     s.speaker.close();
 
@@ -310,10 +315,10 @@ int main(int argc, char** argv) {
     printf("soak: %llu host commands, %llu loads, %llu ended playbacks reported\n",
            static_cast<unsigned long long>(s.commands.load()), static_cast<unsigned long long>(s.loads.load()),
            static_cast<unsigned long long>(events));
-    printf("soak: resident %.2f MB after %.0f s, %.2f MB at the end, %.2f MB at most\n", baseline / 1048576.0, settle,
-           resident / 1048576.0, worstResident / 1048576.0);
-    if (baseline != 0 && resident - baseline > memoryGrowthLimit) {
-        fprintf(stderr, "soak: resident memory grew by %.2f MB after %.0f s\n", (resident - baseline) / 1048576.0, settle);
+    printf("soak: resident (lowest) %.2f MB in the second minute, %.2f MB in the last, %.2f MB at most\n",
+           baseline / 1048576.0, final / 1048576.0, worstResident / 1048576.0);
+    if (baseline != 0 && final != 0 && final - baseline > memoryGrowthLimit) {
+        fprintf(stderr, "soak: resident memory grew by %.2f MB after the first minute\n", (final - baseline) / 1048576.0);
         ++failures;
     }
     printf("soak: %s\n", failures ? "FAILED" : "passed");
