@@ -3,8 +3,10 @@
 // as asked. Meanwhile the main thread watches: a sound channel that stays playing without
 // moving (after its sound ended, or stuck), a refill block that comes more than one block late,
 // and resident memory that grows by more than 1 MB after the first minute each fail the run.
-// Memory is compared as the lowest resident size over the second minute against the lowest over
-// the last one: a sanitizer's quarantine and the assets in flight move the size up and down.
+// Memory is compared as the lowest size over the second minute against the lowest over the last
+// one, since a quarantine and the assets in flight move it up and down. Under AddressSanitizer
+// the heap its allocator reports is compared instead of the resident size, which also holds
+// ASan's own tables (the stack of every allocation seen), growing while new call paths appear.
 // Sanitizer reports end it on their own.
 //
 //   zol_soak SECONDS SOUND_FOLDER MUSIC_FOLDER
@@ -115,6 +117,17 @@ long residentBytes() {
     fclose(file);
     return read == 2 ? resident * sysconf(_SC_PAGESIZE) : 0;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+} // namespace
+extern "C" size_t __sanitizer_get_current_allocated_bytes(); // the sanitizers' allocator interface
+namespace {
+long measuredBytes() { return static_cast<long>(__sanitizer_get_current_allocated_bytes()); }
+const char* const measuredName = "live heap";
+#else
+long measuredBytes() { return residentBytes(); }
+const char* const measuredName = "resident";
+#endif
 
 struct Shared {
     zolSpeaker speaker;
@@ -258,7 +271,7 @@ int main(int argc, char** argv) {
     // For short runs the minutes shrink to quarters of the run.
     const double settle = std::min(60.0, seconds / 4);
     const double window = settle;
-    long baseline = 0, final = 0, worstResident = 0;
+    long baseline = 0, final = 0, worstSize = 0;
     Watch watches[soundChannels];
     int failures = 0;
     uint64_t events = 0;
@@ -290,15 +303,16 @@ int main(int argc, char** argv) {
                     static_cast<long long>(timing.worstLatenessUs()), static_cast<long long>(timing.blockUs()));
             ++failures;
         }
-        const long resident = residentBytes();
+        const long size = measuredBytes();
         const double now = elapsed();
-        if (now >= settle && now < settle + window) baseline = baseline ? std::min(baseline, resident) : resident;
-        if (now >= seconds - window) final = final ? std::min(final, resident) : resident;
-        if (now >= settle) worstResident = std::max(worstResident, resident);
+        if (now >= settle && now < settle + window) baseline = baseline ? std::min(baseline, size) : size;
+        if (now >= seconds - window) final = final ? std::min(final, size) : size;
+        if (now >= settle) worstSize = std::max(worstSize, size);
         if (elapsed() >= nextReport) {
-            printf("soak: %.0f s, %llu blocks, %llu commands, %llu loads, resident %.1f MB\n", elapsed(),
+            printf("soak: %.0f s, %llu blocks, %llu commands, %llu loads, resident %.2f MB, %s %.2f MB\n", elapsed(),
                    static_cast<unsigned long long>(blocks), static_cast<unsigned long long>(s.commands.load()),
-                   static_cast<unsigned long long>(s.loads.load()), resident / 1048576.0);
+                   static_cast<unsigned long long>(s.loads.load()), residentBytes() / 1048576.0, measuredName,
+                   size / 1048576.0);
             fflush(stdout);
             nextReport += 60;
         }
@@ -315,10 +329,10 @@ int main(int argc, char** argv) {
     printf("soak: %llu host commands, %llu loads, %llu ended playbacks reported\n",
            static_cast<unsigned long long>(s.commands.load()), static_cast<unsigned long long>(s.loads.load()),
            static_cast<unsigned long long>(events));
-    printf("soak: resident (lowest) %.2f MB in the second minute, %.2f MB in the last, %.2f MB at most\n",
-           baseline / 1048576.0, final / 1048576.0, worstResident / 1048576.0);
+    printf("soak: %s (lowest) %.2f MB in the second minute, %.2f MB in the last, %.2f MB at most\n",
+           measuredName, baseline / 1048576.0, final / 1048576.0, worstSize / 1048576.0);
     if (baseline != 0 && final != 0 && final - baseline > memoryGrowthLimit) {
-        fprintf(stderr, "soak: resident memory grew by %.2f MB after the first minute\n", (final - baseline) / 1048576.0);
+        fprintf(stderr, "soak: %s grew by %.2f MB after the first minute\n", measuredName, (final - baseline) / 1048576.0);
         ++failures;
     }
     printf("soak: %s\n", failures ? "FAILED" : "passed");
