@@ -77,11 +77,6 @@ unsigned int zolMixer::collectReplays(zolSpeaker& s) {
 }
 
 void zolMixer::advanceMusics(zolSpeaker& s, unsigned int frames) {
-    if (s.musicsRamping.load(relaxed)) {
-        const bool ended = zolRampSkip(s.musicsRamp, frames);
-        s.applyMusicsLevel(zolRampLevel(s.musicsRamp));
-        if (ended) s.musicsRamping.store(false, relaxed);
-    }
     const unsigned int words = (s.musicChannelCount + 63) / 64;
     for (unsigned int w = 0; w < words; ++w) {
         unsigned long long bits = s.musicStarted[w];
@@ -92,8 +87,8 @@ void zolMixer::advanceMusics(zolSpeaker& s, unsigned int frames) {
             const unsigned char state = channel.playState.load(relaxed);
             if (state & zolChannel::stateStopped) {
                 s.musicEnded(w * 64 + bit, ZOL_EVENT_STOPPED);
-            } else if (state == 0 && channel.ramping.load(relaxed)) {
-                // Music channels add nothing to the output yet, so a block is their fade's step.
+            } else if (state == 0 && channel.ramping.load(relaxed) && !channel.replaying) {
+                // A channel that replays nothing is silent, so a block is its fade's step.
                 const bool ended = zolRampSkip(channel.ramp, frames);
                 channel.applyVolume(zolRampLevel(channel.ramp), s.volumeMusicsLevel.load(relaxed));
                 if (ended) {
@@ -103,6 +98,30 @@ void zolMixer::advanceMusics(zolSpeaker& s, unsigned int frames) {
             }
         }
     }
+}
+
+void zolMixer::skipMusicsRamp(zolSpeaker& s, unsigned int frames) {
+    if (!s.musicsRamping.load(relaxed)) return;
+    const bool ended = zolRampSkip(s.musicsRamp, frames);
+    s.applyMusicsLevel(zolRampLevel(s.musicsRamp));
+    if (ended) s.musicsRamping.store(false, relaxed);
+}
+
+void zolMixer::stepMusicsRamp(zolSpeaker& s, unsigned int frames) {
+    unsigned int level;
+    if (zolRampPiece(s.musicsRamp, frames, level)) s.musicsRamping.store(false, relaxed);
+    if (level != s.volumeMusicsLevel.load(relaxed)) s.applyMusicsLevel(level);
+}
+
+bool zolMixer::stepMusicRamp(zolSpeaker& s, zolMusicChannel& channel, unsigned int frames) {
+    unsigned int level;
+    const bool ended = zolRampPiece(channel.ramp, frames, level);
+    if (level != channel.volumeLevel.load(relaxed)) channel.applyVolume(level, s.volumeMusicsLevel.load(relaxed));
+    if (!ended) return false;
+    channel.ramping.store(false, relaxed);
+    if (!channel.ramp.endReason) return false;
+    endMusic(s, static_cast<unsigned int>(&channel - s.musicChannels), channel.ramp.endReason);
+    return true;
 }
 
 void zolMixer::endMusic(zolSpeaker& s, unsigned int index, unsigned int reason) {
@@ -120,6 +139,7 @@ void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
     if (playing == 0 && replays == 0) {
         if (byteCount > 0) memset(buffer, output16Bit ? 0 : 128, static_cast<size_t>(byteCount));
         zolMixer::skipSoundsRamp(*this, frames);
+        zolMixer::skipMusicsRamp(*this, frames);
         return;
     }
     const bool stereo = outputStereo != 0;
@@ -162,10 +182,16 @@ void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
                     : 0;
             if (ended) soundEnded(static_cast<unsigned int>(&channel - soundChannels), ended);
         }
+        // Replayed songs take their fades' levels once a sub-block.
+        if (musicsRamping.load(relaxed)) {
+            if (replays == 0) zolMixer::skipMusicsRamp(*this, count);
+            else zolMixer::stepMusicsRamp(*this, count);
+        }
         for (unsigned int c = 0; c < replays; ++c) {
             zolMusicChannel& channel = *activeMusicChannels[c];
             // Paused or stopped by a host thread during this block.
             if (channel.playState.load(relaxed) != 0) continue;
+            if (channel.ramping.load(relaxed) && zolMixer::stepMusicRamp(*this, channel, count)) continue;
             const uint32_t bound = zolMixer::replayBound(channel);
             if (bound > headroom) {
                 wide.absorb(left, right, count, stereo);

@@ -65,6 +65,12 @@ struct zolMixer {
     static unsigned int stepSoundsRamp(zolSpeaker& speaker, unsigned int frames);
     // The sound group's fade over frames in which no sound channel plays.
     static void skipSoundsRamp(zolSpeaker& speaker, unsigned int frames);
+    // The music group's fade over frames that no song is replayed in, and over one sub-block
+    // of replayed songs.
+    static void skipMusicsRamp(zolSpeaker& speaker, unsigned int frames);
+    static void stepMusicsRamp(zolSpeaker& speaker, unsigned int frames);
+    // A replaying channel's fade over one sub-block; true when it ended in a stop.
+    static bool stepMusicRamp(zolSpeaker& speaker, zolMusicChannel& channel, unsigned int frames);
     // For a music channel's own end (a song played once): stops it and reports it, reason
     // ZOL_EVENT_REACHED_END. Under the lock, as everything the mixer does.
     static void endMusic(zolSpeaker& speaker, unsigned int index, unsigned int reason);

@@ -25,6 +25,18 @@ inline unsigned int zolRampSteady(const zolVolumeRamp& r) {
     return static_cast<unsigned int>((next < r.frames ? next : r.frames) - r.done);
 }
 
+// For a ramp that steps once a piece of output: the level at the piece's first frame (the
+// target once the ramp is over, then true), with the piece's frames counted.
+inline bool zolRampPiece(zolVolumeRamp& r, unsigned int frames, unsigned int& level) {
+    if (r.done == r.frames) {
+        level = r.to;
+        return true;
+    }
+    level = zolRampLevel(r);
+    r.done = frames >= r.frames - r.done ? r.frames : r.done + frames;
+    return false;
+}
+
 // Moves a ramp on by frames at once, where nothing is heard of it; true when it has ended.
 inline bool zolRampSkip(zolVolumeRamp& r, unsigned int frames) {
     r.done = frames >= r.frames - r.done ? r.frames : r.done + frames;

@@ -183,3 +183,30 @@ TEST_F(ReplaySpeaker, BrokenModulesPlaySafely) {
     }
 }
 } // namespace
+
+TEST_F(ReplaySpeaker, FadesOfAReplayedSongStepEverySubBlock) {
+    load(fixture("PortaTarget.mod"));
+    ASSERT_EQ(speaker.playMusic(&music, ZOL_PLAY_REPLAY), 0);
+    const unsigned int frames = 100 * rate / 1000;
+    // After one block the level is the one of its last 256-frame step, not of the block's end.
+    const unsigned int lastStep = blockFrames - 256;
+    channel().fadeTo(0, 100);
+    render(blockFrames);
+    EXPECT_EQ(channel().volume(), 64 - lastStep * 64 / frames);
+    channel().volume(64);
+    speaker.fadeMusics(0, 100);
+    render(blockFrames);
+    EXPECT_EQ(speaker.volumeMusics(), 64 - lastStep * 64 / frames);
+    speaker.volumeMusics(64);
+
+    const unsigned int id = channel().playbackId();
+    channel().stopAfter(100);
+    render(frames + 256);
+    EXPECT_FALSE(channel().playing());
+    EXPECT_EQ(render(blockFrames), 0);
+    zolEvent e;
+    ASSERT_TRUE(speaker.nextEvent(e));
+    EXPECT_EQ(e.reason, ZOL_EVENT_FADED);
+    EXPECT_EQ(e.playbackId, id);
+    EXPECT_EQ(e.music, &music);
+}
