@@ -48,7 +48,7 @@ const zolMixKernels avx2 = makeKernels(zolAvx2Accumulate, zolAvx2AccumulateFine,
 // By level; a set the CPU does not run is left out.
 const zolMixKernels* const sets[zolMixLevels] = {&generic, &sse2, cpuRunsAvx2() ? &avx2 : nullptr, nullptr};
 #elif ZOL_MIX_NEON
-const zolMixKernels neon = makeKernels(zolNeonAccumulate, zolNeonAccumulateFine, zolNeonStore);
+const zolMixKernels neon = makeKernels(zolNeonAccumulate, zolNeonAccumulateFine, zolNeonStore, zolNeonTrack);
 const zolMixKernels* const sets[zolMixLevels] = {&generic, nullptr, nullptr, &neon};
 #else
 const zolMixKernels* const sets[zolMixLevels] = {&generic, nullptr, nullptr, nullptr};

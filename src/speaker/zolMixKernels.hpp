@@ -111,6 +111,7 @@ zolTrackFn zolAvx2Track(bool stereoOut);
 zolAccumulateFn zolNeonAccumulate(zolMixSource source, bool stereoOut);
 zolAccumulateFineFn zolNeonAccumulateFine(zolMixSource source, bool stereoOut);
 zolStoreFn zolNeonStore(bool output16Bit, bool outputStereo);
+zolTrackFn zolNeonTrack(bool stereoOut);
 #endif
 
 // The store pass for sums that outgrew 32 bits (hundreds of loud channels at once).

@@ -256,4 +256,44 @@ zolAccumulateFineFn zolNeonAccumulateFine(zolMixSource source, bool stereoOut) {
 }
 
 zolStoreFn zolNeonStore(bool output16Bit, bool outputStereo) { return neonStores[output16Bit][outputStereo]; }
+
+namespace {
+// Module tracks, eight frames at a time while the step stays below 2 frames: the eight read
+// within 16 bytes, one load and one table lookup.
+template <bool StereoOut>
+void trackNeon(const zolMixTrackRun& run, int32_t gainLeft, int32_t gainRight, int32_t* left, int32_t* right) {
+    unsigned int i = 0;
+    const signed char* const data = run.data;
+    const uint32_t step = run.step, fraction = run.fraction, available = run.available;
+    const unsigned int count = run.count;
+    if (step < (2u << 16)) {
+        const uint32_t firstSteps[4] = {0, step, 2 * step, 3 * step};
+        const uint32x4_t lanesLow = vld1q_u32(firstSteps);
+        const uint32x4_t lanesHigh = vaddq_u32(lanesLow, vdupq_n_u32(4 * step));
+        // At most 128 x 128: a 16-bit factor.
+        const int16_t weightLeft = static_cast<int16_t>(gainLeft * 128);
+        const int16_t weightRight = static_cast<int16_t>(gainRight * 128);
+        for (; i + 8 <= count; i += 8) {
+            const uint32_t position = fraction + i * step; // below 2^26 for runs of 256
+            const uint32_t base = position >> 16;
+            if (base + 16 > available) break;
+            const uint32x4_t first = vdupq_n_u32(position);
+            const uint32x4_t baseLanes = vdupq_n_u32(base);
+            const uint32x4_t low = vsubq_u32(vshrq_n_u32(vaddq_u32(first, lanesLow), 16), baseLanes);
+            const uint32x4_t high = vsubq_u32(vshrq_n_u32(vaddq_u32(first, lanesHigh), 16), baseLanes);
+            const uint8x8_t picks = vmovn_u16(vcombine_u16(vmovn_u32(low), vmovn_u32(high)));
+            const int16x8_t samples = vmovl_s8(vqtbl1_s8(vld1q_s8(data + base), picks));
+            vst1q_s32(left + i, vmlal_n_s16(vld1q_s32(left + i), vget_low_s16(samples), weightLeft));
+            vst1q_s32(left + i + 4, vmlal_n_s16(vld1q_s32(left + i + 4), vget_high_s16(samples), weightLeft));
+            if (StereoOut) {
+                vst1q_s32(right + i, vmlal_n_s16(vld1q_s32(right + i), vget_low_s16(samples), weightRight));
+                vst1q_s32(right + i + 4, vmlal_n_s16(vld1q_s32(right + i + 4), vget_high_s16(samples), weightRight));
+            }
+        }
+    }
+    zolTrackFrames<StereoOut>(run, i, gainLeft, gainRight, left, right);
+}
+} // namespace
+
+zolTrackFn zolNeonTrack(bool stereoOut) { return stereoOut ? trackNeon<true> : trackNeon<false>; }
 #endif
