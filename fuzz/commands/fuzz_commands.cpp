@@ -1,6 +1,8 @@
 // Contract: any sequence of calls through the C interface that keeps its rules (a sound or a
 // module is not unloaded while a channel plays it) crashes nothing, leaks nothing, trips no
-// sanitizer, and every call returns one of the codes zol.h documents for it.
+// sanitizer, and every call returns one of the codes zol.h documents for it. Ramped group stops
+// and stealing are not used yet: the voices that fade their sounds out outlive the channels, so
+// a sound unloaded after its channels stopped is still read (an open finding).
 //
 // The input is a little program: each instruction is an opcode byte followed by its operand
 // bytes; a program that runs out of bytes reads zeros. The speaker renders into a render driver
@@ -251,7 +253,7 @@ void setSound(Machine& m, Program& program) {
     zolSound* sound = m.sounds[program.byte() % soundSlots];
     const unsigned int which = program.byte();
     const unsigned int value = program.word();
-    switch (which % 7) {
+    switch (which % 9) {
     case 0: zolSound_setVolume(sound, value % 80); break;
     case 1: zolSound_setFadeout(sound, value); break;
     case 2: zolSound_setFrequency(sound, value * 4); break;
@@ -261,9 +263,24 @@ void setSound(Machine& m, Program& program) {
         require(zolSound_getLoop(sound) == ((value & 1) != 0));
         break;
     case 5: zolSound_setPan(sound, value % 300); break;
-    default:
+    case 6:
         zolSound_setMaxplaybacks(sound, static_cast<int>(value % 6) - 1);
         require(zolSound_getMaxplaybacks(sound) == static_cast<int>(value % 6) - 1);
+        break;
+    case 7: {
+        // A region inside the data is kept; any other clears it to the whole sound.
+        const unsigned int frames = zolSound_frames(sound);
+        const unsigned int start = program.word(), end = program.word();
+        zolSound_setLoopRegion(sound, start, end);
+        if (zolSound_loaded(sound) && start < end && end <= frames)
+            require(zolSound_getLoopStart(sound) == start && zolSound_getLoopEnd(sound) == end);
+        else if (zolSound_loaded(sound))
+            require(zolSound_getLoopStart(sound) == 0 && zolSound_getLoopEnd(sound) == frames);
+        break;
+    }
+    default:
+        zolSound_setPriority(sound, value % 256);
+        require(zolSound_getPriority(sound) == value % 256);
         break;
     }
 }
@@ -316,7 +333,10 @@ void playSound(Machine& m, Program& program) {
 
 void playMusic(Machine& m, Program& program) {
     const unsigned int slot = program.byte() % musicSlots;
-    const unsigned int flags = playFlags(program, m.musicCount);
+    const unsigned int options = program.byte();
+    unsigned int flags = playFlags(program, m.musicCount);
+    if (options & 1) flags |= ZOL_PLAY_REPLAY;
+    if (options & 2) flags |= ZOL_PLAY_ONCE;
     const int result = zolSpeaker_playMusic(m.speaker, m.musics[slot], flags);
     if (result == ZOL_ERROR_REFUSED) return;
     require(m.open && zolMusic_loaded(m.musics[slot]));
@@ -333,7 +353,7 @@ void steerChannel(Machine& m, Program& program) {
     zolChannel* channel = zolSpeaker_channel(m.speaker, static_cast<int>(number));
     require((channel != nullptr) == (number < m.channelCount()));
     if (!channel) return;
-    switch (which % 14) {
+    switch (which % 16) {
     case 0:
         zolChannel_stop(channel);
         require(!zolChannel_playing(channel) && !zolChannel_paused(channel));
@@ -355,7 +375,9 @@ void steerChannel(Machine& m, Program& program) {
     case 10: zolChannel_setFadeout(channel, value % 1000); break;
     case 11: zolChannel_setFadein(channel, 0); break;
     case 12: zolChannel_getPosition(channel); break;
-    default: zolChannel_getFrequency(channel); zolChannel_getSpeed(channel); break;
+    case 13: zolChannel_getFrequency(channel); zolChannel_getSpeed(channel); break;
+    case 14: zolChannel_fadeTo(channel, value % 80, (value >> 8) % 300); break;
+    default: zolChannel_stopAfter(channel, (value >> 8) % 300); break;
     }
     require(zolChannel_getVolume(channel) <= 64);
     require(zolChannel_getPan(channel) <= 255);
@@ -365,7 +387,7 @@ void steerChannel(Machine& m, Program& program) {
 void groupCommand(Machine& m, Program& program) {
     const unsigned int which = program.byte();
     const unsigned int value = program.byte();
-    switch (which % 10) {
+    switch (which % 13) {
     case 0:
         zolSpeaker_stopSounds(m.speaker);
         require(zolSpeaker_playingChannelSounds(m.speaker) == 0);
@@ -390,9 +412,15 @@ void groupCommand(Machine& m, Program& program) {
         zolSpeaker_suspend(m.speaker);
         m.suspended = m.open;
         break;
-    default:
+    case 9:
         zolSpeaker_resume(m.speaker);
         m.suspended = false;
+        break;
+    case 10: zolSpeaker_fadeSounds(m.speaker, value % 80, value * 2); break;
+    case 11: zolSpeaker_fadeMusics(m.speaker, value % 80, value * 2); break;
+    default:
+        zolSpeaker_setQuality(m.speaker, value % 4);
+        require(zolSpeaker_getQuality(m.speaker) == value % 4);
         break;
     }
 }
@@ -427,11 +455,20 @@ void query(Machine& m, Program& program) {
     require(zolSpeaker_playingMusicInstance(m.speaker, m.musics[slot % musicSlots]) <= musics);
 }
 
+// Every ended playback is reported with a reason and a channel of the pools.
+void drainEvents(Machine& m, Program&) {
+    zolEvent event;
+    while (zolSpeaker_nextEvent(m.speaker, &event)) {
+        require(event.reason >= ZOL_EVENT_REACHED_END && event.reason <= ZOL_EVENT_FADED);
+        require(event.channel >= 0 && static_cast<unsigned int>(event.channel) < m.channelCount());
+    }
+}
+
 using Instruction = void (*)(Machine&, Program&);
 const Instruction instructions[] = {
     openSpeaker, setBufferLength, loadSound, unloadSound, loadMusic,    unloadMusic, setSound,
     setMusic,    playSound,       playMusic, steerChannel, steerChannel, groupCommand, render,
-    render,      query,
+    render,      query,           drainEvents,
 };
 
 } // namespace
