@@ -136,6 +136,14 @@ ZOL_TARGET_AVX2 inline __m256i interpolate(__m256i pairs, __m256i weights) {
     return _mm256_srai_epi32(_mm256_madd_epi16(pairs, weights), 14);
 }
 
+// Eight interpolated frames from their pairs, one lane each as from loadWindow.
+template <zolMixSource Source>
+ZOL_TARGET_AVX2 inline __m256i interpolateFrames(__m256i first, __m256i second, __m256i weights) {
+    const __m256i s1 = interpolate(first, weights);
+    return isStereoSource(Source) ? _mm256_blend_epi16(s1, _mm256_slli_epi32(interpolate(second, weights), 16), 0xAA)
+                                  : _mm256_blend_epi16(s1, _mm256_setzero_si256(), 0xAA);
+}
+
 // The loops of this set, one per source format and output channel count.
 struct Avx2Loops {
     template <zolMixSource Source, bool StereoOut>
@@ -197,6 +205,26 @@ struct Avx2Loops {
         const uint64_t step = run.step;
         const uint64_t lastFrame = run.lastFrame;
         uint64_t position = run.position;
+        unsigned int i = 0;
+        if (step == (1ull << 32)) {
+            // The source's own rate: every lane has the first one's fraction, so the windows
+            // stand as they are and one weight serves all; at weight 0 the window is the frames.
+            const int32_t w = static_cast<int32_t>(static_cast<uint32_t>(position) >> 18) & run.weightMask;
+            const __m256i weights = _mm256_set1_epi32((16384 - w) | (w << 16));
+            for (; i + 8 <= count; i += 8, position += step * 8) {
+                const uint32_t base = static_cast<uint32_t>(position >> 32);
+                if (base + 8ull > lastFrame) break;
+                __m256i samples = loadWindow<Source>(data, base);
+                if (w != 0) {
+                    __m256i first, second;
+                    pairUp(samples, loadWindow<Source>(data, base + 1), first, second);
+                    samples = interpolateFrames<Source>(first, second, weights);
+                }
+                addFrames<StereoOut>(samples, weightsLeft, weightsRight, left + i, right + i);
+            }
+            accumulateFineFrames<Source, StereoOut>(run, i, g, left, right);
+            return;
+        }
         alignas(32) uint32_t laneFrames[8];
         alignas(32) uint32_t laneFractions[8];
         for (unsigned int lane = 0; lane < 8; ++lane) {
@@ -211,8 +239,7 @@ struct Avx2Loops {
         const __m256i advanceFraction = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(advance)));
         const __m256i weightMask = _mm256_set1_epi32(run.weightMask);
         const __m256i whole = _mm256_set1_epi32(16384);
-        const bool windowed = step <= (1ull << 32);
-        unsigned int i = 0;
+        const bool windowed = step < (1ull << 32);
         for (; i + 8 <= count; i += 8, position += advance) {
             __m256i first, second;
             if (windowed) {
@@ -226,11 +253,8 @@ struct Avx2Loops {
             }
             const __m256i w = _mm256_and_si256(_mm256_srli_epi32(fractions, 18), weightMask);
             const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(whole, w), _mm256_slli_epi32(w, 16));
-            const __m256i s1 = interpolate(first, weights);
-            const __m256i samples = isStereoSource(Source)
-                                        ? _mm256_blend_epi16(s1, _mm256_slli_epi32(interpolate(second, weights), 16), 0xAA)
-                                        : _mm256_blend_epi16(s1, _mm256_setzero_si256(), 0xAA);
-            addFrames<StereoOut>(samples, weightsLeft, weightsRight, left + i, right + i);
+            addFrames<StereoOut>(interpolateFrames<Source>(first, second, weights), weightsLeft, weightsRight, left + i,
+                                 right + i);
             // A fraction smaller than what was added to it carried.
             const __m256i moved = _mm256_add_epi32(fractions, advanceFraction);
             const __m256i noCarry = _mm256_cmpeq_epi32(_mm256_max_epu32(moved, advanceFraction), moved);

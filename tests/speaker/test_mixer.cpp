@@ -341,6 +341,23 @@ TEST(MixerQuality, InterpolatesAcrossTheLoopAndHoldsTheLastFrame) {
     EXPECT_EQ((std::vector<int>{8192, -384, 4096, -192, 0, 0, 0, 0}), mix.samples(16));
 }
 
+TEST(MixerQuality, AtTheSourcesOwnRateTheFractionStays) {
+    // Two frames at a step of 63/256 leave the cursor at 126/256, then at the sound's own rate
+    // every frame lies that far towards the next: 1000 k + 492, halved at gain 64.
+    Mix mix(22050, 16, true);
+    mix.speaker.quality(ZOL_QUALITY_INTERPOLATE);
+    std::vector<int> ramp;
+    for (int i = 0; i < 64; ++i) ramp.push_back(1000 * i);
+    zolSound& sound = mix.pcm16(ramp, false, 22050);
+    zolSoundChannel& channel = mix.play(sound);
+    channel.frequency(5512);
+    mix.render(8);
+    ASSERT_EQ(126u, zolTestAccess::cursor(channel));
+    channel.frequency(22050);
+    const std::vector<int> frames = mix.samples(4 * 32);
+    for (size_t i = 0; i < 32; ++i) ASSERT_EQ(246 + 500 * static_cast<int>(i), frames[2 * i]) << "frame " << i;
+}
+
 TEST(MixerQuality, SettingDropsUnknownBitsAndOutlivesClose) {
     zolRenderDriver driver;
     zolSpeaker speaker;
