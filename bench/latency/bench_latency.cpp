@@ -58,9 +58,8 @@ public:
     StampSink(zolWaveSink* timing, unsigned int frameBytes) : timing(timing), frameBytes(frameBytes) {}
     ~StampSink() override { delete timing; }
 
-    // The null device starts a block when it is handed over (one block after the other).
-    zolSinkResult play(const unsigned char* data, unsigned int bytes, bool afterWait) override {
-        const Clock::time_point start = Clock::now();
+    // The null device keeps its time in the refill thread's wait and says when each block starts.
+    void starts(const unsigned char* data, unsigned int bytes, Clock::time_point start) override {
         for (unsigned int offset = 0; offset < bytes; offset += frameBytes) {
             bool sounding = false;
             for (unsigned int i = 0; i < frameBytes; ++i) sounding = sounding || data[offset + i] != 0;
@@ -69,6 +68,10 @@ public:
             }
             lastSounding = sounding;
         }
+    }
+    // On a thread of the device's own (no descriptor to spare) a block starts when handed over.
+    zolSinkResult play(const unsigned char* data, unsigned int bytes, bool afterWait) override {
+        starts(data, bytes, Clock::now());
         return timing->play(data, bytes, afterWait);
     }
     void pause(bool paused) override { timing->pause(paused); }

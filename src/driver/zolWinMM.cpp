@@ -198,7 +198,7 @@ unsigned int zolWinMM::waveThreadProc(void* argument) {
     zolWinMM* driver = static_cast<zolWinMM*>(argument);
     // One sleep for both: a finished block or the stop. A stop is seen only once no finished
     // block is waiting, so pending blocks are refilled first.
-    while (zolWaitForCountOrEvent(driver->doneSemaphore, driver->stopEvent)) driver->refillNextBlock();
+    while (zolWaveOutWaitForDone(driver->device, driver->doneSemaphore, driver->stopEvent)) driver->refillNextBlock();
     zolEventSet(driver->threadDoneEvent);
     return 0;
 }

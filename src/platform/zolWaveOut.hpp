@@ -10,6 +10,8 @@
 #endif
 
 struct zolWaveDevice;
+struct zolSemaphore;
+struct zolEvent;
 
 // The done notice: a block that was written is finished (played or handed back by a reset).
 const unsigned int ZOL_WOM_DONE = 0x3BD;
@@ -58,6 +60,11 @@ void zolWaveOutRestart(zolWaveDevice* device);
 // Stops the output and hands every queued block back as finished, in order.
 void zolWaveOutReset(zolWaveDevice* device);
 void zolWaveOutClose(zolWaveDevice* device);
+// The refill thread's one sleep: until a block has finished (takes its notice, counted on
+// doneSemaphore by the device's proc, and gives true) or stopEvent is set (resets it and
+// gives false); a finished block goes before the stop. On Linux the null device has no
+// thread of its own: this wait is its clock and takes its notices directly.
+bool zolWaveOutWaitForDone(zolWaveDevice* device, zolSemaphore* doneSemaphore, zolEvent* stopEvent);
 // True when the open device only keeps time and makes no sound (the null device), also
 // once a device that failed for good has been replaced by it.
 bool zolWaveOutIsSilent(const zolWaveDevice* device);

@@ -1,6 +1,12 @@
 #include "platform/zolWaveOut.hpp"
 
+#include <errno.h>
+#include <poll.h>
+#include <stdint.h>
 #include <string.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -9,11 +15,19 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/linux/zolSignalDescriptors.hpp"
+#include "platform/linux/zolThreadHold.hpp"
 #include "platform/linux/zolWaveSink.hpp"
+
+using zolClock = std::chrono::steady_clock;
 
 // The device: a queue of written blocks that its own thread hands to the sink one after
 // the other. A block is finished once the sink has taken it; the done notice follows.
 // A sink that fails for good is replaced by the null device, so the ring keeps turning.
+//
+// A sink that only keeps time needs no thread: the device plays its blocks back to back on
+// the monotonic clock, and the refill thread's wait, which sleeps until the playing block's
+// end, moves that clock on (one wake-up a block instead of two).
 struct zolWaveDevice {
     zolWaveSink* sink = nullptr;
     zolWaveSink* failedSink = nullptr;
@@ -33,6 +47,15 @@ struct zolWaveDevice {
     bool resetRequested = false;
     bool closing = false;
     std::thread worker;
+
+    // Kept by the refill thread's wait instead of a thread of the device's own:
+    bool clockInWaiter = false;
+    unsigned int bytesPerSecond = 0;
+    int restarted = -1;                 // eventfd: wakes the wait when a restart starts a block
+    zolWaveBlock* playing = nullptr;    // the block whose time is running
+    zolClock::time_point playingEnds{};
+    unsigned int finishedUnclaimed = 0; // finished blocks whose notice the wait has not taken
+    bool ranDry = false;                // the queue ran out while playing: the next block is late
 };
 
 void zolWaveBlockReset(zolWaveBlock* block, unsigned char* data, unsigned int length) {
@@ -108,6 +131,102 @@ static void runDevice(zolWaveDevice* device) {
         reportDone(device, block);
         lock.lock();
     }
+}
+
+// The clock kept in the wait (all under the device's mutex). A block starts at `at`; once
+// its time is up the next queued one starts where it ended, as on a card.
+static void startNext(zolWaveDevice* device, zolClock::time_point at) {
+    zolWaveBlock* block = device->head;
+    device->head = block->next;
+    if (!device->head) device->tail = nullptr;
+    block->next = nullptr;
+    device->playing = block;
+    device->playingEnds = at + std::chrono::duration_cast<zolClock::duration>(std::chrono::nanoseconds(
+                                   static_cast<long long>(block->length) * 1000000000LL / device->bytesPerSecond));
+    device->sink->starts(block->data, block->length, at);
+}
+
+// Finishes every block whose time is up by now. A wait that wakes late finds all of them
+// finished; one that wakes later than the queue lasted finds the output ran dry.
+static void advanceClock(zolWaveDevice* device, zolClock::time_point now) {
+    while (device->playing && device->playingEnds <= now) {
+        device->playing = nullptr;
+        ++device->finishedUnclaimed;
+        if (device->paused) return;
+        if (device->head) startNext(device, device->playingEnds);
+        else device->ranDry = true;
+    }
+}
+
+// A block written to a device that is playing nothing starts now; after a dry run it is late.
+static void startIfIdle(zolWaveDevice* device, zolClock::time_point now) {
+    if (device->playing || device->paused || !device->head) return;
+    if (device->ranDry) device->underruns.fetch_add(1);
+    device->ranDry = false;
+    startNext(device, now);
+}
+
+// Takes the notice of a block the clock has finished by now; false when none has finished.
+static bool claimFinished(zolWaveDevice* device) {
+    std::lock_guard<std::mutex> lock(device->mutex);
+    advanceClock(device, zolClock::now());
+    if (device->finishedUnclaimed == 0) return false;
+    --device->finishedUnclaimed;
+    return true;
+}
+
+static void wake(int fd) {
+    const uint64_t one = 1;
+    while (write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+// Sleeps until the deadline (none: null) or until one of fds is readable; false on a
+// signal or when the time is up.
+static bool sleepUntil(pollfd* fds, nfds_t count, const zolClock::time_point* deadline) {
+    timespec timeout;
+    if (deadline) {
+        const long long left = std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - zolClock::now()).count();
+        if (left <= 0) return false;
+        timeout.tv_sec = static_cast<time_t>(left / 1000000000LL);
+        timeout.tv_nsec = static_cast<long>(left % 1000000000LL);
+    }
+    return ppoll(fds, count, deadline ? &timeout : nullptr, nullptr) > 0;
+}
+
+// One sleep a block: until the playing block's end, a count (reset hands blocks back with
+// notices), the stop, or a restart that started a block.
+static bool waitOnClock(zolWaveDevice* device, zolSemaphore* doneSemaphore, zolEvent* stopEvent) {
+    zolWaitWhileHeld();
+    for (;;) {
+        if (claimFinished(device)) return true;
+        bool timed;
+        zolClock::time_point ends;
+        {
+            std::lock_guard<std::mutex> lock(device->mutex);
+            timed = device->playing != nullptr;
+            ends = device->playingEnds;
+        }
+        pollfd fds[3] = {{zolSemaphoreDescriptor(doneSemaphore), POLLIN, 0},
+                         {zolEventDescriptor(stopEvent), POLLIN, 0},
+                         {device->restarted, POLLIN, 0}};
+        if (!sleepUntil(fds, 3, timed ? &ends : nullptr)) continue;
+        if ((fds[0].revents & POLLIN) && zolSemaphoreTryTake(doneSemaphore)) return true;
+        if (fds[2].revents & POLLIN) {
+            uint64_t value;
+            while (read(device->restarted, &value, sizeof value) < 0 && errno == EINTR) {
+            }
+        }
+        if (fds[1].revents & POLLIN) {
+            if (claimFinished(device)) return true;
+            if (zolEventTryTake(stopEvent)) return false;
+        }
+    }
+}
+
+bool zolWaveOutWaitForDone(zolWaveDevice* device, zolSemaphore* doneSemaphore, zolEvent* stopEvent) {
+    if (!device->clockInWaiter) return zolWaitForCountOrEvent(doneSemaphore, stopEvent);
+    return waitOnClock(device, doneSemaphore, stopEvent);
 }
 
 namespace {
@@ -186,6 +305,14 @@ int zolWaveOutOpen(zolWaveDevice** result, const char* name, const zolPcmFormat*
     if (!device->silent.load()) device->fallback = zolOpenNullSink(*format);
     device->proc = proc;
     device->instance = instance;
+    device->bytesPerSecond = format->avgBytesPerSec;
+    // Without a descriptor to spare the device keeps its time on a thread of its own.
+    if (device->silent.load()) device->restarted = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    device->clockInWaiter = device->restarted >= 0;
+    if (device->clockInWaiter) {
+        *result = device;
+        return 0;
+    }
     try {
         device->worker = std::thread(runDevice, device);
     } catch (const std::system_error&) {
@@ -206,15 +333,35 @@ void zolWaveOutWrite(zolWaveDevice* device, zolWaveBlock* block) {
     if (device->tail) device->tail->next = block;
     else device->head = block;
     device->tail = block;
-    device->wake.notify_one();
+    if (!device->clockInWaiter) {
+        device->wake.notify_one();
+        return;
+    }
+    const zolClock::time_point now = zolClock::now();
+    advanceClock(device, now);
+    startIfIdle(device, now);
 }
 
 void zolWaveOutUnprepareHeader(zolWaveDevice*, zolWaveBlock*) {}
 
+// On the clock kept in the wait the playing block runs to its end; a restart starts a new
+// run, which is no underrun.
 static void setPaused(zolWaveDevice* device, bool paused) {
     std::lock_guard<std::mutex> lock(device->mutex);
+    if (!device->clockInWaiter) {
+        device->paused = paused;
+        device->wake.notify_one();
+        return;
+    }
+    const zolClock::time_point now = zolClock::now();
+    advanceClock(device, now);
+    if (paused == device->paused) return;
     device->paused = paused;
-    device->wake.notify_one();
+    device->sink->pause(paused);
+    device->ranDry = false;
+    if (paused || device->playing || !device->head) return;
+    startNext(device, now);
+    wake(device->restarted);
 }
 
 void zolWaveOutPause(zolWaveDevice* device) { setPaused(device, true); }
@@ -224,6 +371,22 @@ void zolWaveOutRestart(zolWaveDevice* device) { setPaused(device, false); }
 // Returns once every block queued before it has had its notice.
 void zolWaveOutReset(zolWaveDevice* device) {
     std::unique_lock<std::mutex> lock(device->mutex);
+    if (device->clockInWaiter) {
+        // The finished blocks, the playing one and the queue; notices name no block.
+        unsigned int handedBack = device->finishedUnclaimed + (device->playing ? 1u : 0u);
+        for (zolWaveBlock* block = device->head; block; ++handedBack) {
+            zolWaveBlock* next = block->next;
+            block->next = nullptr;
+            block = next;
+        }
+        device->head = device->tail = device->playing = nullptr;
+        device->finishedUnclaimed = 0;
+        device->ranDry = false;
+        device->sink->drop();
+        lock.unlock();
+        for (; handedBack > 0; --handedBack) device->proc(device, ZOL_WOM_DONE, device->instance);
+        return;
+    }
     device->resetRequested = true;
     device->wake.notify_one();
     device->resetDone.wait(lock, [device] { return !device->resetRequested; });
@@ -235,7 +398,8 @@ void zolWaveOutClose(zolWaveDevice* device) {
         device->closing = true;
         device->wake.notify_one();
     }
-    device->worker.join();
+    if (device->worker.joinable()) device->worker.join();
+    if (device->restarted >= 0) ::close(device->restarted);
     deleteSinks(device);
     delete device;
 }

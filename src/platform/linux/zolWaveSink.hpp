@@ -3,6 +3,8 @@
 #ifndef ZOL_PLATFORM_LINUX_WAVE_SINK_HPP
 #define ZOL_PLATFORM_LINUX_WAVE_SINK_HPP
 
+#include <chrono>
+
 #include "platform/zolWaveOut.hpp"
 
 enum class zolSinkResult {
@@ -20,8 +22,11 @@ public:
     virtual void pause(bool paused) = 0;
     // Discards what the sink holds and readies it for new blocks.
     virtual void drop() = 0;
-    // True for the device that only keeps time.
+    // True for the device that only keeps time. Such a sink is not given its blocks to wait
+    // on: the device keeps their time itself, in the refill thread's wait, and only tells
+    // the sink when each block starts.
     virtual bool silent() const { return false; }
+    virtual void starts(const unsigned char*, unsigned int, std::chrono::steady_clock::time_point) {}
 };
 
 // The time-keeping device: takes each block at the moment a card would start it, and

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "platform/zolSignals.hpp"
 #include "platform/zolSystem.hpp"
 
 struct zolWaveDevice {
@@ -99,4 +100,9 @@ unsigned int zolWaveOutUnderruns(const zolWaveDevice*) { return 0; }
 void zolWaveOutClose(zolWaveDevice* device) {
     waveOutClose(device->handle);
     delete device;
+}
+
+// The device's own context counts the notices; the wait only sleeps on them.
+bool zolWaveOutWaitForDone(zolWaveDevice*, zolSemaphore* doneSemaphore, zolEvent* stopEvent) {
+    return zolWaitForCountOrEvent(doneSemaphore, stopEvent);
 }
