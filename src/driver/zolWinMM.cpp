@@ -72,21 +72,26 @@ int zolWinMM::open(const AudioSpec* requested, unsigned int bufferFrames, AudioC
     if (!bufferMemory) return ZOL_ERROR_NO_MEMORY;
     memset(bufferMemory, zolSilenceByte(spec), totalBytes);
 
-    const zolPcmFormat waveFormat = zolWaveFormatOf(spec);
-    if (zolWaveOutOpen(&device, deviceName, &waveFormat, bufferBytes, &zolWinMM::waveOutProc, this) != 0) {
-        device = nullptr;
-        delete[] bufferMemory;
-        bufferMemory = nullptr;
-        return ZOL_ERROR_INVALID;
-    }
-
     // The device may report a block finished as soon as it has one. The events are made
-    // here too, before anything is queued: on Linux all three are file descriptors, which a
-    // process can run out of.
+    // before the device too: on Linux all three are file descriptors, which a process can
+    // run out of, and the device needs less once they are there.
     doneSemaphore = zolSemaphoreCreate(0, bufferCount + 1);
     threadDoneEvent = zolEventCreate();
     stopEvent = zolEventCreate();
-    headers = doneSemaphore && threadDoneEvent && stopEvent ? new (std::nothrow) zolWaveBlock[bufferCount] : nullptr;
+    const zolPcmFormat waveFormat = zolWaveFormatOf(spec);
+    const bool waitsMade = doneSemaphore && threadDoneEvent && stopEvent;
+    if (!waitsMade ||
+        zolWaveOutOpen(&device, deviceName, &waveFormat, bufferBytes, &zolWinMM::waveOutProc, this) != 0) {
+        device = nullptr;
+        releaseEvents();
+        zolSemaphoreClose(doneSemaphore);
+        doneSemaphore = nullptr;
+        delete[] bufferMemory;
+        bufferMemory = nullptr;
+        return waitsMade ? ZOL_ERROR_INVALID : ZOL_ERROR_NO_MEMORY;
+    }
+
+    headers = new (std::nothrow) zolWaveBlock[bufferCount];
     if (!headers) {
         releaseEvents();
         releaseDevice();

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <new>
 
-#include "platform/linux/zolSignalDescriptors.hpp"
+#include "platform/linux/zolEventDescriptor.hpp"
 #include "platform/linux/zolThreadHold.hpp"
 
 // Both are eventfds, so that one poll() can sleep on a semaphore and an event at once.
@@ -87,11 +87,7 @@ zolEvent* zolEventCreate() {
 
 void zolEventSet(zolEvent* event) { raise(event->fd, 1); }
 
-int zolSemaphoreDescriptor(const zolSemaphore* semaphore) { return semaphore->fd; }
-
 int zolEventDescriptor(const zolEvent* event) { return event->fd; }
-
-bool zolSemaphoreTryTake(zolSemaphore* semaphore) { return takeCount(semaphore); }
 
 bool zolEventTryTake(zolEvent* event) { return take(event->fd); }
 

@@ -15,7 +15,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/linux/zolSignalDescriptors.hpp"
+#include "platform/linux/zolEventDescriptor.hpp"
 #include "platform/linux/zolThreadHold.hpp"
 #include "platform/linux/zolWaveSink.hpp"
 
@@ -194,9 +194,10 @@ static bool sleepUntil(pollfd* fds, nfds_t count, const zolClock::time_point* de
     return ppoll(fds, count, deadline ? &timeout : nullptr, nullptr) > 0;
 }
 
-// One sleep a block: until the playing block's end, a count (reset hands blocks back with
-// notices), the stop, or a restart that started a block.
-static bool waitOnClock(zolWaveDevice* device, zolSemaphore* doneSemaphore, zolEvent* stopEvent) {
+// One sleep a block: until the playing block's end, the stop, or a restart that started a
+// block. Nothing counts on the semaphore meanwhile: the device calls its proc only for blocks
+// a reset hands back, and a reset comes once this wait's thread has ended.
+static bool waitOnClock(zolWaveDevice* device, zolEvent* stopEvent) {
     zolWaitWhileHeld();
     for (;;) {
         if (claimFinished(device)) return true;
@@ -207,17 +208,14 @@ static bool waitOnClock(zolWaveDevice* device, zolSemaphore* doneSemaphore, zolE
             timed = device->playing != nullptr;
             ends = device->playingEnds;
         }
-        pollfd fds[3] = {{zolSemaphoreDescriptor(doneSemaphore), POLLIN, 0},
-                         {zolEventDescriptor(stopEvent), POLLIN, 0},
-                         {device->restarted, POLLIN, 0}};
-        if (!sleepUntil(fds, 3, timed ? &ends : nullptr)) continue;
-        if ((fds[0].revents & POLLIN) && zolSemaphoreTryTake(doneSemaphore)) return true;
-        if (fds[2].revents & POLLIN) {
+        pollfd fds[2] = {{zolEventDescriptor(stopEvent), POLLIN, 0}, {device->restarted, POLLIN, 0}};
+        if (!sleepUntil(fds, 2, timed ? &ends : nullptr)) continue;
+        if (fds[1].revents & POLLIN) {
             uint64_t value;
             while (read(device->restarted, &value, sizeof value) < 0 && errno == EINTR) {
             }
         }
-        if (fds[1].revents & POLLIN) {
+        if (fds[0].revents & POLLIN) {
             if (claimFinished(device)) return true;
             if (zolEventTryTake(stopEvent)) return false;
         }
@@ -226,7 +224,7 @@ static bool waitOnClock(zolWaveDevice* device, zolSemaphore* doneSemaphore, zolE
 
 bool zolWaveOutWaitForDone(zolWaveDevice* device, zolSemaphore* doneSemaphore, zolEvent* stopEvent) {
     if (!device->clockInWaiter) return zolWaitForCountOrEvent(doneSemaphore, stopEvent);
-    return waitOnClock(device, doneSemaphore, stopEvent);
+    return waitOnClock(device, stopEvent);
 }
 
 namespace {
