@@ -321,6 +321,8 @@ void zolModReplay::rowEffects(unsigned int index) {
         break;
     case 0xC:
         t.volume = p > highestVolume ? highestVolume : p;
+        // The period goes out too: a note that a long delay kept back is heard from here on.
+        v.period = t.period;
         break;
     default:
         v.period = t.period;

@@ -244,6 +244,30 @@ const Reference references[] = {
 
 INSTANTIATE_TEST_SUITE_P(ProTracker, ReferenceStates, ::testing::ValuesIn(references),
                          [](const ::testing::TestParamInfo<Reference>& info) { return std::string(info.param.name); });
+
+// A note delay longer than the row (EDF at speed 2) never starts its note, but the note's period
+// is heard from the next row's first tick on, also when that row holds only a volume (Cxx): the
+// module's own ProTracker render on track 1 changes pitch there (0.375 s and 0.625 s into it, the
+// first ticks of rows 6 and 10), a tick before a Cxx on later ticks would set it.
+TEST(ProTrackerNoteDelay, DelayedNoteSoundsFromTheNextRowsFirstTick) {
+    const std::vector<unsigned char> image = readFile(fixtures + "NoteDelay-NextRow.mod");
+    ASSERT_GT(image.size(), 1084u);
+    zolModReplay r;
+    r.start(songOf(image), rate, nullptr, true);
+    struct Heard {
+        unsigned int row, tick, period;
+    };
+    // Rows 5, 7 and 9 delay notes 381, 339 and 320 by 15 ticks; rows 6, 8 and 10 hold C40/C40/C3C.
+    const Heard expected[] = {{5, 1, 285}, {6, 0, 381}, {7, 1, 381}, {8, 0, 339}, {9, 1, 339}, {10, 0, 320}};
+    size_t next = 0;
+    while (next < sizeof expected / sizeof expected[0] && r.tick()) {
+        if (r.row() != expected[next].row || r.tickInRow() != expected[next].tick) continue;
+        EXPECT_EQ(expected[next].period, r.voice(0).period) << "row " << r.row() << " tick " << r.tickInRow();
+        EXPECT_EQ(1u, r.voice(0).starts) << "the delayed notes never restart the voice";
+        ++next;
+    }
+    EXPECT_EQ(sizeof expected / sizeof expected[0], next);
+}
 } // namespace
 
 namespace {
@@ -295,11 +319,16 @@ TEST_P(OpenmptRenders, LengthAndEnvelopeAgree) {
 
 const Render renders[] = {
     {"InstrDelay", 0.95, ""},
-    {"NoteDelay-NextRow", 0.92,
-     "open: the first second differs (xmp and openmpt123 differ there more, 0.73 against each other)"},
-    {"PTRetrigger", 0.87,
-     "open: in the repeat of row 12 (E91 under a row delay) this replay is louder than openmpt123 "
-     "(xmp and openmpt123 differ there more, 0.41)"},
+    {"NoteDelay-NextRow", 0.94,
+     "open: rows 48-63 (delayed notes under 280 slides) drift apart in phase from openmpt123's; rows 0-47 "
+     "agree tick by tick with it and with the module's own ProTracker render"},
+    // Both tracks of this module's pair play the same sound in opposite phase (track 0 this replay, track 2
+    // ProTracker's render), so the mono sum is what is left of their cancelling: it follows a frame or two of
+    // lag between them, not the retriggers. Tick by tick the retriggers agree with the render and with
+    // openmpt123 (RMS of track 0 within 2 %); openmpt123 plays the finetune +1 sample about 0.25 % sharp
+    // (its lag to the render grows 1 to 7 frames within a note, this replay's stays within a frame), and
+    // the render itself drifts two frames against both at its loop in the repeat of row 12.
+    {"PTRetrigger", 0.87, "the mono sum of a self-cancelling pair (see above); not a retrigger difference"},
     {"PatLoop-Break", 0.95, ""},
     {"PatternDelaysRetrig", 0.95, ""},
     {"TempoChange", 0.95, ""},
