@@ -245,6 +245,53 @@ const Reference references[] = {
 INSTANTIATE_TEST_SUITE_P(ProTracker, ReferenceStates, ::testing::ValuesIn(references),
                          [](const ::testing::TestParamInfo<Reference>& info) { return std::string(info.param.name); });
 
+// PTRetrigger pairs the retriggers of track 0 with ProTracker's render of them on track 2. Played
+// by the replay alone, every tick's loudness of the two tracks agrees (the render is quieter by a
+// constant factor): a retrigger missing or extra changes a tick's level by a factor of two or more.
+TEST(ProTrackerRetrigger, EveryTickAsLoudAsTheRender) {
+    const std::vector<unsigned char> image = readFile(fixtures + "PTRetrigger.mod");
+    ASSERT_GT(image.size(), 1084u);
+    static unsigned long long steps[zolSpeaker::periodCount];
+    zolBuildReplaySteps(rate, steps);
+    zolModReplay r;
+    r.start(songOf(image), rate, steps, true);
+    const unsigned int player = 0, render = 2;
+    std::vector<double> playerRms, renderRms;
+    std::vector<std::string> where;
+    while (r.tick()) {
+        double power[2] = {0, 0};
+        const unsigned int tracks[2] = {player, render};
+        for (unsigned int k = 0; k < 2; ++k) {
+            zolReplayVoice& v = r.voice(tracks[k]);
+            const uint64_t step = v.step;
+            const double volume = v.volume;
+            v.play(r.tickFrames(), [&](const unsigned char* data, uint64_t cursor, unsigned int count) {
+                for (unsigned int i = 0; i < count; ++i) {
+                    const double x = static_cast<int8_t>(data[(cursor + i * step) >> 32]) * volume;
+                    power[k] += x * x;
+                }
+            });
+        }
+        playerRms.push_back(std::sqrt(power[0] / r.tickFrames()));
+        renderRms.push_back(std::sqrt(power[1] / r.tickFrames()));
+        where.push_back("row " + std::to_string(r.row()) + " tick " + std::to_string(r.tickInRow()));
+    }
+    ASSERT_EQ(1632u, playerRms.size()); // 64 rows of 24 ticks, four of them repeated once
+    double playerSum = 0, renderSum = 0;
+    for (size_t i = 0; i < playerRms.size(); ++i) {
+        playerSum += playerRms[i];
+        renderSum += renderRms[i];
+    }
+    const double scale = playerSum / renderSum;
+    const double loudest = *std::max_element(playerRms.begin(), playerRms.end());
+    unsigned int reported = 0;
+    for (size_t i = 0; i < playerRms.size() && reported < 8; ++i)
+        if (std::abs(playerRms[i] - scale * renderRms[i]) > 0.05 * loudest) {
+            ++reported;
+            ADD_FAILURE() << where[i] << ": track 0 at " << playerRms[i] << ", the render at " << scale * renderRms[i];
+        }
+}
+
 // A note delay longer than the row (EDF at speed 2) never starts its note, but the note's period
 // is heard from the next row's first tick on, also when that row holds only a volume (Cxx): the
 // module's own ProTracker render on track 1 changes pitch there (0.375 s and 0.625 s into it, the
@@ -324,10 +371,11 @@ const Render renders[] = {
      "agree tick by tick with it and with the module's own ProTracker render"},
     // Both tracks of this module's pair play the same sound in opposite phase (track 0 this replay, track 2
     // ProTracker's render), so the mono sum is what is left of their cancelling: it follows a frame or two of
-    // lag between them, not the retriggers. Tick by tick the retriggers agree with the render and with
-    // openmpt123 (RMS of track 0 within 2 %); openmpt123 plays the finetune +1 sample about 0.25 % sharp
-    // (its lag to the render grows 1 to 7 frames within a note, this replay's stays within a frame), and
-    // the render itself drifts two frames against both at its loop in the repeat of row 12.
+    // lag between them, not the retriggers (ProTrackerRetrigger above checks the pair itself). Tick by
+    // tick the retriggers agree with the render and with openmpt123 (RMS of track 0 within 2 %);
+    // openmpt123 plays the finetune +1 sample about 0.25 % sharp (its lag to the render grows 1 to 7
+    // frames within a note, this replay's stays within a frame), and the render itself drifts two frames
+    // against both at its loop in the repeat of row 12.
     {"PTRetrigger", 0.87, "the mono sum of a self-cancelling pair (see above); not a retrigger difference"},
     {"PatLoop-Break", 0.95, ""},
     {"PatternDelaysRetrig", 0.95, ""},
