@@ -85,6 +85,9 @@ ZOL_API unsigned int zolSpeaker_playingChannelSounds(const zolSpeaker* speaker) 
 /* Playing channels that play this asset. */
 ZOL_API unsigned int zolSpeaker_playingMusicInstance(const zolSpeaker* speaker,
                                                      const zolMusic* music) ZOL_NOEXCEPT;
+/* The same for a sound, plus the hidden voices that still fade out what a
+ * zolSpeaker_stopSoundsWithRamp or a steal took from a channel (they read its samples for those
+ * few milliseconds of output). 0 means nothing reads the sound any more: it may be unloaded. */
 ZOL_API unsigned int zolSpeaker_playingSoundInstance(const zolSpeaker* speaker,
                                                      const zolSound* sound) ZOL_NOEXCEPT;
 /* Starts a sound. flags: ZOL_PLAY_ANY_CHANNEL for the first free sound channel, or the
@@ -101,7 +104,8 @@ ZOL_API void zolSpeaker_stopSounds(zolSpeaker* speaker) ZOL_NOEXCEPT;
 ZOL_API void zolSpeaker_pauseSounds(zolSpeaker* speaker) ZOL_NOEXCEPT;
 ZOL_API void zolSpeaker_unpauseSounds(zolSpeaker* speaker) ZOL_NOEXCEPT;
 /* As zolSpeaker_stopSounds, but each playing sound fades out over rampMs (about 5 ms avoids a
- * click) on a voice of its own; the channels are free at once. */
+ * click) on a voice of its own; the channels are free at once, the sounds are read until
+ * zolSpeaker_playingSoundInstance gives 0. */
 ZOL_API void zolSpeaker_stopSoundsWithRamp(zolSpeaker* speaker, unsigned int rampMs) ZOL_NOEXCEPT;
 /* Starts a module (1 to 32 tracks); flags as for zolSpeaker_playSound over the music pool.
  * Returns the music channel's number, or ZOL_ERROR_REFUSED. Modules are not rendered. */

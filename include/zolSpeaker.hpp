@@ -70,11 +70,17 @@ public:
     int playSoundFadeIn(zolSound* sound, unsigned int flags, unsigned int ms);
     void stopSounds();
     // The same, but each playing sound fades out over rampMs (about 5 ms avoids a click) on a
-    // voice of its own: the channels are free at once and the events come at once.
+    // voice of its own: the channels are free at once and the events come at once; the sounds
+    // are read until playingSoundInstance gives 0.
     void stopSounds(unsigned int rampMs);
     void pauseSounds();
     void unpauseSounds();
     unsigned int playingChannelSounds() const;
+    // Playing channels that play this sound, and the hidden voices that still fade out what a
+    // ramped stopSounds(ms) or a steal took from a channel (they read its samples for those few
+    // milliseconds of output). 0 means nothing reads the sound any more: it may be unloaded. Once
+    // such a fade-out has been started it counts under the lock, so that a 0 also means the
+    // mixer's last read of it is over.
     unsigned int playingSoundInstance(const zolSound* sound) const;
 
     // Modules: the music channel's number, or -1000. Music channels are not rendered.
@@ -143,6 +149,8 @@ private:
     zolMusicChannel** activeMusicChannels;
     zolModReplay* musicReplays; // one per music channel
     unsigned int soundChannelCount;
+    // Set under the lock when a hidden voice first starts a fade-out; cleared by open.
+    std::atomic<bool> soundTailsStarted;
     // The pool, then soundChannelCount hidden voices: voice count + n plays the last few
     // milliseconds of a playback that left channel n at once. Scratch list and bits cover both.
     zolSoundChannel* soundChannels;

@@ -86,7 +86,16 @@ unsigned int zolSpeaker::playingChannelSounds() const {
 
 unsigned int zolSpeaker::playingSoundInstance(const zolSound* sound) const {
     if (!sound || !sound->sampleData) return 0;
-    return zolCountPlaying(soundChannels, soundChannelCount, [sound](const zolSoundChannel& channel) {
+    const auto playsSound = [sound](const zolSoundChannel& channel) {
         return channel.sampleData.load(relaxed) == sound->sampleData;
-    });
+    };
+    // Without fade-outs on the hidden voices the channels are all there is, and a channel's
+    // stop() already waits for the block being mixed.
+    if (!opened || !soundTailsStarted.load(relaxed)) return zolCountPlaying(soundChannels, soundChannelCount, playsSound);
+    // The mixer stops a fade-out under the lock: counting under it orders its last read of the
+    // samples before the host's unload.
+    driver->enterCriticalSection();
+    const unsigned int playing = zolCountPlaying(soundChannels, soundVoiceCount(), playsSound);
+    driver->leaveCriticalSection();
+    return playing;
 }

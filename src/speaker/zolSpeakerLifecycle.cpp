@@ -16,7 +16,7 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 
 zolSpeaker::zolSpeaker()
     : stepTable(), replayStepTable(), noteIndexTable(), driver(nullptr), ownsDriver(false), opened(false), musicChannelCount(0),
-      musicChannels(nullptr), activeMusicChannels(nullptr), musicReplays(nullptr), soundChannelCount(0), soundChannels(nullptr),
+      musicChannels(nullptr), activeMusicChannels(nullptr), musicReplays(nullptr), soundChannelCount(0), soundTailsStarted(false), soundChannels(nullptr),
       activeSoundChannels(nullptr), soundStarted(nullptr), musicStarted(nullptr), events(nullptr),
       lastPlaybackId(0), volumeMusicsLevel(0), volumeSoundsLevel(0), qualityFlags(0), soundsRamp(), musicsRamp(),
       soundsRamping(false), musicsRamping(false), outputRate(0), outputStereo(0),
@@ -100,6 +100,7 @@ int zolSpeaker::openOn(unsigned int rate, unsigned int bits, bool stereo, unsign
     activeSoundChannels = new (std::nothrow) zolSoundChannel*[voices];
     soundStarted = new (std::nothrow) unsigned long long[(voices + 63) / 64]();
     soundChannelCount = soundChannels ? soundCount : 0;
+    soundTailsStarted.store(false, relaxed);
     if (!soundChannels || !activeSoundChannels || !soundStarted) return failPools();
     volumeSoundsLevel.store(64, relaxed);
     for (unsigned int i = 0; i < voices; ++i) {

@@ -50,6 +50,7 @@ void zolSpeaker::releaseWithRamp(unsigned int index, unsigned int reason, unsign
                                   reason, 0};
         twin.ramping.store(true, relaxed);
         noteSoundStarted(soundChannelCount + index);
+        soundTailsStarted.store(true, relaxed);
     }
     soundEnded(index, reason);
     channel.markStopped();

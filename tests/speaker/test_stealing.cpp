@@ -70,7 +70,7 @@ TEST_F(Stealing, OverItsOwnLimitASoundTakesItsOwnOldestPlayback) {
     EXPECT_EQ(ZOL_ERROR_REFUSED, speaker.playSound(&sounds[0], ZOL_PLAY_ANY_CHANNEL));
     EXPECT_EQ(4, steal(sounds[0])); // free channels stay free
     EXPECT_EQ(3, steal(sounds[0]));
-    EXPECT_EQ(2u, speaker.playingSoundInstance(&sounds[0]));
+    EXPECT_EQ(4u, speaker.playingSoundInstance(&sounds[0])); // two playbacks, two fade-outs of the taken ones
     zolSound other; // playbacks are a sound's own by their sample data
     zolTestAccess::setPcm(other, silent.data(), 500, false, false, rate);
     other.maxplaybacks(0);
@@ -124,4 +124,41 @@ TEST_F(Stealing, StopsWithARampFreeTheChannelsAtOnce) {
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(ZOL_EVENT_GROUP_STOPPED, events[0].reason);
     EXPECT_EQ(0, mixGains(4)[0]);
+}
+
+// The host's rule for unloading: a ramped stop's or a steal's fade-out still reads the sound, and
+// playingSoundInstance counts it until the ramp's last frame is mixed; after that nothing reads it.
+TEST_F(Stealing, AFadeOutReadsItsSoundUntilPlayingSoundInstanceIsZero) {
+    zolSound quiet;
+    zolTestAccess::setPcm(quiet, silent.data(), 500, false, false, rate);
+    quiet.priority(200);
+    for (const bool stolen : {false, true}) {
+        SCOPED_TRACE(stolen ? "stolen" : "stopSounds(10)");
+        const unsigned int rampFrames = stolen ? declickFrames : 10 * rate / 1000;
+        // Sound and samples of its own, freed below, so that a later read is a use after free
+        // under ASan.
+        std::vector<unsigned char>* samples = new std::vector<unsigned char>(loud);
+        zolSound* doomed = new zolSound;
+        zolTestAccess::setPcm(*doomed, samples->data(), 500, false, false, rate);
+        doomed->loop(true);
+        doomed->priority(0);
+        ASSERT_EQ(1, speaker.playSound(doomed, 0));
+        if (stolen) {
+            for (unsigned int i = 1; i < 4; ++i) ASSERT_GE(speaker.playSound(&quiet, ZOL_PLAY_ANY_CHANNEL), 0);
+            ASSERT_EQ(1, steal(quiet));
+        } else {
+            speaker.stopSounds(10);
+        }
+        EXPECT_EQ(1u, speaker.playingSoundInstance(doomed));
+        EXPECT_EQ(64, mixGains(rampFrames - 1)[0]);
+        EXPECT_EQ(1u, speaker.playingSoundInstance(doomed));
+        mixGains(2);
+        EXPECT_EQ(0u, speaker.playingSoundInstance(doomed));
+
+        delete doomed;
+        delete samples;
+        for (const int gain : mixGains(600)) ASSERT_EQ(0, gain);
+        speaker.stopSounds();
+        drain();
+    }
 }

@@ -91,7 +91,8 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
             case 12: channel->frequency(8000 + random() % 40000); channel->speed(random() % 300); break;
             case 13:
                 if (channel->position() > 0xFFFFFFu || channel->length() > 8000u) failed = true;
-                if (speaker.playingSoundInstance(&sounds[random() % 2]) > count) failed = true;
+                // Channels and the voices that fade out what ramped stops and steals took.
+                if (speaker.playingSoundInstance(&sounds[random() % 2]) > 2 * count) failed = true;
                 break;
             case 15: channel->fadeTo(random() % 70, random() % 40); break;
             case 16: channel->stopAfter(random() % 20); break;
@@ -207,4 +208,43 @@ TEST(HostThreads, StopWaitsForTheBlockBeingMixed) {
     EXPECT_FALSE(channel->playing());
     music->stop(); // a channel that never played stops the same way, without waiting forever
     speaker.close();
+}
+
+// A host that unloads a sound as soon as playingSoundInstance gives 0 after a ramped stop or a
+// steal: the fade-out's reads on the refill thread must all be over by then (ASan sees a late
+// read, ThreadSanitizer one not ordered before the free).
+TEST(HostThreads, ASoundIsFreeToGoOnceNothingPlaysIt) {
+    zolWinMM device(zolTestDevice());
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.open(&device, 22050, 16, true, 1, 1), 0);
+    std::vector<unsigned char> silence(2000, 128);
+    zolSound taker;
+    zolTestAccess::setPcm(taker, silence.data(), 2000, true, false, 22050);
+    taker.loop(true);
+    taker.priority(255);
+    const auto waitFor = [](auto done) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    for (unsigned int round = 0; round < 8; ++round) {
+        std::vector<unsigned char>* samples = new std::vector<unsigned char>(4000, static_cast<unsigned char>(round * 31));
+        zolSound* sound = new zolSound;
+        zolTestAccess::setPcm(*sound, samples->data(), 4000, true, false, 22050);
+        sound->loop(true);
+        zolChannel* channel = speaker.channel(speaker.playSound(sound, ZOL_PLAY_ANY_CHANNEL));
+        ASSERT_NE(channel, nullptr);
+        // Mixed at least once: the block that does it also mixes what the last round left.
+        waitFor([&] { return channel->position() > 0; });
+        if (round % 2)
+            ASSERT_GE(speaker.playSound(&taker, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_STEAL), 0);
+        else
+            speaker.stopSounds(ZOL_DECLICK_MS);
+        waitFor([&] { return speaker.playingSoundInstance(sound) == 0; });
+        EXPECT_EQ(speaker.playingSoundInstance(sound), 0u);
+        delete sound;
+        delete samples;
+        speaker.stopSounds();
+    }
+    EXPECT_EQ(speaker.close(), 0);
 }
