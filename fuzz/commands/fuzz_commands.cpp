@@ -1,8 +1,7 @@
 // Contract: any sequence of calls through the C interface that keeps its rules (a sound or a
-// module is not unloaded while a channel plays it) crashes nothing, leaks nothing, trips no
-// sanitizer, and every call returns one of the codes zol.h documents for it. Ramped group stops
-// and stealing are not used yet: the voices that fade their sounds out outlive the channels, so
-// a sound unloaded after its channels stopped is still read (an open finding).
+// module is not unloaded while a channel plays it, nor a sound while playingSoundInstance counts
+// it: a ramped stop's or a steal's fade-out still reads it) crashes nothing, leaks nothing, trips
+// no sanitizer, and every call returns one of the codes zol.h documents for it.
 //
 // The input is a little program: each instruction is an opcode byte followed by its operand
 // bytes; a program that runs out of bytes reads zeros. The speaker renders into a render driver
@@ -127,6 +126,22 @@ struct Machine {
         }
     }
 
+    // Stops the channels a sound slot bound, then renders until nothing reads the sound (what
+    // ramped stops and steals took off its channels fades out for a few ms). False, and the
+    // sound stays loaded, while the speaker is suspended or the rendering budget runs out, or
+    // when another slot plays the same data: a loader that did not copy shares it.
+    bool letGoOfSound(int slot) {
+        stopChannelsOf(slot, false);
+        for (unsigned int round = 0; zolSpeaker_playingSoundInstance(speaker, sounds[slot]) > 0; ++round) {
+            const int bytes = 4096;
+            if (suspended || round == 64 || rendered > renderBudget) return false;
+            rendered += bytes;
+            block.assign(bytes, 0);
+            require(zolRenderDriver_render(driver, block.data(), bytes) == ZOL_OK);
+        }
+        return true;
+    }
+
     // Sound channels that have not been stopped (of one slot, or of all): what playback limits count.
     unsigned int busyChannelsOf(int slot) {
         unsigned int busy = 0;
@@ -204,7 +219,7 @@ void loadSound(Machine& m, Program& program) {
     const unsigned int slot = program.byte() % soundSlots;
     const unsigned int how = program.byte();
     const Fixture& fixture = soundFixtures()[program.byte() % soundFixtures().size()];
-    m.stopChannelsOf(static_cast<int>(slot), false);
+    if (!m.letGoOfSound(static_cast<int>(slot))) return;
     int result;
     if (how % 8 == 7) {
         result = zolSound_loadFileUtf8(m.sounds[slot], "/nonexistent/zol/fuzz.wav");
@@ -224,7 +239,7 @@ void loadSound(Machine& m, Program& program) {
 
 void unloadSound(Machine& m, Program& program) {
     const unsigned int slot = program.byte() % soundSlots;
-    m.stopChannelsOf(static_cast<int>(slot), false);
+    if (!m.letGoOfSound(static_cast<int>(slot))) return;
     zolSound_destroy(m.sounds[slot]);
     require((m.sounds[slot] = zolSound_create()) != nullptr);
 }
@@ -310,10 +325,11 @@ unsigned int playFlags(Program& program, unsigned int poolSize) {
 }
 
 void playSound(Machine& m, Program& program) {
-    const unsigned int slot = program.byte() % soundSlots;
+    const unsigned int pick = program.byte();
+    const unsigned int slot = pick % soundSlots;
     zolSound* sound = m.sounds[slot];
     const unsigned int fade = program.byte();
-    const unsigned int flags = playFlags(program, m.soundCount);
+    const unsigned int flags = playFlags(program, m.soundCount) | ((pick & 0x80) ? ZOL_PLAY_STEAL : 0u);
     const int result = (fade & 1) ? zolSpeaker_playSoundFadeIn(m.speaker, sound, flags, fade >> 1)
                                   : zolSpeaker_playSound(m.speaker, sound, flags);
     if (result == ZOL_ERROR_REFUSED) return;
@@ -325,9 +341,11 @@ void playSound(Machine& m, Program& program) {
     require(channel != nullptr);
     require(zolChannel_paused(channel) == ((flags & ZOL_PLAY_PAUSED) != 0));
     // The limit counts this sound's busy channels on a free choice, but every busy channel on
-    // an explicit one, where a start on an idle pool is always accepted.
+    // an explicit one, where a start on an idle pool is always accepted. A steal at the limit
+    // takes a playback of the same data, which may be another slot's (a loader that did not copy
+    // shares it) or one started before the limit was lowered: the slot's count may exceed it.
     const int limit = zolSound_getMaxplaybacks(sound);
-    if (limit >= 0 && (flags & ZOL_PLAY_ANY_CHANNEL)) require(m.busyChannelsOf(static_cast<int>(slot)) <= static_cast<unsigned int>(limit));
+    if (limit >= 0 && (flags & ZOL_PLAY_ANY_CHANNEL) && !(flags & ZOL_PLAY_STEAL)) require(m.busyChannelsOf(static_cast<int>(slot)) <= static_cast<unsigned int>(limit));
     if (limit >= 0 && !(flags & ZOL_PLAY_ANY_CHANNEL)) require(m.busyChannels() <= std::max(1u, static_cast<unsigned int>(limit)));
 }
 
@@ -389,7 +407,8 @@ void groupCommand(Machine& m, Program& program) {
     const unsigned int value = program.byte();
     switch (which % 13) {
     case 0:
-        zolSpeaker_stopSounds(m.speaker);
+        if (value & 1) zolSpeaker_stopSoundsWithRamp(m.speaker, value >> 1);
+        else zolSpeaker_stopSounds(m.speaker);
         require(zolSpeaker_playingChannelSounds(m.speaker) == 0);
         break;
     case 1: zolSpeaker_pauseSounds(m.speaker); break;
@@ -451,7 +470,8 @@ void query(Machine& m, Program& program) {
     const unsigned int sounds = zolSpeaker_playingChannelSounds(m.speaker);
     const unsigned int musics = zolSpeaker_playingChannelMusics(m.speaker);
     require(sounds <= m.soundCount && musics <= m.musicCount);
-    require(zolSpeaker_playingSoundInstance(m.speaker, m.sounds[slot % soundSlots]) <= sounds);
+    // Its channels, and at most one fading-out voice per channel.
+    require(zolSpeaker_playingSoundInstance(m.speaker, m.sounds[slot % soundSlots]) <= sounds + m.soundCount);
     require(zolSpeaker_playingMusicInstance(m.speaker, m.musics[slot % musicSlots]) <= musics);
 }
 
