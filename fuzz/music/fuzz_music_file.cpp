@@ -27,14 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > UINT_MAX) return 0;
     static zolFuzzFile file(".mod");
     zolMusic fromFile;
-    const int result = fromFile.load(file.write(data, size), 0);
-    require(result == ZOL_OK || result == ZOL_ERROR_NO_MEMORY || result == ZOL_ERROR_UNSUPPORTED ||
-            result == ZOL_ERROR_MALFORMED);
-    require(fromFile.loaded() == (result == ZOL_OK));
-
-    // Never empty, so that the memory loader gets an address even for no bytes.
-    std::vector<uint8_t> image(data, data + size);
-    image.push_back(0);
+    const int result = file.load(fromFile, data, size);
+    std::vector<uint8_t> image = zolFuzzImage(data, size);
     zolMusic fromMemory;
     require(fromMemory.load(image.data(), static_cast<unsigned int>(size), 0) == result);
     if (result != ZOL_OK) return 0;

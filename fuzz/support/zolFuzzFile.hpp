@@ -10,6 +10,10 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
+
+#include "zolConstants.h"
+#include "zolFuzzPlayback.hpp"
 
 class zolFuzzFile {
 public:
@@ -32,8 +36,27 @@ public:
         return path.c_str();
     }
 
+    // Writes the input and loads it into the asset through the file loader: the result is one
+    // of the file loaders' codes, and the asset holds something exactly when it is ZOL_OK.
+    template <class Asset>
+    int load(Asset& asset, const uint8_t* data, size_t size) {
+        const int result = asset.load(write(data, size), 0);
+        zolFuzz::require(result == ZOL_OK || result == ZOL_ERROR_NO_MEMORY ||
+                         result == ZOL_ERROR_UNSUPPORTED || result == ZOL_ERROR_MALFORMED);
+        zolFuzz::require(asset.loaded() == (result == ZOL_OK));
+        return result;
+    }
+
 private:
     std::string path;
 };
+
+// The same bytes as a memory image that is never empty, so that the memory loader gets an
+// address even for no bytes.
+inline std::vector<uint8_t> zolFuzzImage(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> image(data, data + size);
+    image.push_back(0);
+    return image;
+}
 
 #endif
