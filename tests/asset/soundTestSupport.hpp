@@ -60,6 +60,17 @@ struct ExactImage {
     unsigned int size;
 };
 
+// Loads one image into one sound, first from an exact-size block, then from a file of the same
+// bytes: both give the expected result, and the sound counts as loaded only when that is 0.
+inline void expectLoadFromMemoryAndFile(const std::string& name, const zolWave::Bytes& wave, int result) {
+    ExactImage exact(wave);
+    zolSound sound;
+    EXPECT_EQ(sound.load(exact.bytes.get(), exact.size, 0), result) << name << " from memory";
+    EXPECT_EQ(sound.loaded(), result == 0) << name << " from memory";
+    EXPECT_EQ(sound.load(TempFile(name, wave).c_str(), 0), result) << name << " from a file";
+    EXPECT_EQ(sound.loaded(), result == 0) << name << " from a file";
+}
+
 // The loaded samples as bytes: frames x channels x bytes per sample.
 inline zolWave::Bytes samplesOf(const zolSound& sound) {
     const unsigned char* data = zolTestAccess::sampleData(sound);

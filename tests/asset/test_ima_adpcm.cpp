@@ -123,12 +123,7 @@ class ImaAdpcmFormats : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(ImaAdpcmFormats, AreAcceptedOrRefused) {
     const FormatCase& c = GetParam();
     const Bytes wave = imaImage(c.channels, c.blockAlign, c.samplesPerBlock, Bytes(64, 0x37));
-    ExactImage exact(wave);
-    zolSound sound;
-    EXPECT_EQ(sound.load(exact.bytes.get(), exact.size, 0), c.result);
-    EXPECT_EQ(sound.loaded(), c.result == 0);
-    EXPECT_EQ(sound.load(soundTest::TempFile(c.name, wave).c_str(), 0), c.result);
-    EXPECT_EQ(sound.loaded(), c.result == 0);
+    soundTest::expectLoadFromMemoryAndFile(c.name, wave, c.result);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -159,12 +159,7 @@ class MsAdpcmFormats : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(MsAdpcmFormats, AreAcceptedOrRefused) {
     const FormatCase& c = GetParam();
     const Bytes wave = adpcmImage(c.channels, c.blockAlign, c.samplesPerBlock, Bytes(64, 0), c.coefficientCount);
-    ExactImage exact(wave);
-    zolSound sound;
-    EXPECT_EQ(sound.load(exact.bytes.get(), exact.size, 0), c.result);
-    EXPECT_EQ(sound.loaded(), c.result == 0);
-    EXPECT_EQ(sound.load(soundTest::TempFile(c.name, wave).c_str(), 0), c.result);
-    EXPECT_EQ(sound.loaded(), c.result == 0);
+    soundTest::expectLoadFromMemoryAndFile(c.name, wave, c.result);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,12 +177,7 @@ TEST(MsAdpcmBlocks, PredictorBeyondTheSevenPairsFailsTheLoad) {
     const Bytes bad = joined2(monoHeader(7, 16, 0, 0), Bytes{0x11});
     blocks.insert(blocks.end(), bad.begin(), bad.end());
     const Bytes wave = adpcmImage(1, 8, 4, blocks);
-    ExactImage exact(wave);
-    zolSound sound;
-    EXPECT_EQ(sound.load(exact.bytes.get(), exact.size, 0), -100);
-    EXPECT_FALSE(sound.loaded());
-    EXPECT_EQ(sound.load(soundTest::TempFile("predictor7", wave).c_str(), 0), -100);
-    EXPECT_FALSE(sound.loaded());
+    soundTest::expectLoadFromMemoryAndFile("predictor7", wave, -100);
 }
 
 TEST(MsAdpcmDecoder, FreesTheSourceOnlyWhenAskedAndOnlyOnSuccess) {
