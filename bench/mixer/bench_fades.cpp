@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench_workload.hpp"
+#include "zolBenchFlags.hpp"
 #include "zolTestAccess.hpp"
 
 namespace {
@@ -73,11 +74,7 @@ int main(int argc, char** argv) {
     for (unsigned int ms : {5u, 50u, 1000u})
         benchmark::RegisterBenchmark(("fades/voices:32/ms:" + std::to_string(ms)).c_str(), mixFading, ms)
             ->Unit(benchmark::kMicrosecond);
-    std::vector<char*> args(argv, argv + argc);
-    static char repetitions[] = "--benchmark_repetitions=5";
-    args.insert(args.begin() + 1, repetitions);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    initializeWithRepetitions(argc, argv, false);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_workload.hpp"
+#include "zolBenchFlags.hpp"
 #include "zolTestAccess.hpp"
 
 namespace {
@@ -222,14 +223,7 @@ int main(int argc, char** argv) {
         }
     withStatistics(benchmark::RegisterBenchmark("idle/channels:256-vs-1", mixIdle));
 
-    // Repetitions by default: other work on the machine shows up as spread, and the summary
-    // takes medians. Flags given on the command line come later and win.
-    std::vector<char*> args(argv, argv + argc);
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions, aggregates});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    initializeWithRepetitions(argc, argv, true);
     Summary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     // The minimum is the run least disturbed by other work on the machine.

@@ -9,6 +9,7 @@
 
 #include "music_workload.hpp"
 #include "zol.hpp"
+#include "zolBenchFlags.hpp"
 
 namespace {
 
@@ -118,14 +119,7 @@ int main(int argc, char** argv) {
 #endif
     }
 
-    // Repetitions by default: other work on the machine shows up as spread, and the summary
-    // takes medians and minima. Flags given on the command line come later and win.
-    std::vector<char*> args(argv, argv + argc);
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions, aggregates});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    initializeWithRepetitions(argc, argv, true);
     Summary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     for (const char* statistic : {"min", "median"}) printTable(summary, workloads, statistic);
