@@ -25,6 +25,20 @@ inline unsigned int lowestBit(unsigned long long bits) {
 #endif
 }
 
+// Calls visit(index) for each bit set in the first count bits of a started-channel bitmap, from
+// a copy of each word, so that visit may clear bits as it reports a channel's end.
+template <class Visit>
+void forEachStarted(const unsigned long long* started, unsigned int count, Visit visit) {
+    const unsigned int words = (count + 63) / 64;
+    for (unsigned int w = 0; w < words; ++w) {
+        unsigned long long bits = started[w];
+        while (bits) {
+            visit(w * 64 + lowestBit(bits));
+            bits &= bits - 1;
+        }
+    }
+}
+
 // Sums that could outgrow 32 bits move into 64-bit ones; exact either way.
 struct WideSums {
     bool used = false;
@@ -50,20 +64,14 @@ unsigned int zolMixer::collectSounds(zolSpeaker& s) {
     // Only channels started since the mixer last saw them stopped are looked at, so idle
     // channels cost one bit each.
     unsigned int playing = 0;
-    const unsigned int words = (s.soundVoiceCount() + 63) / 64;
-    for (unsigned int w = 0; w < words; ++w) {
-        unsigned long long bits = s.soundStarted[w];
-        while (bits) {
-            const unsigned int bit = lowestBit(bits);
-            bits &= bits - 1;
-            zolSoundChannel& channel = s.soundChannels[w * 64 + bit];
-            const unsigned char state = channel.playState.load(relaxed);
-            if (state & zolChannel::stateStopped)
-                s.soundEnded(w * 64 + bit, ZOL_EVENT_STOPPED); // by the host, without the lock
-            else if (state == 0)
-                s.activeSoundChannels[playing++] = &channel;
-        }
-    }
+    forEachStarted(s.soundStarted, s.soundVoiceCount(), [&](unsigned int index) {
+        zolSoundChannel& channel = s.soundChannels[index];
+        const unsigned char state = channel.playState.load(relaxed);
+        if (state & zolChannel::stateStopped)
+            s.soundEnded(index, ZOL_EVENT_STOPPED); // by the host, without the lock
+        else if (state == 0)
+            s.activeSoundChannels[playing++] = &channel;
+    });
     return playing;
 }
 
@@ -77,27 +85,21 @@ unsigned int zolMixer::collectReplays(zolSpeaker& s) {
 }
 
 void zolMixer::advanceMusics(zolSpeaker& s, unsigned int frames) {
-    const unsigned int words = (s.musicChannelCount + 63) / 64;
-    for (unsigned int w = 0; w < words; ++w) {
-        unsigned long long bits = s.musicStarted[w];
-        while (bits) {
-            const unsigned int bit = lowestBit(bits);
-            bits &= bits - 1;
-            zolMusicChannel& channel = s.musicChannels[w * 64 + bit];
-            const unsigned char state = channel.playState.load(relaxed);
-            if (state & zolChannel::stateStopped) {
-                s.musicEnded(w * 64 + bit, ZOL_EVENT_STOPPED);
-            } else if (state == 0 && channel.ramping.load(relaxed) && !channel.replaying) {
-                // A channel that replays nothing is silent, so a block is its fade's step.
-                const bool ended = zolRampSkip(channel.ramp, frames);
-                channel.applyVolume(zolRampLevel(channel.ramp), s.volumeMusicsLevel.load(relaxed));
-                if (ended) {
-                    channel.ramping.store(false, relaxed);
-                    if (channel.ramp.endReason) endMusic(s, w * 64 + bit, channel.ramp.endReason);
-                }
+    forEachStarted(s.musicStarted, s.musicChannelCount, [&](unsigned int index) {
+        zolMusicChannel& channel = s.musicChannels[index];
+        const unsigned char state = channel.playState.load(relaxed);
+        if (state & zolChannel::stateStopped) {
+            s.musicEnded(index, ZOL_EVENT_STOPPED);
+        } else if (state == 0 && channel.ramping.load(relaxed) && !channel.replaying) {
+            // A channel that replays nothing is silent, so a block is its fade's step.
+            const bool ended = zolRampSkip(channel.ramp, frames);
+            channel.applyVolume(zolRampLevel(channel.ramp), s.volumeMusicsLevel.load(relaxed));
+            if (ended) {
+                channel.ramping.store(false, relaxed);
+                if (channel.ramp.endReason) endMusic(s, index, channel.ramp.endReason);
             }
         }
-    }
+    });
 }
 
 void zolMixer::skipMusicsRamp(zolSpeaker& s, unsigned int frames) {
