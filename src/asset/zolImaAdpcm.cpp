@@ -38,11 +38,6 @@ inline int decodeCode(Channel& c, unsigned int code) {
     return sample;
 }
 
-inline void putSample(unsigned char* out, int sample) {
-    out[0] = static_cast<unsigned char>(sample & 0xFF);
-    out[1] = static_cast<unsigned char>((sample >> 8) & 0xFF);
-}
-
 // One block of the given bytes (a whole block, or the shorter last one) into frames of
 // output; returns the frames written.
 uint32_t decodeBlock(const unsigned char* in, uint32_t bytes, unsigned int channels, uint32_t framesPerBlock,
@@ -59,14 +54,14 @@ uint32_t decodeBlock(const unsigned char* in, uint32_t bytes, unsigned int chann
         // A step index past the table's end is taken as its last entry.
         c.index = h[2] > lastIndex ? lastIndex : h[2];
         unsigned char* o = out + 2 * ch;
-        putSample(o, c.sample);
+        zolPutSample16(o, c.sample);
         o += frameBytes;
         const unsigned char* codes = in + header + groupBytes * ch;
         uint32_t left = frames - 1;
         while (left >= framesPerGroup) {
             for (unsigned int b = 0; b < groupBytes; ++b) {
-                putSample(o, decodeCode(c, codes[b] & 0x0F));
-                putSample(o + frameBytes, decodeCode(c, codes[b] >> 4));
+                zolPutSample16(o, decodeCode(c, codes[b] & 0x0F));
+                zolPutSample16(o + frameBytes, decodeCode(c, codes[b] >> 4));
                 o += 2 * frameBytes;
             }
             codes += groupBytes * channels;
@@ -74,7 +69,7 @@ uint32_t decodeBlock(const unsigned char* in, uint32_t bytes, unsigned int chann
         }
         for (uint32_t k = 0; k < left; ++k, o += frameBytes) {
             const unsigned int byte = codes[k / 2];
-            putSample(o, decodeCode(c, k & 1 ? byte >> 4 : byte & 0x0F));
+            zolPutSample16(o, decodeCode(c, k & 1 ? byte >> 4 : byte & 0x0F));
         }
     }
     return frames;

@@ -3,6 +3,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include "asset/zolWaveDecoders.hpp"
+
 namespace {
 
 const unsigned int adaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
@@ -16,12 +18,6 @@ unsigned int blockCodeCount(unsigned int channels, unsigned int samplesPerBlock)
 }
 
 int16_t le16s(const unsigned char* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
-
-unsigned char* putSample(unsigned char* out, int sample) {
-    out[0] = static_cast<unsigned char>(sample & 0xFF);
-    out[1] = static_cast<unsigned char>((sample >> 8) & 0xFF);
-    return out + 2;
-}
 
 // The block header restarts every channel: all predictors, then deltas, then sample1, then sample2.
 bool readBlockHeader(const unsigned char* in, unsigned int channels, struct_decodestate_MSADPCM* states[2]) {
@@ -63,19 +59,19 @@ unsigned char* decodeCodes(const unsigned char* in, unsigned int codes, struct_d
     if (states[0] == states[1]) { // mono: both codes of a byte belong to the one channel
         for (unsigned int pair = 0; pair < codes / 2; ++pair) {
             const unsigned char byte = *in++;
-            out = putSample(out, decodeNibble(&high, byte >> 4, highPair[0], highPair[1]));
-            out = putSample(out, decodeNibble(&high, byte & 0x0F, highPair[0], highPair[1]));
+            out = zolPutSample16(out, decodeNibble(&high, byte >> 4, highPair[0], highPair[1]));
+            out = zolPutSample16(out, decodeNibble(&high, byte & 0x0F, highPair[0], highPair[1]));
         }
         // A block of an odd frame count ends on a high code; the low one is no frame.
-        if (codes & 1) out = putSample(out, decodeNibble(&high, *in >> 4, highPair[0], highPair[1]));
+        if (codes & 1) out = zolPutSample16(out, decodeNibble(&high, *in >> 4, highPair[0], highPair[1]));
         *states[0] = high;
         return out;
     }
     struct_decodestate_MSADPCM low = *states[1];
     for (unsigned int pair = 0; pair < codes / 2; ++pair) {
         const unsigned char byte = *in++;
-        out = putSample(out, decodeNibble(&high, byte >> 4, highPair[0], highPair[1]));
-        out = putSample(out, decodeNibble(&low, byte & 0x0F, lowPair[0], lowPair[1]));
+        out = zolPutSample16(out, decodeNibble(&high, byte >> 4, highPair[0], highPair[1]));
+        out = zolPutSample16(out, decodeNibble(&low, byte & 0x0F, lowPair[0], lowPair[1]));
     }
     *states[0] = high;
     *states[1] = low;
@@ -135,8 +131,8 @@ int zolSound::decode_MSADPCM(unsigned char** data, unsigned int* length, bool fr
             return -1;
         }
         in += blockHeaderBytes(channels);
-        for (unsigned int c = 0; c < channels; ++c) out = putSample(out, states[c]->sample2);
-        for (unsigned int c = 0; c < channels; ++c) out = putSample(out, states[c]->sample1);
+        for (unsigned int c = 0; c < channels; ++c) out = zolPutSample16(out, states[c]->sample2);
+        for (unsigned int c = 0; c < channels; ++c) out = zolPutSample16(out, states[c]->sample1);
 
         out = decodeCodes(in, codes, states, adpcmFormat.aCoef[states[0]->predictor],
                           adpcmFormat.aCoef[states[1]->predictor], out);

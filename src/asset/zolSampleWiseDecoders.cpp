@@ -117,11 +117,7 @@ int zolDecodeSampleWise(zolWaveEncoding encoding, unsigned int channels, const u
     unsigned char* const data = zolAllocateDecoded(uint64_t(samples) * 2);
     if (!data) return ZOL_ERROR_NO_MEMORY;
     unsigned char* o = data;
-    for (uint32_t i = 0; i < samples; ++i, in += step, o += 2) {
-        const uint16_t v = static_cast<uint16_t>(decodeOne(encoding, in));
-        o[0] = static_cast<unsigned char>(v & 0xFF);
-        o[1] = static_cast<unsigned char>(v >> 8);
-    }
+    for (uint32_t i = 0; i < samples; ++i, in += step) o = zolPutSample16(o, decodeOne(encoding, in));
     out->data = data;
     out->bytes = samples * 2;
     return ZOL_OK;

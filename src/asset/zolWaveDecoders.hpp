@@ -25,6 +25,13 @@ int zolDecodeSampleWise(zolWaveEncoding encoding, unsigned int channels, const u
 int zolDecodeImaAdpcm(const struct_WaveHeader& format, const unsigned char* in, uint32_t bytes,
                       zolDecodedSamples* out);
 
+// Stores one decoded sample as signed 16-bit little-endian; returns the byte after it.
+inline unsigned char* zolPutSample16(unsigned char* out, int sample) {
+    out[0] = static_cast<unsigned char>(sample & 0xFF);
+    out[1] = static_cast<unsigned char>((sample >> 8) & 0xFF);
+    return out + 2;
+}
+
 // A buffer for bytes of output (one byte when there are none), or null.
 unsigned char* zolAllocateDecoded(uint64_t bytes);
 

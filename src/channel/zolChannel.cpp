@@ -2,6 +2,7 @@
 
 
 #include "platform/zolSystem.hpp"
+#include "speaker/zolRampSteps.hpp"
 #include "util/zolPlaybackRate.hpp"
 #include "zolConstants.h"
 #include "zolDriver.hpp"
@@ -112,7 +113,7 @@ void zolChannel::stopAfter(unsigned int ms) { startRamp(0, ms, ZOL_EVENT_FADED);
 void zolChannel::startRamp(unsigned int target, unsigned int ms, unsigned int endReason) {
     mixLock->enterCriticalSection();
     if (!(playState.load(relaxed) & stateStopped)) {
-        const unsigned long long frames = static_cast<unsigned long long>(ms) * outputRate / 1000;
+        const unsigned int frames = zolRampFrames(ms, outputRate);
         if (frames == 0) {
             ramping.store(false, relaxed);
             applyVolume(target, groupVolume->load(relaxed));
@@ -122,8 +123,7 @@ void zolChannel::startRamp(unsigned int target, unsigned int ms, unsigned int en
                 markStopped();
             }
         } else {
-            const unsigned int length = frames > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned int>(frames);
-            ramp = zolVolumeRamp{volumeLevel.load(relaxed), target, length, 0, endReason, 0};
+            ramp = zolVolumeRamp{volumeLevel.load(relaxed), target, frames, 0, endReason, 0};
             ramping.store(true, relaxed);
         }
     }

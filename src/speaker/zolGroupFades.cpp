@@ -2,6 +2,7 @@
 #include "zolSpeaker.hpp"
 
 #include "speaker/zolPoolOperations.hpp"
+#include "speaker/zolRampSteps.hpp"
 #include "zolMusicChannel.hpp"
 #include "zolSoundChannel.hpp"
 
@@ -23,13 +24,13 @@ void zolSpeaker::startGroupRamp(zolVolumeRamp& ramp, std::atomic<bool>& ramping,
                                 void (zolSpeaker::*apply)(unsigned int), unsigned int level, unsigned int v,
                                 unsigned int ms) {
     if (v > 64) v = 64;
-    const unsigned long long frames = static_cast<unsigned long long>(ms) * outputRate / 1000;
+    const unsigned int frames = zolRampFrames(ms, outputRate);
     driver->enterCriticalSection();
     if (frames == 0) {
         ramping.store(false, relaxed);
         (this->*apply)(v);
     } else {
-        ramp = zolVolumeRamp{level, v, frames > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned int>(frames), 0, 0, 0};
+        ramp = zolVolumeRamp{level, v, frames, 0, 0, 0};
         ramping.store(true, relaxed);
     }
     driver->leaveCriticalSection();

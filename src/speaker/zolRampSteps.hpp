@@ -6,6 +6,12 @@
 
 #include "zolVolumeRamp.hpp"
 
+// The frames of a ramp of ms at rate, cut to the 32 bits a ramp counts in; 0 for no ramp.
+inline unsigned int zolRampFrames(unsigned int ms, unsigned int rate) {
+    const uint64_t frames = static_cast<uint64_t>(ms) * rate / 1000;
+    return frames > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned int>(frames);
+}
+
 inline unsigned int zolRampDistance(const zolVolumeRamp& r) { return r.to > r.from ? r.to - r.from : r.from - r.to; }
 
 // The level after done frames.

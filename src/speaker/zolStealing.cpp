@@ -3,6 +3,7 @@
 #include "zolSpeaker.hpp"
 
 #include "speaker/zolPoolOperations.hpp"
+#include "speaker/zolRampSteps.hpp"
 #include "zolSound.hpp"
 #include "zolSoundChannel.hpp"
 
@@ -40,14 +41,12 @@ int zolSpeaker::chooseStolenChannel(const zolSound& sound) const {
 
 void zolSpeaker::releaseWithRamp(unsigned int index, unsigned int reason, unsigned int ms) {
     zolSoundChannel& channel = soundChannels[index];
-    const unsigned long long frames = static_cast<unsigned long long>(ms) * outputRate / 1000;
+    const unsigned int frames = zolRampFrames(ms, outputRate);
     if (channel.playing() && frames > 0) {
         // The twin goes on from where the channel is, then fades to silence and stops.
         zolSoundChannel& twin = soundChannels[soundChannelCount + index];
         twin = channel;
-        twin.ramp = zolVolumeRamp{channel.volumeLevel.load(relaxed), 0,
-                                  frames > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned int>(frames), 0,
-                                  reason, 0};
+        twin.ramp = zolVolumeRamp{channel.volumeLevel.load(relaxed), 0, frames, 0, reason, 0};
         twin.ramping.store(true, relaxed);
         noteSoundStarted(soundChannelCount + index);
         soundTailsStarted.store(true, relaxed);
