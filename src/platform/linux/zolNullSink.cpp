@@ -17,7 +17,7 @@ public:
 
     zolSinkResult play(const unsigned char*, unsigned int bytes, bool afterWait) override {
         const Clock::time_point now = Clock::now();
-        const Clock::duration length = lengthOf(bytes);
+        const Clock::duration length = zolBlockDuration(bytes, bytesPerSecond);
         zolSinkResult result = zolSinkResult::played;
         if (!running) {
             running = true;
@@ -43,11 +43,6 @@ public:
     bool silent() const override { return true; }
 
 private:
-    Clock::duration lengthOf(unsigned int bytes) const {
-        return std::chrono::duration_cast<Clock::duration>(
-            std::chrono::nanoseconds(static_cast<long long>(bytes) * 1000000000LL / bytesPerSecond));
-    }
-
     unsigned int bytesPerSecond;
     bool running = false;
     Clock::time_point due{};

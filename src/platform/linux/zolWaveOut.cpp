@@ -1,14 +1,11 @@
 #include "platform/zolWaveOut.hpp"
 
-#include <errno.h>
 #include <poll.h>
-#include <stdint.h>
 #include <string.h>
-#include <sys/eventfd.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -51,7 +48,7 @@ struct zolWaveDevice {
     // Kept by the refill thread's wait instead of a thread of the device's own:
     bool clockInWaiter = false;
     unsigned int bytesPerSecond = 0;
-    int restarted = -1;                 // eventfd: wakes the wait when a restart starts a block
+    zolEvent* restarted = nullptr;      // wakes the wait when a restart starts a block
     zolWaveBlock* playing = nullptr;    // the block whose time is running
     zolClock::time_point playingEnds{};
     unsigned int finishedUnclaimed = 0; // finished blocks whose notice the wait has not taken
@@ -141,8 +138,7 @@ static void startNext(zolWaveDevice* device, zolClock::time_point at) {
     if (!device->head) device->tail = nullptr;
     block->next = nullptr;
     device->playing = block;
-    device->playingEnds = at + std::chrono::duration_cast<zolClock::duration>(std::chrono::nanoseconds(
-                                   static_cast<long long>(block->length) * 1000000000LL / device->bytesPerSecond));
+    device->playingEnds = at + zolBlockDuration(block->length, device->bytesPerSecond);
     device->sink->starts(block->data, block->length, at);
 }
 
@@ -175,12 +171,6 @@ static bool claimFinished(zolWaveDevice* device) {
     return true;
 }
 
-static void wake(int fd) {
-    const uint64_t one = 1;
-    while (write(fd, &one, sizeof one) < 0 && errno == EINTR) {
-    }
-}
-
 // Sleeps until the deadline (none: null) or until one of fds is readable; false on a
 // signal or when the time is up.
 static bool sleepUntil(pollfd* fds, nfds_t count, const zolClock::time_point* deadline) {
@@ -208,13 +198,10 @@ static bool waitOnClock(zolWaveDevice* device, zolEvent* stopEvent) {
             timed = device->playing != nullptr;
             ends = device->playingEnds;
         }
-        pollfd fds[2] = {{zolEventDescriptor(stopEvent), POLLIN, 0}, {device->restarted, POLLIN, 0}};
+        pollfd fds[2] = {{zolEventDescriptor(stopEvent), POLLIN, 0},
+                         {zolEventDescriptor(device->restarted), POLLIN, 0}};
         if (!sleepUntil(fds, 2, timed ? &ends : nullptr)) continue;
-        if (fds[1].revents & POLLIN) {
-            uint64_t value;
-            while (read(device->restarted, &value, sizeof value) < 0 && errno == EINTR) {
-            }
-        }
+        if (fds[1].revents & POLLIN) zolEventTryTake(device->restarted);
         if (fds[0].revents & POLLIN) {
             if (claimFinished(device)) return true;
             if (zolEventTryTake(stopEvent)) return false;
@@ -305,8 +292,8 @@ int zolWaveOutOpen(zolWaveDevice** result, const char* name, const zolPcmFormat*
     device->instance = instance;
     device->bytesPerSecond = format->avgBytesPerSec;
     // Without a descriptor to spare the device keeps its time on a thread of its own.
-    if (device->silent.load()) device->restarted = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    device->clockInWaiter = device->restarted >= 0;
+    if (device->silent.load()) device->restarted = zolEventCreate();
+    device->clockInWaiter = device->restarted != nullptr;
     if (device->clockInWaiter) {
         *result = device;
         return 0;
@@ -359,7 +346,7 @@ static void setPaused(zolWaveDevice* device, bool paused) {
     device->ranDry = false;
     if (paused || device->playing || !device->head) return;
     startNext(device, now);
-    wake(device->restarted);
+    zolEventSet(device->restarted);
 }
 
 void zolWaveOutPause(zolWaveDevice* device) { setPaused(device, true); }
@@ -397,7 +384,7 @@ void zolWaveOutClose(zolWaveDevice* device) {
         device->wake.notify_one();
     }
     if (device->worker.joinable()) device->worker.join();
-    if (device->restarted >= 0) ::close(device->restarted);
+    zolEventClose(device->restarted);
     deleteSinks(device);
     delete device;
 }

@@ -29,6 +29,12 @@ public:
     virtual void starts(const unsigned char*, unsigned int, std::chrono::steady_clock::time_point) {}
 };
 
+// How long a block of bytes lasts at bytesPerSecond, on the clock the time-keeping device keeps.
+inline std::chrono::steady_clock::duration zolBlockDuration(unsigned int bytes, unsigned int bytesPerSecond) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::nanoseconds(static_cast<long long>(bytes) * 1000000000LL / bytesPerSecond));
+}
+
 // The time-keeping device: takes each block at the moment a card would start it, and
 // returns when its time is up.
 zolWaveSink* zolOpenNullSink(const zolPcmFormat& format);
