@@ -125,6 +125,9 @@ private:
     // is for a stop found made: the channel's stopReason tells which.
     void soundEnded(unsigned int index, unsigned int reason);
     void musicEnded(unsigned int index, unsigned int reason);
+    // What both push: the event of channel's playback as event channel eventChannel.
+    void pushEnded(zolChannel& channel, int eventChannel, unsigned int reason, const zolSound* sound,
+                   const zolMusic* music);
     // Under the lock, for ZOL_PLAY_STEAL: the channel a sound takes when none is free, or -1.
     int chooseStolenChannel(const zolSound& sound) const;
     // Under the lock: ends the playback of sound channel index with reason; a playing one fades

@@ -27,31 +27,27 @@ void zolSpeaker::soundEnded(unsigned int index, unsigned int reason) {
     // A hidden voice's playback was reported when it left its channel.
     if (!takeBit(soundStarted, index) || index >= soundChannelCount) return;
     zolSoundChannel& channel = soundChannels[index];
-    channel.ramping.store(false, std::memory_order_relaxed);
-    // A stop someone else made: the host's, or one a zero-length stopAfter made.
-    if (reason == ZOL_EVENT_STOPPED) reason = channel.stopReason;
-    zolEvent event;
-    event.channel = static_cast<int>(musicChannelCount + index);
-    event.playbackId = channel.playback.load(std::memory_order_relaxed);
-    event.reason = reason;
-    event.dropped = 0;
-    event.sound = channel.sound;
-    event.music = nullptr;
-    events->push(event);
+    pushEnded(channel, static_cast<int>(musicChannelCount + index), reason, channel.sound, nullptr);
 }
 
 void zolSpeaker::musicEnded(unsigned int index, unsigned int reason) {
     if (!takeBit(musicStarted, index)) return;
     zolMusicChannel& channel = musicChannels[index];
+    pushEnded(channel, static_cast<int>(index), reason, nullptr, channel.music);
+}
+
+void zolSpeaker::pushEnded(zolChannel& channel, int eventChannel, unsigned int reason, const zolSound* sound,
+                           const zolMusic* music) {
     channel.ramping.store(false, std::memory_order_relaxed);
+    // A stop someone else made: the host's, or one a zero-length stopAfter made.
     if (reason == ZOL_EVENT_STOPPED) reason = channel.stopReason;
     zolEvent event;
-    event.channel = static_cast<int>(index);
+    event.channel = eventChannel;
     event.playbackId = channel.playback.load(std::memory_order_relaxed);
     event.reason = reason;
     event.dropped = 0;
-    event.sound = nullptr;
-    event.music = channel.music;
+    event.sound = sound;
+    event.music = music;
     events->push(event);
 }
 
