@@ -65,9 +65,13 @@ struct zolReplayVoice {
                 takeRegisters();
                 continue;
             }
+            const uint64_t remaining = end - cursor;
             uint64_t count = frames;
-            if (step != 0) {
-                const uint64_t reach = (end - cursor + step - 1) / step;
+            // Most stretches end with the frames asked for, well inside the block: a
+            // multiply tells, and only a stretch that reaches the block's end divides.
+            const bool fits = step < (uint64_t(1) << 40) && count < (1u << 24) && (count - 1) * step < remaining;
+            if (step != 0 && !fits) {
+                const uint64_t reach = (remaining + step - 1) / step;
                 if (reach < count) count = reach;
             }
             run(image + blockStart, cursor, static_cast<unsigned int>(count));

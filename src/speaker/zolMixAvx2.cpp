@@ -287,42 +287,85 @@ ZOL_TARGET_AVX2 void storeAvx2Stereo16(int32_t* left, int32_t* right, unsigned i
 
 namespace {
 // Module tracks, eight frames at a time while the step stays below 2 frames: the eight read
-// within 16 bytes, one load and one shuffle.
+// within the 16 bytes from the first frame's byte, so one broadcast load and one shuffle fetch
+// them. Each lane's pick is its byte offset from that first byte, (fraction + lane x step) >> 16,
+// placed in byte 1 of the lane and every other byte's index set to zero its byte, so a lane
+// holds sample x 256 in its low 16 bits; the multiply-add by the gain then gives
+// sample x 256 x gain, twice the track's weight, and one shift halves it exactly.
+struct TrackLanes {
+    __m256i laneSteps, fractionMask, zeroingIndices, gainsLeft, gainsRight;
+};
+
+// The picks of the eight frames from the one whose 16.16 position fills every lane of
+// positions, for a window starting shift bytes before that frame's byte.
+ZOL_TARGET_AVX2 inline __m256i trackPicks(const TrackLanes& k, __m256i positions, uint32_t shift) {
+    const __m256i offsets = _mm256_add_epi32(_mm256_and_si256(positions, k.fractionMask), k.laneSteps);
+    const __m256i picks = _mm256_or_si256(_mm256_srli_epi32(offsets, 8), k.zeroingIndices);
+    return shift == 0 ? picks : _mm256_add_epi32(picks, _mm256_set1_epi32(static_cast<int32_t>(shift << 8)));
+}
+
+// Adds the eight frames picked from the 16 bytes at window into the sums, lanes outside keep as 0.
+template <bool StereoOut>
+ZOL_TARGET_AVX2 inline void addTrackEight(const TrackLanes& k, const signed char* window, __m256i picks, __m256i keep,
+                                          int32_t* left, int32_t* right) {
+    const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)));
+    const __m256i samples = _mm256_and_si256(_mm256_shuffle_epi8(bytes, picks), keep);
+    __m256i* l = reinterpret_cast<__m256i*>(left);
+    _mm256_storeu_si256(l, _mm256_add_epi32(_mm256_loadu_si256(l), _mm256_srai_epi32(_mm256_madd_epi16(samples, k.gainsLeft), 1)));
+    if (StereoOut) {
+        __m256i* r = reinterpret_cast<__m256i*>(right);
+        _mm256_storeu_si256(r, _mm256_add_epi32(_mm256_loadu_si256(r), _mm256_srai_epi32(_mm256_madd_epi16(samples, k.gainsRight), 1)));
+    }
+}
+
+// Lane k of a load from keepLanes + r keeps frame k of the last eight when k >= 8 - r.
+alignas(32) const int32_t keepLanes[16] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1};
+
 template <bool StereoOut>
 ZOL_TARGET_AVX2 void trackAvx2(const zolMixTrackRun& run, int32_t gainLeft, int32_t gainRight, int32_t* left,
                                int32_t* right) {
-    unsigned int i = 0;
     // Local copies: the stores into the sums cannot change them.
     const signed char* const data = run.data;
-    const uint32_t step = run.step, fraction = run.fraction, available = run.available;
+    const uint32_t step = run.step, available = run.available, fraction = run.fraction;
     const unsigned int count = run.count;
-    if (step < (2u << 16)) {
-        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        const __m256i laneSteps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(step)));
-        // A gain of at most 128 x 128 in the low half of each lane and 0 in the high one: a
-        // multiply-add of 16-bit halves then gives sample x gain for the sign-extended sample.
-        const __m256i gainsLeft = _mm256_set1_epi32(gainLeft * 128);
-        const __m256i gainsRight = _mm256_set1_epi32(gainRight * 128);
-        for (; i + 8 <= count; i += 8) {
-            const uint32_t position = fraction + i * step; // below 2^26 for runs of 256
-            const uint32_t base = position >> 16;
-            if (base + 16 > available) break;
-            const __m256i positions = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position)), laneSteps);
-            const __m256i offsets = _mm256_sub_epi32(_mm256_srli_epi32(positions, 16),
-                                                     _mm256_set1_epi32(static_cast<int32_t>(base)));
-            const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(offsets), _mm256_extracti128_si256(offsets, 1));
-            const __m128i picks = _mm_packus_epi16(words, words);
-            const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base));
-            const __m256i samples = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(window, picks));
-            __m256i* l = reinterpret_cast<__m256i*>(left + i);
-            _mm256_storeu_si256(l, _mm256_add_epi32(_mm256_loadu_si256(l), _mm256_madd_epi16(samples, gainsLeft)));
-            if (StereoOut) {
-                __m256i* r = reinterpret_cast<__m256i*>(right + i);
-                _mm256_storeu_si256(r, _mm256_add_epi32(_mm256_loadu_si256(r), _mm256_madd_epi16(samples, gainsRight)));
-            }
-        }
+    if (step >= (2u << 16) || count < 8 || available < 16) {
+        zolTrackFrames<StereoOut>(run, 0, gainLeft, gainRight, left, right);
+        return;
     }
-    zolTrackFrames<StereoOut>(run, i, gainLeft, gainRight, left, right);
+    TrackLanes k;
+    k.laneSteps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(static_cast<int32_t>(step)));
+    k.fractionMask = _mm256_set1_epi32(0xFFFF);
+    k.zeroingIndices = _mm256_set1_epi32(static_cast<int32_t>(0x80800080u));
+    k.gainsLeft = _mm256_set1_epi32(gainLeft);
+    k.gainsRight = _mm256_set1_epi32(gainRight);
+    const __m256i all = _mm256_set1_epi32(-1);
+    const __m256i eightSteps = _mm256_set1_epi32(static_cast<int32_t>(8 * step));
+    // Positions stay below 2^26 for runs of 256.
+    uint32_t position = fraction;
+    __m256i positions = _mm256_set1_epi32(static_cast<int32_t>(position));
+    unsigned int i = 0;
+    for (; i + 8 <= count && (position >> 16) + 16 <= available; i += 8, position += 8 * step) {
+        addTrackEight<StereoOut>(k, data + (position >> 16), trackPicks(k, positions, 0), all, left + i, right + i);
+        positions = _mm256_add_epi32(positions, eightSteps);
+    }
+    // Near the block's end the window is its last 16 bytes, and the picks move up by as much.
+    const uint32_t lastWindow = available - 16;
+    for (; i + 8 <= count; i += 8, position += 8 * step) {
+        addTrackEight<StereoOut>(k, data + lastWindow, trackPicks(k, positions, (position >> 16) - lastWindow), all,
+                                 left + i, right + i);
+        positions = _mm256_add_epi32(positions, eightSteps);
+    }
+    if (i < count) {
+        // The last eight frames of the run, those before i (already added) kept out.
+        const unsigned int first = count - 8;
+        const uint32_t firstPosition = fraction + first * step;
+        const uint32_t base = firstPosition >> 16;
+        const uint32_t window = base < lastWindow ? base : lastWindow;
+        const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keepLanes + (count - i)));
+        addTrackEight<StereoOut>(k, data + window,
+                                 trackPicks(k, _mm256_set1_epi32(static_cast<int32_t>(firstPosition)), base - window),
+                                 keep, left + first, right + first);
+    }
 }
 } // namespace
 
