@@ -53,12 +53,11 @@ struct zolReplayVoice {
     // Frames from the first byte of the sample that is playing.
     uint64_t samplePosition() const { return blockStart - blockBase + (cursor >> 32); }
 
-    // Plays frames output frames: calls run(data, cursor, count) for each stretch within one
-    // block, where frame i of the stretch reads data[(cursor + i x step) >> 32] and stays
-    // inside the block, then moves on; at a block's end the registers give the next block.
-    template <typename Run>
-    void play(unsigned int frames, Run&& run) {
-        while (frames > 0 && sounding) {
+    // The frames, at most frames, that the block playing from the cursor on still gives, frame
+    // i reading byte (cursor + i x step) >> 32 of it; at a block's end the registers give the
+    // next block. 0 once the voice is silent.
+    unsigned int stretch(unsigned int frames) {
+        while (sounding) {
             const uint64_t end = static_cast<uint64_t>(blockBytes) << 32;
             if (cursor >= end) {
                 cursor -= end;
@@ -74,9 +73,22 @@ struct zolReplayVoice {
                 const uint64_t reach = (remaining + step - 1) / step;
                 if (reach < count) count = reach;
             }
-            run(image + blockStart, cursor, static_cast<unsigned int>(count));
-            cursor += count * step;
-            frames -= static_cast<unsigned int>(count);
+            return static_cast<unsigned int>(count);
+        }
+        return 0;
+    }
+    void advance(unsigned int frames) { cursor += frames * step; }
+    const unsigned char* block() const { return image + blockStart; }
+
+    // Plays frames output frames: calls run(data, cursor, count) for each stretch.
+    template <typename Run>
+    void play(unsigned int frames, Run&& run) {
+        while (frames > 0) {
+            const unsigned int count = stretch(frames);
+            if (count == 0) return;
+            run(block(), cursor, count);
+            advance(count);
+            frames -= count;
         }
     }
 };

@@ -287,87 +287,141 @@ ZOL_TARGET_AVX2 void storeAvx2Stereo16(int32_t* left, int32_t* right, unsigned i
 
 namespace {
 // Module tracks, eight frames at a time while the step stays below 2 frames: the eight read
-// within the 16 bytes from the first frame's byte, so one broadcast load and one shuffle fetch
-// them. Each lane's pick is its byte offset from that first byte, (fraction + lane x step) >> 16,
-// placed in byte 1 of the lane and every other byte's index set to zero its byte, so a lane
-// holds sample x 256 in its low 16 bits; the multiply-add by the gain then gives
+// within 16 bytes from the first frame's byte, so one broadcast load and one shuffle fetch
+// them. Each lane's pick is its byte offset from the window's first byte, placed in byte 1 of
+// the lane (a second track's in byte 3) with every other byte's index set to zero its byte, so
+// a lane holds sample x 256 in a 16-bit half; the multiply-add by the gains then gives
 // sample x 256 x gain, twice the track's weight, and one shift halves it exactly.
-struct TrackLanes {
-    __m256i laneSteps, fractionMask, zeroingIndices, gainsLeft, gainsRight;
+bool trackFitsVectors(const zolMixTrackRun& run) { return run.step < (2u << 16) && run.count >= 8 && run.available >= 16; }
+
+// One track's read position, eight frames at a time (positions stay below 2^26 for runs of 256).
+struct TrackReader {
+    const signed char* data;
+    uint32_t fraction, step, position, lastWindow; // lastWindow: the block's last 16 bytes
+    __m256i laneSteps, eightSteps, positions;      // positions: the first frame's in every lane
+
+    ZOL_TARGET_AVX2 TrackReader(const zolMixTrackRun& run, unsigned int first)
+        : data(run.data), fraction(run.fraction), step(run.step), position(0), lastWindow(run.available - 16),
+          laneSteps(_mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(static_cast<int32_t>(step)))),
+          eightSteps(_mm256_set1_epi32(static_cast<int32_t>(8 * step))), positions() {
+        seek(first);
+    }
+    ZOL_TARGET_AVX2 void seek(unsigned int frame) {
+        position = fraction + frame * step;
+        positions = _mm256_set1_epi32(static_cast<int32_t>(position));
+    }
+    ZOL_TARGET_AVX2 void next() {
+        position += 8 * step;
+        positions = _mm256_add_epi32(positions, eightSteps);
+    }
+    uint32_t base() const { return position >> 16; }
+    bool windowFits() const { return base() <= lastWindow; }
+
+    // The eight samples, each x 256 in the 16-bit half at Byte - 1, from the window at the
+    // first frame's byte (windowFits), or anywhere in the block: near its end the window is
+    // its last 16 bytes and the picks move up by as much.
+    template <int Byte>
+    ZOL_TARGET_AVX2 __m256i samples() const {
+        return pick<Byte>(data + base(), placedPicks<Byte>());
+    }
+    template <int Byte>
+    ZOL_TARGET_AVX2 __m256i samplesAnywhere() const {
+        const uint32_t window = base() < lastWindow ? base() : lastWindow;
+        const __m256i shift = _mm256_set1_epi32(static_cast<int32_t>((base() - window) << (8 * Byte)));
+        return pick<Byte>(data + window, _mm256_add_epi32(placedPicks<Byte>(), shift));
+    }
+
+private:
+    template <int Byte>
+    ZOL_TARGET_AVX2 __m256i placedPicks() const {
+        const __m256i offsets = _mm256_add_epi32(_mm256_and_si256(positions, _mm256_set1_epi32(0xFFFF)), laneSteps);
+        return Byte == 1 ? _mm256_or_si256(_mm256_srli_epi32(offsets, 8), _mm256_set1_epi32(static_cast<int32_t>(0x80800080u)))
+                         : _mm256_or_si256(_mm256_slli_epi32(offsets, 8), _mm256_set1_epi32(0x00808080));
+    }
+    template <int Byte>
+    ZOL_TARGET_AVX2 static __m256i pick(const signed char* window, __m256i picks) {
+        return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window))),
+                                   picks);
+    }
 };
 
-// The picks of the eight frames from the one whose 16.16 position fills every lane of
-// positions, for a window starting shift bytes before that frame's byte.
-ZOL_TARGET_AVX2 inline __m256i trackPicks(const TrackLanes& k, __m256i positions, uint32_t shift) {
-    const __m256i offsets = _mm256_add_epi32(_mm256_and_si256(positions, k.fractionMask), k.laneSteps);
-    const __m256i picks = _mm256_or_si256(_mm256_srli_epi32(offsets, 8), k.zeroingIndices);
-    return shift == 0 ? picks : _mm256_add_epi32(picks, _mm256_set1_epi32(static_cast<int32_t>(shift << 8)));
-}
-
-// Adds the eight frames picked from the 16 bytes at window into the sums, lanes outside keep as 0.
+// Adds samples x gains (16-bit halves), halved, into eight sums of each side.
 template <bool StereoOut>
-ZOL_TARGET_AVX2 inline void addTrackEight(const TrackLanes& k, const signed char* window, __m256i picks, __m256i keep,
-                                          int32_t* left, int32_t* right) {
-    const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)));
-    const __m256i samples = _mm256_and_si256(_mm256_shuffle_epi8(bytes, picks), keep);
+ZOL_TARGET_AVX2 inline void addProducts(__m256i samples, __m256i gainsLeft, __m256i gainsRight, int32_t* left,
+                                        int32_t* right) {
     __m256i* l = reinterpret_cast<__m256i*>(left);
-    _mm256_storeu_si256(l, _mm256_add_epi32(_mm256_loadu_si256(l), _mm256_srai_epi32(_mm256_madd_epi16(samples, k.gainsLeft), 1)));
+    _mm256_storeu_si256(l, _mm256_add_epi32(_mm256_loadu_si256(l), _mm256_srai_epi32(_mm256_madd_epi16(samples, gainsLeft), 1)));
     if (StereoOut) {
         __m256i* r = reinterpret_cast<__m256i*>(right);
-        _mm256_storeu_si256(r, _mm256_add_epi32(_mm256_loadu_si256(r), _mm256_srai_epi32(_mm256_madd_epi16(samples, k.gainsRight), 1)));
+        _mm256_storeu_si256(r, _mm256_add_epi32(_mm256_loadu_si256(r), _mm256_srai_epi32(_mm256_madd_epi16(samples, gainsRight), 1)));
     }
 }
 
-// Lane k of a load from keepLanes + r keeps frame k of the last eight when k >= 8 - r.
-alignas(32) const int32_t keepLanes[16] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1};
+// Lanes 8 - r .. 7 of all ones: the last r frames of eight.
+ZOL_TARGET_AVX2 inline __m256i lastLanes(unsigned int r) {
+    alignas(32) static const int32_t table[16] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1};
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + r));
+}
 
 template <bool StereoOut>
 ZOL_TARGET_AVX2 void trackAvx2(const zolMixTrackRun& run, int32_t gainLeft, int32_t gainRight, int32_t* left,
                                int32_t* right) {
-    // Local copies: the stores into the sums cannot change them.
-    const signed char* const data = run.data;
-    const uint32_t step = run.step, available = run.available, fraction = run.fraction;
-    const unsigned int count = run.count;
-    if (step >= (2u << 16) || count < 8 || available < 16) {
+    if (!trackFitsVectors(run)) {
         zolTrackFrames<StereoOut>(run, 0, gainLeft, gainRight, left, right);
         return;
     }
-    TrackLanes k;
-    k.laneSteps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(static_cast<int32_t>(step)));
-    k.fractionMask = _mm256_set1_epi32(0xFFFF);
-    k.zeroingIndices = _mm256_set1_epi32(static_cast<int32_t>(0x80800080u));
-    k.gainsLeft = _mm256_set1_epi32(gainLeft);
-    k.gainsRight = _mm256_set1_epi32(gainRight);
-    const __m256i all = _mm256_set1_epi32(-1);
-    const __m256i eightSteps = _mm256_set1_epi32(static_cast<int32_t>(8 * step));
-    // Positions stay below 2^26 for runs of 256.
-    uint32_t position = fraction;
-    __m256i positions = _mm256_set1_epi32(static_cast<int32_t>(position));
+    const unsigned int count = run.count; // a local copy: the stores into the sums cannot change it
+    const __m256i gainsLeft = _mm256_set1_epi32(gainLeft), gainsRight = _mm256_set1_epi32(gainRight);
+    TrackReader r(run, 0);
     unsigned int i = 0;
-    for (; i + 8 <= count && (position >> 16) + 16 <= available; i += 8, position += 8 * step) {
-        addTrackEight<StereoOut>(k, data + (position >> 16), trackPicks(k, positions, 0), all, left + i, right + i);
-        positions = _mm256_add_epi32(positions, eightSteps);
-    }
-    // Near the block's end the window is its last 16 bytes, and the picks move up by as much.
-    const uint32_t lastWindow = available - 16;
-    for (; i + 8 <= count; i += 8, position += 8 * step) {
-        addTrackEight<StereoOut>(k, data + lastWindow, trackPicks(k, positions, (position >> 16) - lastWindow), all,
-                                 left + i, right + i);
-        positions = _mm256_add_epi32(positions, eightSteps);
-    }
+    for (; i + 8 <= count && r.windowFits(); i += 8, r.next())
+        addProducts<StereoOut>(r.samples<1>(), gainsLeft, gainsRight, left + i, right + i);
+    for (; i + 8 <= count; i += 8, r.next())
+        addProducts<StereoOut>(r.samplesAnywhere<1>(), gainsLeft, gainsRight, left + i, right + i);
     if (i < count) {
-        // The last eight frames of the run, those before i (already added) kept out.
-        const unsigned int first = count - 8;
-        const uint32_t firstPosition = fraction + first * step;
-        const uint32_t base = firstPosition >> 16;
-        const uint32_t window = base < lastWindow ? base : lastWindow;
-        const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keepLanes + (count - i)));
-        addTrackEight<StereoOut>(k, data + window,
-                                 trackPicks(k, _mm256_set1_epi32(static_cast<int32_t>(firstPosition)), base - window),
-                                 keep, left + first, right + first);
+        // The run's last eight frames, those before i (already added) kept out.
+        r.seek(count - 8);
+        const __m256i samples = _mm256_and_si256(r.samplesAnywhere<1>(), lastLanes(count - i));
+        addProducts<StereoOut>(samples, gainsLeft, gainsRight, left + count - 8, right + count - 8);
+    }
+}
+
+// Gains of at most 128 as the 16-bit halves of a lane, the first track's low.
+int32_t pairedGains(int32_t gainA, int32_t gainB) {
+    return static_cast<int32_t>(static_cast<uint32_t>(gainB) << 16 | static_cast<uint32_t>(gainA));
+}
+
+// Two tracks share each lane: one multiply-add and one pass over the sums for both.
+template <bool StereoOut>
+ZOL_TARGET_AVX2 void trackPairAvx2(const zolMixTrackRun& a, const zolMixTrackRun& b, const zolTrackPairGains& gains,
+                                   int32_t* left, int32_t* right) {
+    if (!trackFitsVectors(a) || !trackFitsVectors(b)) {
+        trackAvx2<StereoOut>(a, gains.left[0], gains.right[0], left, right);
+        trackAvx2<StereoOut>(b, gains.left[1], gains.right[1], left, right);
+        return;
+    }
+    const unsigned int count = a.count;
+    const __m256i gainsLeft = _mm256_set1_epi32(pairedGains(gains.left[0], gains.left[1]));
+    const __m256i gainsRight = _mm256_set1_epi32(pairedGains(gains.right[0], gains.right[1]));
+    TrackReader ra(a, 0), rb(b, 0);
+    unsigned int i = 0;
+    for (; i + 8 <= count && ra.windowFits() && rb.windowFits(); i += 8, ra.next(), rb.next())
+        addProducts<StereoOut>(_mm256_or_si256(ra.samples<1>(), rb.samples<3>()), gainsLeft, gainsRight, left + i,
+                               right + i);
+    for (; i + 8 <= count; i += 8, ra.next(), rb.next())
+        addProducts<StereoOut>(_mm256_or_si256(ra.samplesAnywhere<1>(), rb.samplesAnywhere<3>()), gainsLeft, gainsRight,
+                               left + i, right + i);
+    if (i < count) {
+        ra.seek(count - 8);
+        rb.seek(count - 8);
+        const __m256i samples =
+            _mm256_and_si256(_mm256_or_si256(ra.samplesAnywhere<1>(), rb.samplesAnywhere<3>()), lastLanes(count - i));
+        addProducts<StereoOut>(samples, gainsLeft, gainsRight, left + count - 8, right + count - 8);
     }
 }
 } // namespace
+
+zolTrackPairFn zolAvx2TrackPair(bool stereoOut) { return stereoOut ? trackPairAvx2<true> : trackPairAvx2<false>; }
 
 zolTrackFn zolAvx2Track(bool stereoOut) { return stereoOut ? trackAvx2<true> : trackAvx2<false>; }
 

@@ -11,9 +11,13 @@
 namespace {
 zolMixKernels makeKernels(zolAccumulateFn (*accumulate)(zolMixSource, bool),
                           zolAccumulateFineFn (*accumulateFine)(zolMixSource, bool), zolStoreFn (*store)(bool, bool),
-                          zolTrackFn (*track)(bool) = zolGenericTrack) {
+                          zolTrackFn (*track)(bool) = zolGenericTrack,
+                          zolTrackPairFn (*trackPair)(bool) = zolGenericTrackPair) {
     zolMixKernels k;
-    for (int stereo = 0; stereo < 2; ++stereo) k.track[stereo] = track(stereo != 0);
+    for (int stereo = 0; stereo < 2; ++stereo) {
+        k.track[stereo] = track(stereo != 0);
+        k.trackPair[stereo] = trackPair(stereo != 0);
+    }
     for (int source = 0; source < 4; ++source)
         for (int stereo = 0; stereo < 2; ++stereo) {
             k.accumulate[source][stereo] = accumulate(static_cast<zolMixSource>(source), stereo != 0);
@@ -44,11 +48,13 @@ bool cpuRunsAvx2() {
 }
 
 const zolMixKernels sse2 = makeKernels(zolGenericAccumulate, zolGenericAccumulateFine, zolSse2Store);
-const zolMixKernels avx2 = makeKernels(zolAvx2Accumulate, zolAvx2AccumulateFine, zolAvx2Store, zolAvx2Track);
+const zolMixKernels avx2 = makeKernels(zolAvx2Accumulate, zolAvx2AccumulateFine, zolAvx2Store, zolAvx2Track,
+                                       zolAvx2TrackPair);
 // By level; a set the CPU does not run is left out.
 const zolMixKernels* const sets[zolMixLevels] = {&generic, &sse2, cpuRunsAvx2() ? &avx2 : nullptr, nullptr};
 #elif ZOL_MIX_NEON
-const zolMixKernels neon = makeKernels(zolNeonAccumulate, zolNeonAccumulateFine, zolNeonStore, zolNeonTrack);
+const zolMixKernels neon = makeKernels(zolNeonAccumulate, zolNeonAccumulateFine, zolNeonStore, zolNeonTrack,
+                                       zolNeonTrackPair);
 const zolMixKernels* const sets[zolMixLevels] = {&generic, nullptr, nullptr, &neon};
 #else
 const zolMixKernels* const sets[zolMixLevels] = {&generic, nullptr, nullptr, nullptr};

@@ -25,6 +25,12 @@ void trackGeneric(const zolMixTrackRun& run, int32_t gainLeft, int32_t gainRight
     zolTrackFrames<StereoOut>(run, 0, gainLeft, gainRight, left, right);
 }
 
+template <bool StereoOut>
+void trackPairGeneric(const zolMixTrackRun& a, const zolMixTrackRun& b, const zolTrackPairGains& gains, int32_t* left,
+                      int32_t* right) {
+    zolTrackPairFrames<StereoOut>(a, b, 0, gains, left, right);
+}
+
 const zolStoreFn genericStores[2][2] = {
     {storeGeneric<false, false>, storeGeneric<false, true>},
     {storeGeneric<true, false>, storeGeneric<true, true>},
@@ -42,6 +48,10 @@ zolAccumulateFineFn zolGenericAccumulateFine(zolMixSource source, bool stereoOut
 zolStoreFn zolGenericStore(bool output16Bit, bool outputStereo) { return genericStores[output16Bit][outputStereo]; }
 
 zolTrackFn zolGenericTrack(bool stereoOut) { return stereoOut ? trackGeneric<true> : trackGeneric<false>; }
+
+zolTrackPairFn zolGenericTrackPair(bool stereoOut) {
+    return stereoOut ? trackPairGeneric<true> : trackPairGeneric<false>;
+}
 
 void zolStoreWide(const int64_t* left, const int64_t* right, unsigned int frames, bool output16Bit, bool outputStereo,
                   unsigned char* out) {

@@ -83,6 +83,14 @@ typedef void (*zolAccumulateFineFn)(const zolMixFineRun& run, const zolMixGains&
                                     int32_t* right);
 typedef void (*zolTrackFn)(const zolMixTrackRun& run, int32_t gainLeft, int32_t gainRight, int32_t* left,
                            int32_t* right);
+// Two tracks' runs of one length added in one pass, the same sums as one run after the other;
+// gains by track, then side.
+struct zolTrackPairGains {
+    int32_t left[2];
+    int32_t right[2];
+};
+typedef void (*zolTrackPairFn)(const zolMixTrackRun& first, const zolMixTrackRun& second,
+                               const zolTrackPairGains& gains, int32_t* left, int32_t* right);
 // Shifts, clamps and stores frames of sums as output samples, little-endian at any alignment,
 // and clears the sums it read for the next sub-block (right is not touched for mono output).
 typedef void (*zolStoreFn)(int32_t* left, int32_t* right, unsigned int frames, unsigned char* out);
@@ -92,6 +100,7 @@ struct zolMixKernels {
     zolAccumulateFineFn accumulateFine[4][2];
     zolStoreFn store[2][2];           // [16-bit output][stereo output]
     zolTrackFn track[2];              // [stereo output]
+    zolTrackPairFn trackPair[2];      // [stereo output]
 };
 
 // The kernels of each set, by table position.
@@ -99,6 +108,7 @@ zolAccumulateFn zolGenericAccumulate(zolMixSource source, bool stereoOut);
 zolAccumulateFineFn zolGenericAccumulateFine(zolMixSource source, bool stereoOut);
 zolStoreFn zolGenericStore(bool output16Bit, bool outputStereo);
 zolTrackFn zolGenericTrack(bool stereoOut);
+zolTrackPairFn zolGenericTrackPair(bool stereoOut);
 #if ZOL_MIX_X86
 zolStoreFn zolSse2Store(bool output16Bit, bool outputStereo);
 // Only called once the CPU is known to run AVX2.
@@ -106,12 +116,14 @@ zolAccumulateFn zolAvx2Accumulate(zolMixSource source, bool stereoOut);
 zolAccumulateFineFn zolAvx2AccumulateFine(zolMixSource source, bool stereoOut);
 zolStoreFn zolAvx2Store(bool output16Bit, bool outputStereo);
 zolTrackFn zolAvx2Track(bool stereoOut);
+zolTrackPairFn zolAvx2TrackPair(bool stereoOut);
 #endif
 #if ZOL_MIX_NEON
 zolAccumulateFn zolNeonAccumulate(zolMixSource source, bool stereoOut);
 zolAccumulateFineFn zolNeonAccumulateFine(zolMixSource source, bool stereoOut);
 zolStoreFn zolNeonStore(bool output16Bit, bool outputStereo);
 zolTrackFn zolNeonTrack(bool stereoOut);
+zolTrackPairFn zolNeonTrackPair(bool stereoOut);
 #endif
 
 // The store pass for sums that outgrew 32 bits (hundreds of loud channels at once).

@@ -293,7 +293,17 @@ void trackNeon(const zolMixTrackRun& run, int32_t gainLeft, int32_t gainRight, i
     }
     zolTrackFrames<StereoOut>(run, i, gainLeft, gainRight, left, right);
 }
+
+// A pair is its two tracks one after the other: the table lookup leaves no lanes to share.
+template <bool StereoOut>
+void trackPairNeon(const zolMixTrackRun& a, const zolMixTrackRun& b, const zolTrackPairGains& gains, int32_t* left,
+                   int32_t* right) {
+    trackNeon<StereoOut>(a, gains.left[0], gains.right[0], left, right);
+    trackNeon<StereoOut>(b, gains.left[1], gains.right[1], left, right);
+}
 } // namespace
 
 zolTrackFn zolNeonTrack(bool stereoOut) { return stereoOut ? trackNeon<true> : trackNeon<false>; }
+
+zolTrackPairFn zolNeonTrackPair(bool stereoOut) { return stereoOut ? trackPairNeon<true> : trackPairNeon<false>; }
 #endif

@@ -26,39 +26,94 @@ void zolMixer::publishReplay(zolMusicChannel& channel, const zolModReplay& repla
     }
 }
 
+namespace {
+struct TrackGains {
+    int32_t left = 0;
+    int32_t right = 0;
+    bool silent() const { return left == 0 && right == 0; }
+};
+
+TrackGains trackGains(int32_t gain, int32_t pan, bool stereoOut) {
+    TrackGains g;
+    g.left = gain;
+    if (stereoOut) {
+        // The pan law of sound channels: both gains at the centre, else 2 x gain shared.
+        g.right = pan == 128 ? gain : (2 * gain * pan) >> 8;
+        if (pan != 128) g.left = 2 * gain - g.right;
+    }
+    return g;
+}
+
+zolMixTrackRun trackRun(const zolReplayVoice& voice, unsigned int count) {
+    zolMixTrackRun run;
+    run.data = reinterpret_cast<const signed char*>(voice.block() + (voice.cursor >> 32));
+    run.fraction = static_cast<uint32_t>(voice.cursor) >> 16;
+    run.step = voice.step >> 16 < 0xFFFFFFFFu ? static_cast<uint32_t>(voice.step >> 16) : 0xFFFFFFFFu;
+    run.available = voice.blockBytes - static_cast<uint32_t>(voice.cursor >> 32);
+    run.count = count;
+    return run;
+}
+
+// One track alone over frames; a silent one only moves on.
+void mixTrack(zolReplayVoice& voice, const TrackGains& g, zolTrackFn track, unsigned int frames, int32_t* left,
+              int32_t* right) {
+    for (unsigned int done = 0; done < frames;) {
+        const unsigned int count = voice.stretch(frames - done);
+        if (count == 0) return;
+        if (!g.silent()) track(trackRun(voice, count), g.left, g.right, left + done, right + done);
+        voice.advance(count);
+        done += count;
+    }
+}
+
+// Two tracks in one pass over the sums while both sound; the rest of the other one alone.
+void mixTrackPair(zolReplayVoice& a, zolReplayVoice& b, const TrackGains& gainsA, const TrackGains& gainsB,
+                  const zolMixKernels& kernels, bool stereoOut, unsigned int frames, int32_t* left, int32_t* right) {
+    zolTrackPairGains pair;
+    pair.left[0] = gainsA.left;
+    pair.right[0] = gainsA.right;
+    pair.left[1] = gainsB.left;
+    pair.right[1] = gainsB.right;
+    const zolTrackPairFn trackPair = kernels.trackPair[stereoOut ? 1 : 0];
+    const zolTrackFn track = kernels.track[stereoOut ? 1 : 0];
+    unsigned int done = 0;
+    while (done < frames) {
+        const unsigned int countA = a.stretch(frames - done);
+        const unsigned int countB = b.stretch(frames - done);
+        if (countA == 0 || countB == 0) break;
+        const unsigned int count = countA < countB ? countA : countB;
+        trackPair(trackRun(a, count), trackRun(b, count), pair, left + done, right + done);
+        a.advance(count);
+        b.advance(count);
+        done += count;
+    }
+    mixTrack(a, gainsA, track, frames - done, left + done, right + done);
+    mixTrack(b, gainsB, track, frames - done, left + done, right + done);
+}
+} // namespace
+
 void zolMixer::mixTracks(zolMusicChannel& channel, zolModReplay& replay, const zolMixKernels& kernels, bool stereoOut,
                          unsigned int frames, int32_t* left, int32_t* right) {
-    for (unsigned int t = 0; t < replay.trackCount(); ++t) {
+    const zolTrackFn track = kernels.track[stereoOut ? 1 : 0];
+    const unsigned int tracks = replay.trackCount();
+    // Sounding tracks go in pairs; an odd one out, or one whose gains are 0, alone.
+    zolReplayVoice* waiting = nullptr;
+    TrackGains waitingGains;
+    for (unsigned int t = 0; t < tracks; ++t) {
         zolReplayVoice& voice = replay.voice(t);
-        const int32_t gain = static_cast<int32_t>(channel.trackMixVolume[t].load(relaxed));
-        int32_t gainLeft = gain;
-        int32_t gainRight = 0;
-        if (stereoOut) {
-            // The pan law of sound channels: both gains at the centre, else 2 x gain shared.
-            const int32_t pan = static_cast<int32_t>(channel.trackPan[t].load(relaxed));
-            gainRight = pan == 128 ? gain : (2 * gain * pan) >> 8;
-            if (pan != 128) gainLeft = 2 * gain - gainRight;
+        const TrackGains g = trackGains(static_cast<int32_t>(channel.trackMixVolume[t].load(relaxed)),
+                                        static_cast<int32_t>(channel.trackPan[t].load(relaxed)), stereoOut);
+        if (g.silent() || !voice.sounding) {
+            mixTrack(voice, g, track, frames, left, right);
+        } else if (!waiting) {
+            waiting = &voice;
+            waitingGains = g;
+        } else {
+            mixTrackPair(*waiting, voice, waitingGains, g, kernels, stereoOut, frames, left, right);
+            waiting = nullptr;
         }
-        if (gainLeft == 0 && gainRight == 0) {
-            voice.play(frames, [](const unsigned char*, uint64_t, unsigned int) {});
-            continue;
-        }
-        const uint64_t step = voice.step;
-        const zolTrackFn track = kernels.track[stereoOut ? 1 : 0];
-        int32_t* outLeft = left;
-        int32_t* outRight = right;
-        voice.play(frames, [&](const unsigned char* data, uint64_t cursor, unsigned int count) {
-            zolMixTrackRun run;
-            run.data = reinterpret_cast<const signed char*>(data + (cursor >> 32));
-            run.fraction = static_cast<uint32_t>(cursor) >> 16;
-            run.step = step >> 16 < 0xFFFFFFFFu ? static_cast<uint32_t>(step >> 16) : 0xFFFFFFFFu;
-            run.available = voice.blockBytes - static_cast<uint32_t>(cursor >> 32);
-            run.count = count;
-            track(run, gainLeft, gainRight, outLeft, outRight);
-            outLeft += count;
-            outRight += count;
-        });
     }
+    if (waiting) mixTrack(*waiting, waitingGains, track, frames, left, right);
 }
 
 bool zolMixer::renderReplay(zolMusicChannel& channel, const zolMixKernels& kernels, bool stereoOut, unsigned int frames,
