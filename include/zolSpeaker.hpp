@@ -163,6 +163,9 @@ private:
     // Bit n: music channel n was started and its end has not been reported yet.
     unsigned long long* musicStarted;
     zolEventQueue* events;
+    // The mixer's 32-bit sums of a sub-block, left then right: zero between blocks, since each
+    // store pass clears what it read.
+    int* mixSums;
     unsigned int lastPlaybackId;
     std::atomic<unsigned int> volumeMusicsLevel;
     std::atomic<unsigned int> volumeSoundsLevel;

@@ -55,7 +55,7 @@ zolMixTrackRun trackRun(const zolReplayVoice& voice, unsigned int count) {
 }
 
 // One track alone over frames; a silent one only moves on.
-void mixTrack(zolReplayVoice& voice, const TrackGains& g, zolTrackFn track, unsigned int frames, int32_t* left,
+void mixTrack(zolReplayVoice& voice, TrackGains g, zolTrackFn track, unsigned int frames, int32_t* left,
               int32_t* right) {
     for (unsigned int done = 0; done < frames;) {
         const unsigned int count = voice.stretch(frames - done);
@@ -67,7 +67,7 @@ void mixTrack(zolReplayVoice& voice, const TrackGains& g, zolTrackFn track, unsi
 }
 
 // Two tracks in one pass over the sums while both sound; the rest of the other one alone.
-void mixTrackPair(zolReplayVoice& a, zolReplayVoice& b, const TrackGains& gainsA, const TrackGains& gainsB,
+void mixTrackPair(zolReplayVoice& a, zolReplayVoice& b, TrackGains gainsA, TrackGains gainsB,
                   const zolMixKernels& kernels, bool stereoOut, unsigned int frames, int32_t* left, int32_t* right) {
     zolTrackPairGains pair;
     pair.left[0] = gainsA.left;
@@ -87,6 +87,7 @@ void mixTrackPair(zolReplayVoice& a, zolReplayVoice& b, const TrackGains& gainsA
         b.advance(count);
         done += count;
     }
+    if (done == frames) return;
     mixTrack(a, gainsA, track, frames - done, left + done, right + done);
     mixTrack(b, gainsB, track, frames - done, left + done, right + done);
 }

@@ -149,9 +149,8 @@ void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
     const zolStoreFn store = kernels.store[output16Bit][outputStereo];
     const unsigned int quality = qualityFlags.load(relaxed);
 
-    // Cleared here once; each store pass clears what it read for the next sub-block.
-    alignas(32) int32_t left[zolMixSubBlockFrames] = {};
-    alignas(32) int32_t right[zolMixSubBlockFrames] = {};
+    int32_t* const left = mixSums;
+    int32_t* const right = mixSums + zolMixSubBlockFrames;
     WideSums wide;
     unsigned int count = 0;
     for (unsigned int first = 0; first < frames; first += count) {

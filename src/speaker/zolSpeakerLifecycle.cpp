@@ -4,6 +4,7 @@
 
 #include "speaker/zolPoolOperations.hpp"
 #include "speaker/zolEventQueue.hpp"
+#include "speaker/zolMixer.hpp"
 #include "channel/zolModReplay.hpp"
 #include "zolMusicChannel.hpp"
 #include "zolSoundChannel.hpp"
@@ -17,7 +18,7 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 zolSpeaker::zolSpeaker()
     : stepTable(), replayStepTable(), noteIndexTable(), driver(nullptr), ownsDriver(false), opened(false), musicChannelCount(0),
       musicChannels(nullptr), activeMusicChannels(nullptr), musicReplays(nullptr), soundChannelCount(0), soundTailsStarted(false), soundChannels(nullptr),
-      activeSoundChannels(nullptr), soundStarted(nullptr), musicStarted(nullptr), events(nullptr),
+      activeSoundChannels(nullptr), soundStarted(nullptr), musicStarted(nullptr), events(nullptr), mixSums(nullptr),
       lastPlaybackId(0), volumeMusicsLevel(0), volumeSoundsLevel(0), qualityFlags(0), soundsRamp(), musicsRamp(),
       soundsRamping(false), musicsRamping(false), outputRate(0), outputStereo(0),
       output16Bit(0), bufferLengthMs(180) {
@@ -113,6 +114,8 @@ int zolSpeaker::openOn(unsigned int rate, unsigned int bits, bool stereo, unsign
     // Room for every channel to end a few times between two drains of the host.
     events = new (std::nothrow) zolEventQueue();
     if (!events || !events->allocate(4 * (musicCount + soundCount) + 64)) return failPools();
+    mixSums = new (std::nothrow) int[2 * zolMixSubBlockFrames]();
+    if (!mixSums) return failPools();
 
     driver->resume();
     opened = true;
@@ -143,6 +146,8 @@ int zolSpeaker::close() {
     musicStarted = nullptr;
     delete events;
     events = nullptr;
+    delete[] mixSums;
+    mixSums = nullptr;
     return ZOL_OK;
 }
 
