@@ -56,8 +56,25 @@ zolModReplay::Song zolModReplay::songOf(const unsigned char* image, size_t size)
     return s;
 }
 
+bool zolModReplay::invertsLoops(const Song& s) {
+    const size_t rowBytes = 4 * static_cast<size_t>(s.tracks);
+    for (unsigned int order = 0; order < s.length && order < orderEntries; ++order) {
+        const size_t pattern = zolModHeader::headerBytes + zolModHeader::order(s.image, order) * rowsPerPattern * rowBytes;
+        for (size_t cell = pattern; cell < pattern + rowsPerPattern * rowBytes && cell + 4 <= s.size; cell += 4)
+            if ((s.image[cell + 2] & 0x0F) == 0x0E && (s.image[cell + 3] & 0xF0) == 0xF0 && (s.image[cell + 3] & 0x0F))
+                return true;
+    }
+    return false;
+}
+
+std::unique_ptr<unsigned char[]> zolModReplay::swapImageCopy(std::unique_ptr<unsigned char[]> copy) {
+    imageCopy.swap(copy);
+    return copy;
+}
+
 void zolModReplay::start(const Song& s, unsigned int rate, const unsigned long long* steps, bool once) {
     song = s;
+    writableImage = imageCopy.get();
     if (song.tracks > maxTracks) song.tracks = maxTracks;
     if (song.length > orderEntries) song.length = orderEntries;
     if (song.restartOrder >= song.length) song.restartOrder = 0;
@@ -71,9 +88,9 @@ void zolModReplay::start(const Song& s, unsigned int rate, const unsigned long l
     memset(tracks, 0, sizeof tracks);
     for (unsigned int t = 0; t < maxTracks; ++t) {
         voices[t] = zolReplayVoice();
-        voices[t].image = song.image;
+        voices[t].image = writableImage ? writableImage : song.image;
         voices[t].imageSize = song.size;
-        tracks[t].start = tracks[t].loopStart = tracks[t].sampleBase = song.size;
+        tracks[t].start = tracks[t].loopStart = tracks[t].sampleBase = tracks[t].waveStart = song.size;
     }
     speed = initialSpeed;
     tempo = newTempo = initialTempo;
@@ -240,6 +257,7 @@ void zolModReplay::playVoice(unsigned int index, size_t cell) {
         } else {
             t.loopStart = s.offset;
         }
+        t.waveStart = t.loopStart;
     }
 
     if ((t.note & 0x0FFF) == 0) {
@@ -286,8 +304,9 @@ void zolModReplay::retrigger(unsigned int index) {
     setRegisters(index, t.loopStart, t.replen, t.sampleBase);
 }
 
-// Effects of a row's first tick.
+// Effects of a row's first tick; like every tick's, they begin with the loop inversion.
 void zolModReplay::rowEffects(unsigned int index) {
+    invertLoop(index);
     Track& t = tracks[index];
     zolReplayVoice& v = voices[index];
     const unsigned int p = parameter(t);
@@ -333,6 +352,7 @@ void zolModReplay::rowEffects(unsigned int index) {
 // Effects of every later tick, and of every tick 0 that a row delay repeats; the voice then
 // takes the track's volume, except under tremolo, which sets the voice's volume itself.
 void zolModReplay::tickEffects(unsigned int index) {
+    invertLoop(index);
     tickEffectsOnPeriod(index);
     if (effect(tracks[index]) != 0x7) voices[index].volume = tracks[index].volume;
 }
@@ -430,11 +450,30 @@ void zolModReplay::extendedEffect(unsigned int index) {
         if (counter == 0 && rowDelayLeft == 0) rowDelay = x + 1;
         break;
     case 0xF:
-        if (counter == 0) t.glissando = (t.glissando & 0x0F) | (x << 4);
+        if (counter != 0) break;
+        t.glissando = (t.glissando & 0x0F) | (x << 4);
+        if (x) invertLoop(index);
         break;
     default: // E0x (filter) and E8x have nothing to play
         break;
     }
+}
+
+// EFx, called at the start of every track's effects on every tick: at the speed the table
+// gives, the loop's next byte (wrapping at the loop's end) is inverted, for good, in the
+// song's copy of the image.
+void zolModReplay::invertLoop(unsigned int index) {
+    static const unsigned char funkTable[16] = {0, 5, 6, 7, 8, 10, 11, 13, 16, 19, 22, 26, 32, 43, 64, 128};
+    Track& t = tracks[index];
+    const unsigned int funkSpeed = t.glissando >> 4;
+    if (funkSpeed == 0) return;
+    t.funkOffset += funkTable[funkSpeed];
+    if (t.funkOffset < 128) return;
+    t.funkOffset = 0;
+    if (++t.waveStart >= t.loopStart + 2 * static_cast<size_t>(t.replen)) t.waveStart = t.loopStart;
+    // An empty sample has no loop of its own to invert.
+    if (writableImage && samples[t.sample].lengthWords > 0 && t.waveStart < song.size)
+        writableImage[t.waveStart] = static_cast<unsigned char>(~writableImage[t.waveStart]);
 }
 
 void zolModReplay::patternLoop(unsigned int index) {

@@ -1,11 +1,15 @@
 // The ProTracker 2 replay of one module: the song sequencer and every effect, tick by tick,
 // driving one Amiga-style voice per track (zolReplayVoice). It reads the image and nothing
-// else, never past its size, and neither allocates nor locks, so the mixer runs it.
+// else, never past its size, and neither allocates nor locks, so the mixer runs it. The one
+// effect that writes, EFx (invert loop), writes into a copy of the image that the replay is
+// given, never into the host's module.
 #ifndef ZOL_CHANNEL_MOD_REPLAY_HPP
 #define ZOL_CHANNEL_MOD_REPLAY_HPP
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include <memory>
 
 #include "channel/zolReplayVoice.hpp"
 
@@ -30,6 +34,12 @@ public:
     };
     // The song of a module image: its header read within size (at least the header's bytes).
     static Song songOf(const unsigned char* image, size_t size);
+
+    // Whether a song inverts loops: an EFx with x above 0 in a pattern its order table plays.
+    static bool invertsLoops(const Song& song);
+    // Takes copy, a copy of the image of the song started next (or null: EFx then inverts
+    // nothing), and gives back the copy held before. The voices play the copy when there is one.
+    std::unique_ptr<unsigned char[]> swapImageCopy(std::unique_ptr<unsigned char[]> copy);
 
     // Starts at order 0, row 0, speed 6, tempo 125. steps may be null when only the song's
     // course is wanted (its duration); voices then do not move. once: the song ends when it
@@ -89,7 +99,9 @@ private:
         unsigned int vibratoCommand, vibratoPosition;
         unsigned int tremoloCommand, tremoloPosition;
         unsigned int waveControl;
-        unsigned int glissando;
+        unsigned int glissando;  // low nibble E3x, high nibble EFx's speed
+        unsigned int funkOffset; // EFx: the next byte is inverted once it reaches 128
+        size_t waveStart;        // EFx: the byte last inverted, within the loop
         unsigned int sampleOffset;
         unsigned int loopRow, loopCount;
         bool retrigger;         // the voice restarts once every track's registers are set
@@ -122,12 +134,15 @@ private:
     void volumeSlide(unsigned int track, unsigned int parameter);
     void sampleOffsetEffect(unsigned int track);
     void patternLoop(unsigned int track);
+    void invertLoop(unsigned int track);
 
     bool loopInProgress() const;
     bool visited(unsigned int order, unsigned int row) const;
     void markVisited(unsigned int order, unsigned int row);
 
     Song song;
+    std::unique_ptr<unsigned char[]> imageCopy;
+    unsigned char* writableImage = nullptr; // the copy the song plays, or null
     Sample samples[32];
     Track tracks[maxTracks];
     zolReplayVoice voices[maxTracks];

@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include <memory>
+#include <new>
+
 #include "asset/zolModHeader.hpp"
 #include "channel/zolModReplay.hpp"
 #include "zolMusic.hpp"
@@ -21,6 +24,15 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     const unsigned char* image = music->moduleData;
     const unsigned int tracks = zolModHeader::tracks(image);
     if (tracks == 0 || tracks > maxPlayableTracks) return ZOL_ERROR_REFUSED;
+    const zolModReplay::Song song = zolModReplay::songOf(image, music->moduleSize);
+    // A song that inverts loops (EFx) writes into its samples: it plays a copy of its own,
+    // made here before the lock; the channel's earlier copy is freed after it. Without
+    // memory for it the song plays with its loops left as they are.
+    std::unique_ptr<unsigned char[]> imageCopy;
+    if ((flags & ZOL_PLAY_REPLAY) && zolModReplay::invertsLoops(song)) {
+        imageCopy.reset(new (std::nothrow) unsigned char[song.size]);
+        if (imageCopy) memcpy(imageCopy.get(), image, song.size);
+    }
 
     driver->enterCriticalSection();
     // Modules set no limit, so the data of busy channels is never asked about.
@@ -74,10 +86,12 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     channel.songLength.store(zolModHeader::songLength(image), relaxed);
     memcpy(channel.orderTable, image + zolModHeader::orderTableOffset, zolModHeader::orderTableEntries);
     // The restart order must name an entry of the order table that the song uses.
-    const zolModReplay::Song song = zolModReplay::songOf(image, music->moduleSize);
     channel.restartOrder = song.restartOrder;
     channel.replaying = (flags & ZOL_PLAY_REPLAY) != 0;
-    if (channel.replaying) channel.replay->start(song, outputRate, replayStepTable, (flags & ZOL_PLAY_ONCE) != 0);
+    if (channel.replaying) {
+        imageCopy = channel.replay->swapImageCopy(std::move(imageCopy));
+        channel.replay->start(song, outputRate, replayStepTable, (flags & ZOL_PLAY_ONCE) != 0);
+    }
     channel.pan(music->panPosition);
     channel.looping.store(music->looping, relaxed);
     channel.ramping.store(false, relaxed);

@@ -137,6 +137,31 @@ TEST_F(ReplaySpeaker, PauseVolumeAndTheGroupVolumeActOnTheReplay) {
 
 // Each plays for a few seconds, once and looping, without reading outside its image
 // (AddressSanitizer checks that) and without hanging.
+TEST_F(ReplaySpeaker, InvertLoopChangesACopyAndEveryPlaybackStartsFromTheModule) {
+    // A loop of one value is a constant level: what moves is what EFx inverts.
+    ModSpec spec;
+    spec.orders = {0};
+    spec.samples = {{32, 0, 64, 0, 32}};
+    std::vector<unsigned char> module = buildMod(spec);
+    std::fill(module.end() - 64, module.end(), 0x20);
+    setCell(module, 4, 0, 0, 0, 428, 1, 0xE, 0xFF);
+    const auto renderSecond = [this](unsigned int flags) {
+        EXPECT_EQ(speaker.playMusic(&music, flags), 0);
+        std::vector<unsigned char> out(rate * 4);
+        EXPECT_EQ(driver.render(out.data(), static_cast<int>(out.size())), 0);
+        speaker.stopMusics();
+        return out;
+    };
+    load(module);
+    const std::vector<unsigned char> first = renderSecond(ZOL_PLAY_REPLAY);
+    EXPECT_EQ(image, module) << "the host's module was written";
+    EXPECT_EQ(renderSecond(ZOL_PLAY_REPLAY), first) << "the second playback heard the first one's inverted bytes";
+
+    setCell(module, 4, 0, 0, 0, 428, 1, 0xE, 0xF0);
+    load(module);
+    EXPECT_NE(renderSecond(ZOL_PLAY_REPLAY), first) << "EFx made no difference";
+}
+
 TEST_F(ReplaySpeaker, BrokenModulesPlaySafely) {
     struct Case {
         const char* what;
