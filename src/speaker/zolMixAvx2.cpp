@@ -286,9 +286,9 @@ ZOL_TARGET_AVX2 void storeAvx2Stereo16(int32_t* left, int32_t* right, unsigned i
 } // namespace
 
 namespace {
-// Module tracks, eight frames at a time while the step stays below 2 frames: the eight read
-// within 16 bytes from the first frame's byte, so one broadcast load and one shuffle fetch
-// them. Each lane's pick is its byte offset from the window's first byte, placed in byte 1 of
+// Module tracks, eight frames at a time while the step stays below 2 frames (sixteen below
+// one frame): they read within 16 bytes from the first frame's byte, so one broadcast load and
+// a shuffle per eight fetch them. Each lane's pick is its byte offset from the window's first byte, placed in byte 1 of
 // the lane (a second track's in byte 3) with every other byte's index set to zero its byte, so
 // a lane holds sample x 256 in a 16-bit half; the multiply-add by the gains then gives
 // sample x 256 x gain, twice the track's weight, and one shift halves it exactly.
@@ -314,6 +314,10 @@ struct TrackReader {
         position += 8 * step;
         positions = _mm256_add_epi32(positions, eightSteps);
     }
+    ZOL_TARGET_AVX2 void nextSixteen() {
+        position += 16 * step;
+        positions = _mm256_add_epi32(positions, _mm256_slli_epi32(eightSteps, 1));
+    }
     uint32_t base() const { return position >> 16; }
     bool windowFits() const { return base() <= lastWindow; }
 
@@ -322,26 +326,36 @@ struct TrackReader {
     // its last 16 bytes and the picks move up by as much.
     template <int Byte>
     ZOL_TARGET_AVX2 __m256i samples() const {
-        return pick<Byte>(data + base(), placedPicks<Byte>());
+        return _mm256_shuffle_epi8(window(base()), placedPicks<Byte>(offsets()));
     }
     template <int Byte>
     ZOL_TARGET_AVX2 __m256i samplesAnywhere() const {
-        const uint32_t window = base() < lastWindow ? base() : lastWindow;
-        const __m256i shift = _mm256_set1_epi32(static_cast<int32_t>((base() - window) << (8 * Byte)));
-        return pick<Byte>(data + window, _mm256_add_epi32(placedPicks<Byte>(), shift));
+        const uint32_t start = base() < lastWindow ? base() : lastWindow;
+        const __m256i shift = _mm256_set1_epi32(static_cast<int32_t>((base() - start) << (8 * Byte)));
+        return _mm256_shuffle_epi8(window(start), _mm256_add_epi32(placedPicks<Byte>(offsets()), shift));
+    }
+    // Sixteen frames from one window (windowFits) while the step stays below one frame: they
+    // read within the 16 bytes from the first one's.
+    template <int Byte>
+    ZOL_TARGET_AVX2 void samplesSixteen(__m256i& first, __m256i& second) const {
+        const __m256i bytes = window(base());
+        const __m256i firstOffsets = offsets();
+        first = _mm256_shuffle_epi8(bytes, placedPicks<Byte>(firstOffsets));
+        second = _mm256_shuffle_epi8(bytes, placedPicks<Byte>(_mm256_add_epi32(firstOffsets, eightSteps)));
     }
 
 private:
+    // The lanes' byte offsets from the first frame's byte.
+    ZOL_TARGET_AVX2 __m256i offsets() const {
+        return _mm256_add_epi32(_mm256_and_si256(positions, _mm256_set1_epi32(0xFFFF)), laneSteps);
+    }
     template <int Byte>
-    ZOL_TARGET_AVX2 __m256i placedPicks() const {
-        const __m256i offsets = _mm256_add_epi32(_mm256_and_si256(positions, _mm256_set1_epi32(0xFFFF)), laneSteps);
+    ZOL_TARGET_AVX2 static __m256i placedPicks(__m256i offsets) {
         return Byte == 1 ? _mm256_or_si256(_mm256_srli_epi32(offsets, 8), _mm256_set1_epi32(static_cast<int32_t>(0x80800080u)))
                          : _mm256_or_si256(_mm256_slli_epi32(offsets, 8), _mm256_set1_epi32(0x00808080));
     }
-    template <int Byte>
-    ZOL_TARGET_AVX2 static __m256i pick(const signed char* window, __m256i picks) {
-        return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window))),
-                                   picks);
+    ZOL_TARGET_AVX2 __m256i window(uint32_t start) const {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + start)));
     }
 };
 
@@ -374,6 +388,14 @@ ZOL_TARGET_AVX2 void trackAvx2(const zolMixTrackRun& run, int32_t gainLeft, int3
     const __m256i gainsLeft = _mm256_set1_epi32(gainLeft), gainsRight = _mm256_set1_epi32(gainRight);
     TrackReader r(run, 0);
     unsigned int i = 0;
+    if (run.step < (1u << 16)) {
+        for (; i + 16 <= count && r.windowFits(); i += 16, r.nextSixteen()) {
+            __m256i first, second;
+            r.samplesSixteen<1>(first, second);
+            addProducts<StereoOut>(first, gainsLeft, gainsRight, left + i, right + i);
+            addProducts<StereoOut>(second, gainsLeft, gainsRight, left + i + 8, right + i + 8);
+        }
+    }
     for (; i + 8 <= count && r.windowFits(); i += 8, r.next())
         addProducts<StereoOut>(r.samples<1>(), gainsLeft, gainsRight, left + i, right + i);
     for (; i + 8 <= count; i += 8, r.next())
@@ -405,6 +427,15 @@ ZOL_TARGET_AVX2 void trackPairAvx2(const zolMixTrackRun& a, const zolMixTrackRun
     const __m256i gainsRight = _mm256_set1_epi32(pairedGains(gains.right[0], gains.right[1]));
     TrackReader ra(a, 0), rb(b, 0);
     unsigned int i = 0;
+    if (a.step < (1u << 16) && b.step < (1u << 16)) {
+        for (; i + 16 <= count && ra.windowFits() && rb.windowFits(); i += 16, ra.nextSixteen(), rb.nextSixteen()) {
+            __m256i a1, a2, b1, b2;
+            ra.samplesSixteen<1>(a1, a2);
+            rb.samplesSixteen<3>(b1, b2);
+            addProducts<StereoOut>(_mm256_or_si256(a1, b1), gainsLeft, gainsRight, left + i, right + i);
+            addProducts<StereoOut>(_mm256_or_si256(a2, b2), gainsLeft, gainsRight, left + i + 8, right + i + 8);
+        }
+    }
     for (; i + 8 <= count && ra.windowFits() && rb.windowFits(); i += 8, ra.next(), rb.next())
         addProducts<StereoOut>(_mm256_or_si256(ra.samples<1>(), rb.samples<3>()), gainsLeft, gainsRight, left + i,
                                right + i);
