@@ -79,18 +79,6 @@ struct zolReplayVoice {
     }
     void advance(unsigned int frames) { cursor += frames * step; }
     const unsigned char* block() const { return image + blockStart; }
-
-    // Plays frames output frames: calls run(data, cursor, count) for each stretch.
-    template <typename Run>
-    void play(unsigned int frames, Run&& run) {
-        while (frames > 0) {
-            const unsigned int count = stretch(frames);
-            if (count == 0) return;
-            run(block(), cursor, count);
-            advance(count);
-            frames -= count;
-        }
-    }
 };
 
 #endif

@@ -24,6 +24,18 @@ constexpr unsigned int rate = 44100;
 constexpr long long positionTolerance = 1;
 constexpr long long ticksPerFrameOfDrift = 64;
 
+// Plays frames of a voice as the mixer does: run(data, cursor, count) for each stretch.
+template <typename Run>
+void play(zolReplayVoice& voice, unsigned int frames, Run&& run) {
+    while (frames > 0) {
+        const unsigned int count = voice.stretch(frames);
+        if (count == 0) return;
+        run(voice.block(), voice.cursor, count);
+        voice.advance(count);
+        frames -= count;
+    }
+}
+
 std::vector<unsigned char> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -118,7 +130,7 @@ std::vector<TickState> replay(const std::vector<unsigned char>& image, const std
                     v.step = referenceStep(played->second.exactPeriod);
             }
             const bool sounded = v.sounding;
-            v.play(5 * rate / (2 * r.currentTempo()), [](const unsigned char*, uint64_t, unsigned int) {});
+            play(v, 5 * rate / (2 * r.currentTempo()), [](const unsigned char*, uint64_t, unsigned int) {});
             if (sounded && !v.sounding) state.voices[t].endsThisTick = true;
         }
         ticks.push_back(state);
@@ -265,7 +277,7 @@ TEST(ProTrackerRetrigger, EveryTickAsLoudAsTheRender) {
             zolReplayVoice& v = r.voice(tracks[k]);
             const uint64_t step = v.step;
             const double volume = v.volume;
-            v.play(r.tickFrames(), [&](const unsigned char* data, uint64_t cursor, unsigned int count) {
+            play(v, r.tickFrames(), [&](const unsigned char* data, uint64_t cursor, unsigned int count) {
                 for (unsigned int i = 0; i < count; ++i) {
                     const double x = static_cast<int8_t>(data[(cursor + i * step) >> 32]) * volume;
                     power[k] += x * x;
