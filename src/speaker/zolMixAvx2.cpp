@@ -292,6 +292,8 @@ namespace {
 // the lane (a second track's in byte 3) with every other byte's index set to zero its byte, so
 // a lane holds sample x 256 in a 16-bit half; the multiply-add by the gains then gives
 // sample x 256 x gain, twice the track's weight, and one shift halves it exactly.
+static_assert(zolTrackSampleScale == 128, "the track loops weigh samples x 256 and halve the products");
+
 bool trackFitsVectors(const zolMixTrackRun& run) { return run.step < (2u << 16) && run.count >= 8 && run.available >= 16; }
 
 // One track's read position, eight frames at a time (positions stay below 2^26 for runs of 256).

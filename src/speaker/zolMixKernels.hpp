@@ -58,8 +58,12 @@ struct zolMixFineRun {
     unsigned int count;
 };
 
+// A module track's signed 8-bit sample weighs x 128, half an 8-bit sound's weight, so that
+// four tracks at full volume, two to a side as on the Amiga, fill the output.
+constexpr int32_t zolTrackSampleScale = 128;
+
 // One run of a module track's voice: signed 8-bit mono data; frame i reads
-// data[(fraction + i x step) >> 16] and adds it x 128 x the side's gain. fraction and step are the
+// data[(fraction + i x step) >> 16] and adds it x zolTrackSampleScale x the side's gain. fraction and step are the
 // voice's 32.32 position and step cut to 16.16 here, so that every set reads the same frames;
 // no frame of the run reads at or past available bytes. Runs are at most 256 frames.
 struct zolMixTrackRun {

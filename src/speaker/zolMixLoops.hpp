@@ -96,7 +96,7 @@ inline void zolTrackFrames(const zolMixTrackRun& run, unsigned int first, int32_
                            int32_t* left, int32_t* right) {
     uint64_t position = run.fraction + static_cast<uint64_t>(first) * run.step;
     for (unsigned int i = first; i < run.count; ++i, position += run.step) {
-        const int32_t sample = run.data[position >> 16] * 128;
+        const int32_t sample = run.data[position >> 16] * zolTrackSampleScale;
         left[i] += gainLeft * sample;
         if (StereoOut) right[i] += gainRight * sample;
     }
@@ -109,8 +109,8 @@ inline void zolTrackPairFrames(const zolMixTrackRun& a, const zolMixTrackRun& b,
     uint64_t positionA = a.fraction + static_cast<uint64_t>(first) * a.step;
     uint64_t positionB = b.fraction + static_cast<uint64_t>(first) * b.step;
     for (unsigned int i = first; i < a.count; ++i, positionA += a.step, positionB += b.step) {
-        const int32_t sampleA = a.data[positionA >> 16] * 128;
-        const int32_t sampleB = b.data[positionB >> 16] * 128;
+        const int32_t sampleA = a.data[positionA >> 16] * zolTrackSampleScale;
+        const int32_t sampleB = b.data[positionB >> 16] * zolTrackSampleScale;
         left[i] += g.left[0] * sampleA + g.left[1] * sampleB;
         if (StereoOut) right[i] += g.right[0] * sampleA + g.right[1] * sampleB;
     }

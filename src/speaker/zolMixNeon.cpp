@@ -271,8 +271,8 @@ void trackNeon(const zolMixTrackRun& run, int32_t gainLeft, int32_t gainRight, i
         const uint32x4_t lanesLow = vld1q_u32(firstSteps);
         const uint32x4_t lanesHigh = vaddq_u32(lanesLow, vdupq_n_u32(4 * step));
         // At most 128 x 128: a 16-bit factor.
-        const int16_t weightLeft = static_cast<int16_t>(gainLeft * 128);
-        const int16_t weightRight = static_cast<int16_t>(gainRight * 128);
+        const int16_t weightLeft = static_cast<int16_t>(gainLeft * zolTrackSampleScale);
+        const int16_t weightRight = static_cast<int16_t>(gainRight * zolTrackSampleScale);
         for (; i + 8 <= count; i += 8) {
             const uint32_t position = fraction + i * step; // below 2^26 for runs of 256
             const uint32_t base = position >> 16;

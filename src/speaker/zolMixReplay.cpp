@@ -3,14 +3,11 @@
 #include "channel/zolModReplay.hpp"
 #include "channel/zolVolumeScale.hpp"
 #include "speaker/zolMixer.hpp"
+#include "speaker/zolPanLaw.hpp"
 #include "zolMusicChannel.hpp"
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
-// The track kernels weigh a signed 8-bit sample x 128, half an 8-bit sound's weight, so that
-// four tracks at full volume, two to a side as on the Amiga, fill the output.
-constexpr int32_t trackSampleScale = 128;
-
 } // namespace
 
 void zolMixer::publishReplay(zolMusicChannel& channel, const zolModReplay& replay) {
@@ -37,9 +34,9 @@ TrackGains trackGains(int32_t gain, int32_t pan, bool stereoOut) {
     TrackGains g;
     g.left = gain;
     if (stereoOut) {
-        // The pan law of sound channels: both gains at the centre, else 2 x gain shared.
-        g.right = pan == 128 ? gain : (2 * gain * pan) >> 8;
-        if (pan != 128) g.left = 2 * gain - g.right;
+        const zolPanGains side = zolPanSplit(gain, pan);
+        g.left = side.left;
+        g.right = side.right;
     }
     return g;
 }
@@ -137,6 +134,6 @@ bool zolMixer::renderReplay(zolMusicChannel& channel, const zolMixKernels& kerne
 }
 
 uint32_t zolMixer::replayBound(const zolMusicChannel& channel) {
-    // Pan gains reach 2 x 64, samples 128 x trackSampleScale.
-    return channel.trackCount.load(relaxed) * 128u * 128u * static_cast<uint32_t>(trackSampleScale);
+    // Pan gains reach 2 x 64, samples 128 x zolTrackSampleScale.
+    return channel.trackCount.load(relaxed) * 128u * 128u * static_cast<uint32_t>(zolTrackSampleScale);
 }

@@ -1,5 +1,6 @@
 // One sound channel over one sub-block: its step, gains, runs, loop wraps and end.
 #include "speaker/zolMixer.hpp"
+#include "speaker/zolPanLaw.hpp"
 #include "zolSoundChannel.hpp"
 #include "zolSpeaker.hpp"
 
@@ -34,14 +35,12 @@ void zolMixer::setGains(const zolSpeaker& speaker, const zolSoundChannel& channe
         g = {gain, stereoData ? gain : 0, 0, 0};
     } else {
         const int32_t pan = static_cast<int32_t>(channel.panPosition.load(relaxed));
-        if (pan == 128) {
-            // Centre keeps stereo data apart; every other pan folds it into one signal.
-            g = stereoData ? zolMixGains{gain, 0, 0, gain} : zolMixGains{gain, 0, gain, 0};
-        } else {
-            const int32_t right = (2 * gain * pan) >> 8;
-            const int32_t left = 2 * gain - right;
-            g = stereoData ? zolMixGains{left, left, right, right} : zolMixGains{left, 0, right, 0};
-        }
+        const zolPanGains side = zolPanSplit(gain, pan);
+        if (stereoData && pan == 128)
+            g = zolMixGains{gain, 0, 0, gain}; // the centre keeps stereo data apart; every other pan folds it
+        else
+            g = stereoData ? zolMixGains{side.left, side.left, side.right, side.right}
+                           : zolMixGains{side.left, 0, side.right, 0};
     }
     const uint32_t boundLeft = boundOf(g.left0, g.left1);
     const uint32_t boundRight = boundOf(g.right0, g.right1);
