@@ -74,7 +74,6 @@ std::unique_ptr<unsigned char[]> zolModReplay::swapImageCopy(std::unique_ptr<uns
 
 void zolModReplay::start(const Song& s, unsigned int rate, const unsigned long long* steps, bool once) {
     song = s;
-    writableImage = imageCopy.get();
     if (song.tracks > maxTracks) song.tracks = maxTracks;
     if (song.length > orderEntries) song.length = orderEntries;
     if (song.restartOrder >= song.length) song.restartOrder = 0;
@@ -88,7 +87,7 @@ void zolModReplay::start(const Song& s, unsigned int rate, const unsigned long l
     memset(tracks, 0, sizeof tracks);
     for (unsigned int t = 0; t < maxTracks; ++t) {
         voices[t] = zolReplayVoice();
-        voices[t].image = writableImage ? writableImage : song.image;
+        voices[t].image = imageCopy ? imageCopy.get() : song.image;
         voices[t].imageSize = song.size;
         tracks[t].start = tracks[t].loopStart = tracks[t].sampleBase = tracks[t].waveStart = song.size;
     }
@@ -472,8 +471,9 @@ void zolModReplay::invertLoop(unsigned int index) {
     t.funkOffset = 0;
     if (++t.waveStart >= t.loopStart + 2 * static_cast<size_t>(t.replen)) t.waveStart = t.loopStart;
     // An empty sample has no loop of its own to invert.
-    if (writableImage && samples[t.sample].lengthWords > 0 && t.waveStart < song.size)
-        writableImage[t.waveStart] = static_cast<unsigned char>(~writableImage[t.waveStart]);
+    unsigned char* const copy = imageCopy.get();
+    if (copy && samples[t.sample].lengthWords > 0 && t.waveStart < song.size)
+        copy[t.waveStart] = static_cast<unsigned char>(~copy[t.waveStart]);
 }
 
 void zolModReplay::patternLoop(unsigned int index) {

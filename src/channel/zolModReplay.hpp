@@ -141,8 +141,7 @@ private:
     void markVisited(unsigned int order, unsigned int row);
 
     Song song;
-    std::unique_ptr<unsigned char[]> imageCopy;
-    unsigned char* writableImage = nullptr; // the copy the song plays, or null
+    std::unique_ptr<unsigned char[]> imageCopy; // the copy the song plays, or null
     Sample samples[32];
     Track tracks[maxTracks];
     zolReplayVoice voices[maxTracks];

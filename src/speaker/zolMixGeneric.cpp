@@ -25,10 +25,17 @@ void trackGeneric(const zolMixTrackRun& run, int32_t gainLeft, int32_t gainRight
     zolTrackFrames<StereoOut>(run, 0, gainLeft, gainRight, left, right);
 }
 
+// Two tracks' runs of one length in one pass.
 template <bool StereoOut>
-void trackPairGeneric(const zolMixTrackRun& a, const zolMixTrackRun& b, const zolTrackPairGains& gains, int32_t* left,
+void trackPairGeneric(const zolMixTrackRun& a, const zolMixTrackRun& b, const zolTrackPairGains& g, int32_t* left,
                       int32_t* right) {
-    zolTrackPairFrames<StereoOut>(a, b, 0, gains, left, right);
+    uint64_t positionA = a.fraction, positionB = b.fraction;
+    for (unsigned int i = 0; i < a.count; ++i, positionA += a.step, positionB += b.step) {
+        const int32_t sampleA = a.data[positionA >> 16] * zolTrackSampleScale;
+        const int32_t sampleB = b.data[positionB >> 16] * zolTrackSampleScale;
+        left[i] += g.left[0] * sampleA + g.left[1] * sampleB;
+        if (StereoOut) right[i] += g.right[0] * sampleA + g.right[1] * sampleB;
+    }
 }
 
 const zolStoreFn genericStores[2][2] = {

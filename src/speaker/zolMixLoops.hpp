@@ -102,20 +102,6 @@ inline void zolTrackFrames(const zolMixTrackRun& run, unsigned int first, int32_
     }
 }
 
-// Two tracks' runs of one length, frames first .. count - 1, in one pass.
-template <bool StereoOut>
-inline void zolTrackPairFrames(const zolMixTrackRun& a, const zolMixTrackRun& b, unsigned int first,
-                               const zolTrackPairGains& g, int32_t* left, int32_t* right) {
-    uint64_t positionA = a.fraction + static_cast<uint64_t>(first) * a.step;
-    uint64_t positionB = b.fraction + static_cast<uint64_t>(first) * b.step;
-    for (unsigned int i = first; i < a.count; ++i, positionA += a.step, positionB += b.step) {
-        const int32_t sampleA = a.data[positionA >> 16] * zolTrackSampleScale;
-        const int32_t sampleB = b.data[positionB >> 16] * zolTrackSampleScale;
-        left[i] += g.left[0] * sampleA + g.left[1] * sampleB;
-        if (StereoOut) right[i] += g.right[0] * sampleA + g.right[1] * sampleB;
-    }
-}
-
 // The store's one clamp: sums shifted down (arithmetic, toward minus infinity) and clamped to
 // the output range, for 32-bit and 64-bit sums alike.
 template <class Sum>

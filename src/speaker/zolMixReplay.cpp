@@ -24,22 +24,12 @@ void zolMixer::publishReplay(zolMusicChannel& channel, const zolModReplay& repla
 }
 
 namespace {
-struct TrackGains {
-    int32_t left = 0;
-    int32_t right = 0;
-    bool silent() const { return left == 0 && right == 0; }
-};
-
-TrackGains trackGains(int32_t gain, int32_t pan, bool stereoOut) {
-    TrackGains g;
-    g.left = gain;
-    if (stereoOut) {
-        const zolPanGains side = zolPanSplit(gain, pan);
-        g.left = side.left;
-        g.right = side.right;
-    }
-    return g;
+// Mono output takes the whole gain on its one side.
+zolPanGains trackGains(int32_t gain, int32_t pan, bool stereoOut) {
+    return stereoOut ? zolPanSplit(gain, pan) : zolPanGains{gain, 0};
 }
+
+bool silent(zolPanGains g) { return g.left == 0 && g.right == 0; }
 
 zolMixTrackRun trackRun(const zolReplayVoice& voice, unsigned int count) {
     zolMixTrackRun run;
@@ -52,19 +42,19 @@ zolMixTrackRun trackRun(const zolReplayVoice& voice, unsigned int count) {
 }
 
 // One track alone over frames; a silent one only moves on.
-void mixTrack(zolReplayVoice& voice, TrackGains g, zolTrackFn track, unsigned int frames, int32_t* left,
+void mixTrack(zolReplayVoice& voice, zolPanGains g, zolTrackFn track, unsigned int frames, int32_t* left,
               int32_t* right) {
     for (unsigned int done = 0; done < frames;) {
         const unsigned int count = voice.stretch(frames - done);
         if (count == 0) return;
-        if (!g.silent()) track(trackRun(voice, count), g.left, g.right, left + done, right + done);
+        if (!silent(g)) track(trackRun(voice, count), g.left, g.right, left + done, right + done);
         voice.advance(count);
         done += count;
     }
 }
 
 // Two tracks in one pass over the sums while both sound; the rest of the other one alone.
-void mixTrackPair(zolReplayVoice& a, zolReplayVoice& b, TrackGains gainsA, TrackGains gainsB,
+void mixTrackPair(zolReplayVoice& a, zolReplayVoice& b, zolPanGains gainsA, zolPanGains gainsB,
                   const zolMixKernels& kernels, bool stereoOut, unsigned int frames, int32_t* left, int32_t* right) {
     zolTrackPairGains pair;
     pair.left[0] = gainsA.left;
@@ -96,12 +86,12 @@ void zolMixer::mixTracks(zolMusicChannel& channel, zolModReplay& replay, const z
     const unsigned int tracks = replay.trackCount();
     // Sounding tracks go in pairs; an odd one out, or one whose gains are 0, alone.
     zolReplayVoice* waiting = nullptr;
-    TrackGains waitingGains;
+    zolPanGains waitingGains{0, 0};
     for (unsigned int t = 0; t < tracks; ++t) {
         zolReplayVoice& voice = replay.voice(t);
-        const TrackGains g = trackGains(static_cast<int32_t>(channel.trackMixVolume[t].load(relaxed)),
+        const zolPanGains g = trackGains(static_cast<int32_t>(channel.trackMixVolume[t].load(relaxed)),
                                         static_cast<int32_t>(channel.trackPan[t].load(relaxed)), stereoOut);
-        if (g.silent() || !voice.sounding) {
+        if (silent(g) || !voice.sounding) {
             mixTrack(voice, g, track, frames, left, right);
         } else if (!waiting) {
             waiting = &voice;
