@@ -23,8 +23,8 @@ zolMixKernels makeKernels(zolAccumulateFn (*accumulate)(zolMixSource, bool),
             k.accumulate[source][stereo] = accumulate(static_cast<zolMixSource>(source), stereo != 0);
             k.accumulateFine[source][stereo] = accumulateFine(static_cast<zolMixSource>(source), stereo != 0);
         }
-    for (int wide = 0; wide < 2; ++wide)
-        for (int stereo = 0; stereo < 2; ++stereo) k.store[wide][stereo] = store(wide != 0, stereo != 0);
+    for (int output16 = 0; output16 < 2; ++output16)
+        for (int stereo = 0; stereo < 2; ++stereo) k.store[output16][stereo] = store(output16 != 0, stereo != 0);
     return k;
 }
 
@@ -51,13 +51,13 @@ const zolMixKernels sse2 = makeKernels(zolGenericAccumulate, zolGenericAccumulat
 const zolMixKernels avx2 = makeKernels(zolAvx2Accumulate, zolAvx2AccumulateFine, zolAvx2Store, zolAvx2Track,
                                        zolAvx2TrackPair);
 // By level; a set the CPU does not run is left out.
-const zolMixKernels* const sets[zolMixLevels] = {&generic, &sse2, cpuRunsAvx2() ? &avx2 : nullptr, nullptr};
+const zolMixKernels* const sets[zolMixLevels] = {&generic, &sse2, cpuRunsAvx2() ? &avx2 : nullptr};
 #elif ZOL_MIX_NEON
 const zolMixKernels neon = makeKernels(zolNeonAccumulate, zolNeonAccumulateFine, zolNeonStore, zolNeonTrack,
                                        zolNeonTrackPair);
-const zolMixKernels* const sets[zolMixLevels] = {&generic, nullptr, nullptr, &neon};
+const zolMixKernels* const sets[zolMixLevels] = {&generic, &neon};
 #else
-const zolMixKernels* const sets[zolMixLevels] = {&generic, nullptr, nullptr, nullptr};
+const zolMixKernels* const sets[zolMixLevels] = {&generic};
 #endif
 
 int levelInForce(int level) {

@@ -134,10 +134,20 @@ zolTrackPairFn zolNeonTrackPair(bool stereoOut);
 void zolStoreWide(const int64_t* left, const int64_t* right, unsigned int frames, bool output16Bit, bool outputStereo,
                   unsigned char* out);
 
-// Kernel sets from the plainest up; the best the CPU runs is chosen when the library loads.
-// A build has only the sets of its architecture: plain C++ and SSE2 and AVX2 on x86-64, plain
-// C++ and NEON on AArch64, plain C++ elsewhere.
-enum zolMixLevel { zolMixGeneric = 0, zolMixSse2 = 1, zolMixAvx2 = 2, zolMixNeon = 3, zolMixLevels = 4 };
+// The kernel sets of the architecture being built, from the plainest up; the best the CPU runs
+// is chosen when the library loads. Each architecture has its own list, so a level names the
+// same set on every CPU of it and no set of another architecture can be asked for. The names
+// are the levels' for reports and test names.
+#if ZOL_MIX_X86
+enum zolMixLevel { zolMixGeneric, zolMixSse2, zolMixAvx2, zolMixLevels };
+constexpr const char* zolMixLevelNames[zolMixLevels] = {"Generic", "Sse2", "Avx2"};
+#elif ZOL_MIX_NEON
+enum zolMixLevel { zolMixGeneric, zolMixNeon, zolMixLevels };
+constexpr const char* zolMixLevelNames[zolMixLevels] = {"Generic", "Neon"};
+#else
+enum zolMixLevel { zolMixGeneric, zolMixLevels };
+constexpr const char* zolMixLevelNames[zolMixLevels] = {"Generic"};
+#endif
 
 // The set the mixer uses now.
 const zolMixKernels& zolMixKernelsInUse();

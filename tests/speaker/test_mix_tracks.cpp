@@ -80,10 +80,7 @@ TEST_P(TrackKernels, PairsAddWhatTheirTwoRunsAdd) {
     }
 }
 
-std::string levelName(const ::testing::TestParamInfo<int>& info) {
-    static const char* const names[] = {"Generic", "Sse2", "Avx2", "Neon"};
-    return names[info.param];
-}
+std::string levelName(const ::testing::TestParamInfo<int>& info) { return zolMixLevelNames[info.param]; }
 
-INSTANTIATE_TEST_SUITE_P(Mixer, TrackKernels, ::testing::Values(0, 1, 2, 3), levelName);
+INSTANTIATE_TEST_SUITE_P(Mixer, TrackKernels, ::testing::Range(0, static_cast<int>(zolMixLevels)), levelName);
 } // namespace

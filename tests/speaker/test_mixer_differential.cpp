@@ -263,9 +263,20 @@ TEST_P(KernelLevel, QualityModesMatchTheFrameLoop) {
     }
 }
 
-std::string levelName(const ::testing::TestParamInfo<int>& info) {
-    static const char* const names[] = {"Generic", "Sse2", "Avx2", "Neon"};
-    return names[info.param];
+// A level gives its own set or, where the CPU lacks it, the best one below; asking past the
+// list gives the best, as loading does.
+TEST(KernelSelection, NeverRisesAboveTheLevelAsked) {
+    const int best = zolSelectMixKernels(zolMixLevels - 1);
+    const zolMixKernels* const bestSet = &zolMixKernelsInUse();
+    EXPECT_EQ(best, zolSelectMixKernels(zolMixLevels + 3));
+    EXPECT_EQ(zolMixGeneric, zolSelectMixKernels(-1));
+    for (int level = 0; level < zolMixLevels; ++level) {
+        EXPECT_EQ(std::min(level, best), zolSelectMixKernels(level)) << zolMixLevelNames[level];
+        EXPECT_EQ(level >= best, &zolMixKernelsInUse() == bestSet) << zolMixLevelNames[level];
+    }
+    zolSelectMixKernels(zolMixLevels - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Mixer, KernelLevel, ::testing::Values(0, 1, 2, 3), levelName);
+std::string levelName(const ::testing::TestParamInfo<int>& info) { return zolMixLevelNames[info.param]; }
+
+INSTANTIATE_TEST_SUITE_P(Mixer, KernelLevel, ::testing::Range(0, static_cast<int>(zolMixLevels)), levelName);
