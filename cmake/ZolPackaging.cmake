@@ -30,14 +30,21 @@ install(DIRECTORY "${PROJECT_SOURCE_DIR}/include/" DESTINATION ${CMAKE_INSTALL_I
 set(zol_cmake_dir "${CMAKE_INSTALL_LIBDIR}/cmake/zol")
 install(EXPORT zolTargets NAMESPACE zol:: DESTINATION "${zol_cmake_dir}")
 
-# What a static link needs besides libzol.a: the dependencies found for the library.
-get_target_property(zol_link_libraries zol LINK_LIBRARIES)
+# What a static link needs besides libzol.a: the dependencies of the static library, the C++
+# runtime among them.
+if(TARGET zol_static)
+  get_target_property(zol_link_libraries zol_static LINK_LIBRARIES)
+else()
+  get_target_property(zol_link_libraries zol LINK_LIBRARIES)
+endif()
 set(ZOL_CONFIG_DEPENDENCIES "find_dependency(Threads)")
 set(ZOL_PC_LIBS_PRIVATE "")
 set(ZOL_PC_REQUIRES_PRIVATE "")
 foreach(library IN LISTS zol_link_libraries)
   if(library STREQUAL "Threads::Threads")
-    string(APPEND ZOL_PC_LIBS_PRIVATE " ${CMAKE_THREAD_LIBS_INIT}")
+    if(CMAKE_THREAD_LIBS_INIT)
+      string(APPEND ZOL_PC_LIBS_PRIVATE " ${CMAKE_THREAD_LIBS_INIT}")
+    endif()
   elseif(library MATCHES "^ALSA::")
     string(APPEND ZOL_CONFIG_DEPENDENCIES "\nfind_dependency(ALSA)")
     string(APPEND ZOL_PC_REQUIRES_PRIVATE " alsa")

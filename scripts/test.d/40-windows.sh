@@ -26,7 +26,7 @@ quiet cmake -S /usr/src/googletest -B "$dir/googletest" -DCMAKE_TOOLCHAIN_FILE="
   -DZOL_MINGW_THREADS=posix -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$dir/googletest-install"
 quiet cmake --build "$dir/googletest" -j "$jobs"
 quiet cmake --install "$dir/googletest"
-quiet cmake -S . -B "$dir/tests" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DZOL_MINGW_THREADS=posix \
+quiet cmake -S . -B "$dir/tests" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DZOL_MINGW_THREADS=posix -DZOL_BUILD_TESTS=ON \
   -DCMAKE_BUILD_TYPE=Release -DZOL_BUILD_TOOLS=OFF -DGTest_DIR="$dir/googletest-install/lib/cmake/GTest"
 quiet cmake --build "$dir/tests" -j "$jobs"
 # The C tour, built as a host builds it.

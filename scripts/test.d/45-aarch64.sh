@@ -21,7 +21,7 @@ quiet cmake -S /usr/src/googletest -B "$dir/googletest" -DCMAKE_TOOLCHAIN_FILE="
 quiet cmake --build "$dir/googletest" -j "$jobs"
 quiet cmake --install "$dir/googletest"
 
-quiet cmake -S . -B "$dir/tests" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+quiet cmake -S . -B "$dir/tests" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DZOL_BUILD_TESTS=ON \
   -DZOL_WITH_ALSA=OFF -DZOL_BUILD_TOOLS=OFF -DGTest_DIR="$dir/googletest-install/lib/cmake/GTest"
 quiet cmake --build "$dir/tests" -j "$jobs"
 
@@ -30,7 +30,7 @@ ctest --test-dir "$dir/tests" --output-on-failure -j "$jobs" --timeout 300
 
 # The plain loops are checked under the sanitizers natively; here only what differs on ARM.
 # LeakSanitizer does not run under qemu.
-quiet cmake -S . -B "$dir/asan" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Debug \
+quiet cmake -S . -B "$dir/asan" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Debug -DZOL_BUILD_TESTS=ON \
   -DZOL_SANITIZE=address,undefined -DZOL_WITH_ALSA=OFF -DZOL_BUILD_TOOLS=OFF \
   -DGTest_DIR="$dir/googletest-install/lib/cmake/GTest"
 quiet cmake --build "$dir/asan" -j "$jobs" --target zol_mixer_tests

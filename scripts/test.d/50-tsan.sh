@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 dir=build-tsan
 targets=(zol_driver_tests zol_alsa_capture_tests zol_device_fault_tests zol_thread_tests)
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOL_SANITIZE=thread -DZOL_BUILD_TOOLS=OFF \
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOL_SANITIZE=thread -DZOL_BUILD_TESTS=ON -DZOL_BUILD_TOOLS=OFF \
   > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
 cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
 labels=$(IFS='|'; echo "${targets[*]}")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs zol into a temporary prefix, then builds every example against the installed
 # package: through find_package(zol) (shared and static) and through pkg-config; runs the
-# demo from both builds and a program whose sound the installed zol_add_resources() embedded.
+# demo from both builds and a program whose sound the installed zol_add_resources() embedded;
+# builds and runs the C tour from a project that enables C alone, on both libraries.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -36,6 +37,13 @@ step "$work/consumer/demo_static" --out "$work/cmake-static.wav" "$root/examples
 cmp "$work/cmake-shared.wav" "$work/cmake-static.wav"
 step "$work/consumer/resource_check"
 
+# find_package(zol) from a C-only project: the package alone brings what the static link needs.
+step cmake -S "$root/tests/install/c_consumer" -B "$work/c_consumer" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DZOL_EXAMPLES_DIR="$root/examples"
+step cmake --build "$work/c_consumer" -j "$jobs"
+step "$work/c_consumer/c_tour" "$work"
+step "$work/c_consumer/c_tour_static" "$work"
+
 # pkg-config, shared and static
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 [ "$(pkg-config --modversion zol)" = "$version" ]
@@ -64,4 +72,4 @@ LD_LIBRARY_PATH="$prefix/lib" step "$work/pc/demo" --out "$work/pc-shared.wav" "
 step "$work/pc/demo_static" --out "$work/pc-static.wav" "$root/examples/demo/sounds"
 cmp "$work/cmake-shared.wav" "$work/pc-shared.wav"
 cmp "$work/cmake-shared.wav" "$work/pc-static.wav"
-echo "install check passed: CMake package and pkg-config, shared and static"
+echo "install check passed: CMake package (C++ and C-only projects) and pkg-config, shared and static"
