@@ -1,7 +1,7 @@
 /* A tour of zol from C: a speaker on a render driver, a sound loaded from memory and from a
  * file, played panned and looping, steered while blocks are rendered, then torn down.
  *
- * Usage: zol_c_tour [folder for the temporary WAVE file]   (default: $TMPDIR or /tmp)
+ * Usage: zol_example_c_tour [folder for the temporary WAVE file]   (default: $TMPDIR or /tmp)
  * Exit status 0 when every step did what it should. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -99,7 +99,7 @@ static void tour(zolSpeaker* speaker, zolRenderDriver* renderer, zolSound* fromM
     memset(image + 44, 0, soundFrames); /* the loader copied the image: this changes nothing */
 
     buildWave(image);
-    if ((size_t)snprintf(path, sizeof path, "%s/zol_c_tour.wav", folder) >= sizeof path) {
+    if ((size_t)snprintf(path, sizeof path, "%s/zol_example_c_tour.wav", folder) >= sizeof path) {
         expect(0, "forming the file name");
         return;
     }

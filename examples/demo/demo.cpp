@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         else if (!strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
         else if (argv[i][0] != '-') folder = argv[i];
         else {
-            fprintf(stderr, "usage: demo [--device NAME] [--out FILE.wav] [SOUND_FOLDER]\n");
+            fprintf(stderr, "usage: zol_example_demo [--device NAME] [--out FILE.wav] [SOUND_FOLDER]\n");
             return 2;
         }
     }

@@ -1,5 +1,5 @@
 // The README's five-minute tour: open a speaker, load a sound, play it, steer it, close.
-//   tour FILE.wav
+//   zol_example_tour FILE.wav
 #include <stdio.h>
 
 #include <chrono>
@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        fprintf(stderr, "usage: tour FILE.wav\n");
+        fprintf(stderr, "usage: zol_example_tour FILE.wav\n");
         return 2;
     }
     zolSpeaker speaker;

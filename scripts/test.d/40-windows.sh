@@ -32,11 +32,11 @@ quiet cmake --build "$dir/tests" -j "$jobs"
 # The C tour, built as a host builds it.
 quiet cmake -S . -B "$dir/examples" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DZOL_BUILD_TESTS=OFF
-quiet cmake --build "$dir/examples" -j "$jobs" --target zol_c_tour
+quiet cmake --build "$dir/examples" -j "$jobs" --target zol_example_c_tour
 
 # Every program runs against the shipped library.
 mapfile -t programs < <(find "$dir/tests/tests" -name 'zol_*_tests.exe' | sort)
-for program in "${programs[@]}" "$dir/examples/examples/c_tour/zol_c_tour.exe"; do
+for program in "${programs[@]}" "$dir/examples/examples/c_tour/zol_example_c_tour.exe"; do
   cp "$dir/library/src/libzol.dll" "$(dirname "$program")/"
 done
 
@@ -89,7 +89,7 @@ export -f run_program filter_for
 export dir exclusions
 printf '%s\n' "${programs[@]}" | xargs -P "$jobs" -I{} bash -c 'run_program "$1"' _ {}
 
-echo "-- wine, zol_c_tour"
-(cd "$dir/examples/examples/c_tour" && timeout 120 wine ./zol_c_tour.exe . > "$dir/c_tour.log" 2>&1) ||
-  { cat "$dir/c_tour.log"; echo "zol_c_tour failed under wine"; exit 1; }
+echo "-- wine, zol_example_c_tour"
+(cd "$dir/examples/examples/c_tour" && timeout 120 wine ./zol_example_c_tour.exe . > "$dir/c_tour.log" 2>&1) ||
+  { cat "$dir/c_tour.log"; echo "zol_example_c_tour failed under wine"; exit 1; }
 tail -1 "$dir/c_tour.log"

@@ -32,8 +32,8 @@ version=$(sed -n 's/^project(zol VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.t
 step cmake -S "$root/tests/install/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
   -DZOL_EXAMPLES_DIR="$root/examples" -DZOL_EXPECTED_VERSION="$version"
 step cmake --build "$work/consumer" -j "$jobs"
-step "$work/consumer/demo" --out "$work/cmake-shared.wav" "$root/examples/demo/sounds"
-step "$work/consumer/demo_static" --out "$work/cmake-static.wav" "$root/examples/demo/sounds"
+step "$work/consumer/zol_example_demo" --out "$work/cmake-shared.wav" "$root/examples/demo/sounds"
+step "$work/consumer/zol_example_demo_static" --out "$work/cmake-static.wav" "$root/examples/demo/sounds"
 cmp "$work/cmake-shared.wav" "$work/cmake-static.wav"
 step "$work/consumer/resource_check"
 
@@ -41,8 +41,8 @@ step "$work/consumer/resource_check"
 step cmake -S "$root/tests/install/c_consumer" -B "$work/c_consumer" -DCMAKE_PREFIX_PATH="$prefix" \
   -DZOL_EXAMPLES_DIR="$root/examples"
 step cmake --build "$work/c_consumer" -j "$jobs"
-step "$work/c_consumer/c_tour" "$work"
-step "$work/c_consumer/c_tour_static" "$work"
+step "$work/c_consumer/zol_example_c_tour" "$work"
+step "$work/c_consumer/zol_example_c_tour_static" "$work"
 
 # pkg-config, shared and static
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
@@ -53,7 +53,7 @@ static_libs=$(pkg-config --static --libs zol)
 static_libs=${static_libs/-lzol/-l:libzol.a}
 mkdir -p "$work/pc"
 for dir in "$root"/examples/*/; do
-  name=$(basename "$dir")
+  name=zol_example_$(basename "$dir")
   mapfile -t c_sources < <(find "$dir" -maxdepth 1 -name '*.c')
   mapfile -t cxx_sources < <(find "$dir" -maxdepth 1 -name '*.cpp')
   if [ ${#cxx_sources[@]} -gt 0 ]; then
@@ -68,8 +68,8 @@ for dir in "$root"/examples/*/; do
     step cc -std=c99 -o "$work/pc/${name}_static" "${c_sources[@]}" $cflags $static_libs
   fi
 done
-LD_LIBRARY_PATH="$prefix/lib" step "$work/pc/demo" --out "$work/pc-shared.wav" "$root/examples/demo/sounds"
-step "$work/pc/demo_static" --out "$work/pc-static.wav" "$root/examples/demo/sounds"
+LD_LIBRARY_PATH="$prefix/lib" step "$work/pc/zol_example_demo" --out "$work/pc-shared.wav" "$root/examples/demo/sounds"
+step "$work/pc/zol_example_demo_static" --out "$work/pc-static.wav" "$root/examples/demo/sounds"
 cmp "$work/cmake-shared.wav" "$work/pc-shared.wav"
 cmp "$work/cmake-shared.wav" "$work/pc-static.wav"
 echo "install check passed: CMake package (C++ and C-only projects) and pkg-config, shared and static"
