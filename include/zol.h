@@ -96,7 +96,9 @@ ZOL_API unsigned int zolSpeaker_playingSoundInstance(const zolSpeaker* speaker,
  * zolConstants.h; the stolen playback fades out in 5 ms and gets a ZOL_EVENT_STOLEN event). Returns the channel's global number, or ZOL_ERROR_REFUSED. The sound must stay
  * loaded while it plays. */
 ZOL_API int zolSpeaker_playSound(zolSpeaker* speaker, zolSound* sound, unsigned int flags) ZOL_NOEXCEPT;
-/* As zolSpeaker_playSound, starting at volume 1; ms is not used. */
+/* The old fade-in, kept as it always behaved: zolSpeaker_playSound at volume 1 (nearly silent),
+ * left there; ms is not used. To fade in, start with ZOL_PLAY_PAUSED, then on the channel
+ * zolChannel_setVolume 0, zolChannel_fadeTo(channel, 64, ms) and zolChannel_resume. */
 ZOL_API int zolSpeaker_playSoundFadeIn(zolSpeaker* speaker, zolSound* sound, unsigned int flags,
                                        unsigned int ms) ZOL_NOEXCEPT;
 /* Group commands over every sound channel. */
@@ -108,7 +110,9 @@ ZOL_API void zolSpeaker_unpauseSounds(zolSpeaker* speaker) ZOL_NOEXCEPT;
  * zolSpeaker_playingSoundInstance gives 0. */
 ZOL_API void zolSpeaker_stopSoundsWithRamp(zolSpeaker* speaker, unsigned int rampMs) ZOL_NOEXCEPT;
 /* Starts a module (1 to 32 tracks); flags as for zolSpeaker_playSound over the music pool.
- * Returns the music channel's number, or ZOL_ERROR_REFUSED. Modules are not rendered. */
+ * Returns the music channel's number, or ZOL_ERROR_REFUSED. With ZOL_PLAY_REPLAY the module
+ * plays through the ProTracker replay; without it the channel keeps the song position only and
+ * adds no sound. */
 ZOL_API int zolSpeaker_playMusic(zolSpeaker* speaker, zolMusic* music, unsigned int flags) ZOL_NOEXCEPT;
 /* Group commands over every music channel. */
 ZOL_API void zolSpeaker_stopMusics(zolSpeaker* speaker) ZOL_NOEXCEPT;
@@ -133,7 +137,8 @@ ZOL_API unsigned long long zolSpeaker_droppedEvents(const zolSpeaker* speaker) Z
 ZOL_API void zolSpeaker_setQuality(zolSpeaker* speaker, unsigned int flags) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSpeaker_getQuality(const zolSpeaker* speaker) ZOL_NOEXCEPT;
 
-/* ---- Sound: one RIFF WAVE effect (8-bit or 16-bit PCM, MS-ADPCM), mono or stereo ---- */
+/* ---- Sound: one RIFF WAVE effect (PCM of 8, 16, 24 or 32 bits, float, mu-law, A-law, IMA or
+ * MS-ADPCM), mono or stereo ---- */
 
 /* An empty sound; NULL when out of memory. */
 ZOL_API zolSound* zolSound_create(void) ZOL_NOEXCEPT;
@@ -142,7 +147,9 @@ ZOL_API void zolSound_destroy(zolSound* sound) ZOL_NOEXCEPT;
 /* Settings that the next playback copies into its channel. */
 ZOL_API void zolSound_setVolume(zolSound* sound, unsigned int volume) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSound_getVolume(const zolSound* sound) ZOL_NOEXCEPT;
-/* Drops a volume above 0 to 1; ms is not used. */
+/* The old fade, kept as it always behaved: no fade, a volume above 0 becomes 1 (nearly silent)
+ * for the next playbacks; ms is not used and playing channels are left alone. To fade a playing
+ * sound use zolChannel_stopAfter or zolChannel_fadeTo, or zolSpeaker_fadeSounds. */
 ZOL_API void zolSound_setFadeout(zolSound* sound, unsigned int ms) ZOL_NOEXCEPT;
 /* Frequency in Hz and speed (128 = natural rate) move together. */
 ZOL_API void zolSound_setFrequency(zolSound* sound, unsigned int hz) ZOL_NOEXCEPT;
@@ -250,10 +257,16 @@ ZOL_API unsigned long long zolMusic_duration(const zolMusic* music, unsigned int
 ZOL_API void zolChannel_setVolume(zolChannel* channel, unsigned int volume) ZOL_NOEXCEPT;
 /* The gain the mixer applies (after the group volume), not the value last set. */
 ZOL_API unsigned int zolChannel_getVolume(const zolChannel* channel) ZOL_NOEXCEPT;
-/* Sound channel: the volume falls to about a ninth and the last 4096 position units play.
- * ms is not used. */
+/* The old fade-out, kept as it always behaved; for a fade over time use zolChannel_stopAfter or
+ * zolChannel_fadeTo. It ignores ms and does not fade: a sound channel drops at once to about a
+ * ninth of its volume and jumps to its last 4096 position units (a shorter sound stops); a music
+ * channel stores a 24th of its volume, which its gain takes at the next group volume change. */
 ZOL_API void zolChannel_setFadeout(zolChannel* channel, unsigned int ms) ZOL_NOEXCEPT;
-/* Blocks the caller for about 30 x ms milliseconds while the volume ramps up to 64. */
+/* The old fade-in, kept as it always behaved; for a fade over time use zolChannel_fadeTo. It
+ * blocks the caller for about 30 x ms milliseconds and ends at volume 64 whatever was set: a
+ * sound channel's volume starts at 0 and steps up one unit every ms milliseconds to 29, then
+ * jumps to 64; a music channel only stores the levels (its gain takes the last at the next group
+ * volume change). */
 ZOL_API void zolChannel_setFadein(zolChannel* channel, unsigned int ms) ZOL_NOEXCEPT;
 /* Frequency in Hz and speed (128 = natural rate) move together. */
 ZOL_API void zolChannel_setFrequency(zolChannel* channel, unsigned int hz) ZOL_NOEXCEPT;

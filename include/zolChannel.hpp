@@ -42,8 +42,15 @@ public:
     // 128 plays at the data's natural rate.
     void speed(unsigned int s);
     unsigned int speed() const;
-    // Blocks the caller while the volume ramps up.
+    // The old fades, kept as they always behaved; for a fade over time use fadeTo and stopAfter.
+    // fadein blocks the caller for about 30 x ms milliseconds and ends at volume 64 whatever was
+    // set: a sound channel's volume starts at 0 and steps up one unit every ms milliseconds to
+    // 29, then jumps to 64; a music channel only stores the levels (its gain takes the last at
+    // the next group volume change).
     virtual void fadein(unsigned int ms);
+    // fadeout ignores ms and does not fade: a sound channel drops at once to about a ninth of
+    // its volume and jumps to its last 4096 position units (a shorter sound stops); a music
+    // channel stores a 24th of its volume, which its gain takes at the next group volume change.
     virtual void fadeout(unsigned int ms);
     virtual void position(unsigned int p);
     virtual unsigned int position();

@@ -23,7 +23,9 @@ public:
 
     void volume(unsigned int v);
     unsigned int volume() const;
-    // A volume above 0 becomes 1; ms is not used.
+    // The old fade, kept as it always behaved: no fade at all, a volume above 0 becomes 1 (nearly
+    // silent) for the next playbacks; ms is not used and playing channels are left alone. To fade
+    // a playing sound use its channel's stopAfter or fadeTo, or the speaker's fadeSounds.
     void fadeout(unsigned int ms);
     void frequency(unsigned int hz);
     unsigned int frequency() const;

@@ -67,6 +67,9 @@ public:
 
     // Sounds: the started channel's global number, or -1000.
     int playSound(zolSound* sound, unsigned int flags);
+    // The old fade-in, kept as it always behaved: playSound at volume 1 (nearly silent), left
+    // there; ms is not used. To fade in, start with ZOL_PLAY_PAUSED, then on the channel
+    // volume(0), fadeTo(64, ms) and resume().
     int playSoundFadeIn(zolSound* sound, unsigned int flags, unsigned int ms);
     void stopSounds();
     // The same, but each playing sound fades out over rampMs (about 5 ms avoids a click) on a

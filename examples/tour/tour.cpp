@@ -33,12 +33,16 @@ int main(int argc, char** argv) {
     }
     sound.loop(true);
 
-    const int number = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL); // a channel number, or -1000
+    // Started paused, so that it fades in from silence.
+    const int number = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_PAUSED); // a channel number, or -1000
     zolChannel* channel = speaker.channel(number);
     if (!channel) {
         fprintf(stderr, "play: %s\n", zolUtility::resultText(number));
         return 1;
     }
+    channel->volume(0);
+    channel->fadeTo(64, 200); // over 200 ms of output; returns at once
+    channel->resume();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     channel->pan(0);      // hard left
     channel->speed(192);  // half as fast again (128 is the natural rate)
@@ -47,7 +51,8 @@ int main(int argc, char** argv) {
     channel->pan(255);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
 
-    channel->stop();
+    channel->stopAfter(300); // down to silence, then stop
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     speaker.close(); // stops the refill thread; only then may the sound go away
     printf("played %s: %u frames at %u Hz\n", argv[1], sound.frames(), sound.rate());
     return 0;
