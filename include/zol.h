@@ -208,7 +208,7 @@ ZOL_API unsigned int zolSound_dataSize(const zolSound* sound) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSound_coefficientPairs(const zolSound* sound) ZOL_NOEXCEPT;
 ZOL_API int zolSound_coefficient(const zolSound* sound, unsigned int pair, unsigned int which) ZOL_NOEXCEPT;
 /* "PCM", "IEEE float", "IMA ADPCM", "mu-law", ... or "unknown"; and why the last load gave
- * -100 (NULL otherwise). Both stay readable after a refused load. */
+ * -100 or -300 (NULL otherwise). Both stay readable after a refused load. */
 ZOL_API const char* zolSound_encodingName(const zolSound* sound) ZOL_NOEXCEPT;
 ZOL_API const char* zolSound_refusal(const zolSound* sound) ZOL_NOEXCEPT;
 

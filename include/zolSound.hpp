@@ -84,7 +84,8 @@ public:
     // The encoding the fmt chunk names, through an extensible header's sub-format: "PCM",
     // "IEEE float", "MS-ADPCM", "IMA ADPCM", "mu-law", "A-law", ... or "unknown".
     const char* encodingName() const;
-    // Why the last load gave -100, e.g. "more than two channels (no downmix)"; null otherwise.
+    // Why the last load gave -100, e.g. "more than two channels (no downmix)", or -300, e.g.
+    // "data chunk cut short"; null otherwise (and for a file that could not be opened).
     const char* refusal() const;
 
 protected:

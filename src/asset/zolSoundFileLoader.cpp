@@ -35,11 +35,15 @@ int readDataBody(FILE* file, uint64_t size, zolWaveLayout* layout, unsigned char
     zolFileWaveSource source(file, size);
     const int result = zolReadWaveLayout(source, zolMissingFields::readAsZero, layout);
     if (result != ZOL_OK) return result;
-    if (layout->dataSize == 0) return ZOL_ERROR_MALFORMED;
+    if (layout->dataSize == 0) {
+        layout->refusal = "empty data chunk";
+        return ZOL_ERROR_MALFORMED;
+    }
     unsigned char* buffer = static_cast<unsigned char*>(malloc(layout->dataSize));
     if (!buffer) return ZOL_ERROR_NO_MEMORY;
     if (source.read(layout->dataOffset, buffer, layout->dataSize) != layout->dataSize) {
         free(buffer);
+        layout->refusal = "data chunk unreadable";
         return ZOL_ERROR_MALFORMED;
     }
     *body = buffer;

@@ -41,6 +41,12 @@ void decodeFormat(const unsigned char* body, struct_WaveHeader* format) {
     }
 }
 
+// -300, with what is wrong for the host to show.
+int malformed(zolWaveLayout* layout, const char* why) {
+    layout->refusal = why;
+    return ZOL_ERROR_MALFORMED;
+}
+
 bool readChunkHeader(zolWaveSource& source, uint64_t offset, unsigned char* header) {
     return source.read(offset, header, chunkHeaderBytes) == chunkHeaderBytes;
 }
@@ -67,11 +73,11 @@ int readFormat(zolWaveSource& source, uint64_t bodyOffset, zolMissingFields miss
     unsigned char body[fmtBodyBytes] = {};
     const size_t present = source.read(bodyOffset, body, fmtBodyBytes);
     const bool strict = missing == zolMissingFields::malformed;
-    if (strict && present < pcmFieldBytes) return ZOL_ERROR_MALFORMED;
+    if (strict && present < pcmFieldBytes) return malformed(layout, "fmt chunk cut short");
     decodeFormat(body, &layout->format);
     const struct_WaveHeader& format = layout->format;
     if (strict && format.wFormatTag == zolTagExtensible && present < zolExtensibleFormatBytes) {
-        return ZOL_ERROR_MALFORMED;
+        return malformed(layout, "extensible fmt chunk cut short");
     }
     layout->effectiveTag = zolEffectiveFormatTag(format, body);
     layout->encoding = zolEncodingOf(layout->effectiveTag, format);
@@ -81,7 +87,7 @@ int readFormat(zolWaveSource& source, uint64_t bodyOffset, zolMissingFields miss
     }
     layout->refusal = zolChannelRefusal(format.nChannels);
     if (layout->refusal) return ZOL_ERROR_UNSUPPORTED;
-    if (strict && present < fieldBytesOf(layout->encoding)) return ZOL_ERROR_MALFORMED;
+    if (strict && present < fieldBytesOf(layout->encoding)) return malformed(layout, "fmt chunk too short for its encoding");
     return ZOL_OK;
 }
 
@@ -117,7 +123,7 @@ int takeDataChunk(const zolWaveSource& source, uint64_t body, uint32_t size, zol
         layout->dataSize = available < unknownSize ? static_cast<uint32_t>(available) : unknownSize;
         return ZOL_OK;
     }
-    if (size > available) return ZOL_ERROR_MALFORMED; // a cut-off file is a damaged asset
+    if (size > available) return malformed(layout, "data chunk cut short"); // a cut-off file is a damaged asset
     layout->dataSize = size;
     return ZOL_OK;
 }
@@ -139,7 +145,10 @@ int zolReadWaveLayout(zolWaveSource& source, zolMissingFields missing, zolWaveLa
     for (;;) {
         unsigned char header[chunkHeaderBytes];
         // Chunks after the data are extras: where they end, the image is still whole.
-        if (!readChunkHeader(source, offset, header)) return dataFound ? ZOL_OK : ZOL_ERROR_MALFORMED;
+        if (!readChunkHeader(source, offset, header)) {
+            if (dataFound) return ZOL_OK;
+            return malformed(layout, layout->fmtOffset == 0 ? "no fmt chunk" : "no data chunk");
+        }
         // RIFF writers pad an odd body with one byte, yet files without the pad must keep
         // loading: the header one byte on is taken only when none lies directly after the body.
         unsigned char padded[chunkHeaderBytes];
@@ -159,7 +168,7 @@ int zolReadWaveLayout(zolWaveSource& source, zolMissingFields missing, zolWaveLa
             const int result = readFormat(source, body, missing, layout);
             if (result != ZOL_OK) return result;
         } else if (memcmp(header, "data", 4) == 0) {
-            if (layout->fmtOffset == 0) return ZOL_ERROR_MALFORMED; // samples of no known format
+            if (layout->fmtOffset == 0) return malformed(layout, "data chunk before the fmt chunk");
             const int result = takeDataChunk(source, body, size, layout);
             if (result != ZOL_OK || layout->hasLoop || layout->dataRunsToEnd) return result;
             dataFound = true;

@@ -23,7 +23,7 @@ struct zolWaveLayout {
     struct_WaveHeader format;  // the fmt fields, decoded from the bytes of the fmt body
     uint16_t effectiveTag;     // the tag, or for WAVE_FORMAT_EXTENSIBLE the sub-format's
     zolWaveEncoding encoding;
-    const char* refusal;       // why the image is not played, when it is not; else null
+    const char* refusal;       // why the image is not played (unsupported or malformed); else null
     uint64_t fmtOffset;        // first byte of the fmt chunk's body; 0 when none was found
     uint64_t dataOffset;       // first byte of the data chunk's body
     uint32_t dataSize;         // the body's size; it lies wholly inside the image
@@ -40,8 +40,8 @@ enum class zolMissingFields { readAsZero, malformed };
 
 // Walks the chunks from byte 12: the fmt chunk may follow any other and the data chunk must
 // follow it; after the data chunk the walk only looks for a sampler chunk, and where the image
-// ends it simply stops. 0; -100 for a sample format that no loader plays (refusal says why); -300 for a
-// malformed image. The layout holds what was found, also when the result is not 0.
+// ends it simply stops. 0; -100 for a sample format that no loader plays; -300 for a malformed
+// image (refusal says why in both cases). The layout holds what was found, also when the result is not 0.
 int zolReadWaveLayout(zolWaveSource& source, zolMissingFields missing, zolWaveLayout* layout);
 
 #endif

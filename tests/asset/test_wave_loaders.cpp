@@ -262,6 +262,42 @@ TEST(FileFacts, TheGettersGiveWhatTheFileSaysAsLoaded) {
     EXPECT_EQ(0u, adpcm.dataSize());
 }
 
+// A malformed image says what is wrong with it, as a refused one does; the memory loader
+// also judges the fmt fields that a file reads as zero.
+TEST(FileFacts, MalformedImagesSayWhatIsWrong) {
+    const Bytes body = pattern(64);
+    const Bytes fmt = chunk("fmt ", pcmFormat(1, 22050, 16));
+    const struct {
+        const char* name;
+        Bytes image;
+        bool fromFile; // else from memory
+        const char* reason;
+    } cases[] = {
+        {"DataBeforeFmt", image({chunk("data", body), fmt}), true, "data chunk before the fmt chunk"},
+        {"DataPastTheEnd", image({fmt, chunkWithSize("data", 65, body)}), true, "data chunk cut short"},
+        {"NoDataChunk", image({fmt, chunk("LIST", pattern(8))}), true, "no data chunk"},
+        {"NoFmtChunk", image({chunk("LIST", pattern(8))}), false, "no fmt chunk"},
+        {"EmptyDataChunk", pcmImage(1, 16, {}), true, "empty data chunk"},
+        {"CutInsideFmtFields", truncated(pcmImage(1, 16, body), 30), false, "fmt chunk cut short"},
+        {"ExtensibleCutBeforeItsGuid", truncated(image({chunk("fmt ", extensibleFormat(1, 16, 1))}), 56), false,
+         "extensible fmt chunk cut short"},
+        {"MsAdpcmBeforeCoefficients",
+         image({chunk("fmt ", truncated(adpcmFormat(1, 22050, 8, 4), 20)), chunk("data", pattern(8))}), false,
+         "fmt chunk too short for its encoding"},
+    };
+    for (const auto& c : cases) {
+        zolSound sound;
+        if (c.fromFile) {
+            const soundTest::TempFile file(c.name, c.image);
+            EXPECT_EQ(ZOL_ERROR_MALFORMED, sound.load(file.c_str(), 0)) << c.name;
+        } else {
+            ExactImage exact(c.image);
+            EXPECT_EQ(ZOL_ERROR_MALFORMED, sound.load(exact.bytes.get(), exact.size, 0)) << c.name;
+        }
+        EXPECT_STREQ(c.reason, sound.refusal()) << c.name;
+    }
+}
+
 TEST(FileFacts, RefusedFilesStillSayWhatTheyAreAndWhy) {
     struct Case {
         const char* file;

@@ -147,6 +147,34 @@ TEST_F(ZolplayOut, QualityInterpolatesBetweenSourceFrames) {
     }
 }
 
+// A refused start makes no file: not even its header is left behind.
+TEST_F(ZolplayOut, RefusalsLeaveNoFileBehind) {
+    const struct {
+        std::string arguments;
+        std::string text;
+    } cases[] = {
+        {"--frequency 0 " + sound("zap.wav"), "at 0 Hz it never ends"},
+        {"--channels 1 --together " + sound("zap.wav") + " " + sound("noise.wav"), "every sound channel is busy"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = zolplay("--out " + out + " " + c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.text), std::string::npos) << c.arguments << "\n" << run.output;
+        struct stat file;
+        EXPECT_NE(0, stat(out.c_str(), &file)) << c.arguments << ": " << out << " was left behind";
+    }
+}
+
+// At 0 Hz the cursor holds the first frame; --seconds bounds it.
+TEST_F(ZolplayOut, SecondsBoundASoundThatNeverMoves) {
+    const Outcome run = zolplay("--out " + out + " --rate 22050 --pan 0 --speed 0 --seconds 0.5 " + sound("zap.wav"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const Wave wave = readWave(out);
+    const Wave input = source("zap.wav");
+    ASSERT_EQ(wave.frames(), 11025u);
+    for (size_t i = 0; i < wave.frames(); ++i) ASSERT_EQ(wave.sample16(2 * i), (input.data[0] - 128) * 256) << "frame " << i;
+}
+
 struct LengthCase {
     const char* arguments;
     unsigned rate;
@@ -346,6 +374,10 @@ TEST(Zolplay, InfoNamesWhatItFoundAlsoWhenTheLibraryRefusesTheFile) {
     const std::string unnamed = ::testing::TempDir() + "zolplay_junk_first";
     std::ofstream(unnamed, std::ios::binary)
         .write(reinterpret_cast<const char*>(junkFirst.data()), static_cast<std::streamsize>(junkFirst.size()));
+    // A file cut inside its data chunk: malformed, with the reason as for a refused one.
+    const std::vector<unsigned char> whole = readFile(sound("zap.wav"));
+    const std::string cut = ::testing::TempDir() + "zolplay_cut.wav";
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), 100);
     const struct {
         std::string file;
         int status;
@@ -362,6 +394,7 @@ TEST(Zolplay, InfoNamesWhatItFoundAlsoWhenTheLibraryRefusesTheFile) {
         {dir + "/float64_ffmpeg_stereo.wav", 0, {"extensible (tag 0xFFFE) of IEEE float, 64 bits", "(decoded at load time)"}},
         {dir + "/alaw_sox_mono.wav", 0, {"A-law (tag 6), 8 bits"}},
         {unnamed, 0, {"PCM (tag 1)", "frames       160"}},
+        {cut, 1, {"PCM (tag 1)", "malformed    data chunk cut short", zolUtility::resultText(ZOL_ERROR_MALFORMED)}},
     };
     for (const auto& c : cases) {
         const Outcome run = zolplay("--info " + c.file);
@@ -393,6 +426,7 @@ TEST(Zolplay, HelpNamesEveryOptionAndVersionIsTheLibrarys) {
                                "--mono", "--buffer", "--block", "--channels", "--device", "--out", "--seconds", "--info",
                                "--help", "--version"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
+    EXPECT_NE(help.output.find("on a module the spread of"), std::string::npos) << "what --pan does on a module";
 
     const Outcome version = zolplay("--version");
     EXPECT_EQ(version.status, 0);
@@ -427,6 +461,10 @@ TEST(Zolplay, EachFailureIsOneLineWithTheFileAndTheLibrarysText) {
         {"--out x.wav --block 5 " + sound("zap.wav"), 2, "drop --block"},
         {"--speed 64 --frequency 8000 " + sound("zap.wav"), 2, "exclude each other"},
         {"--out x.wav --loop 0 " + sound("zap.wav"), 2, "give --seconds"},
+        // A cursor that never moves plays silence for ever, live as well: refused before any device opens.
+        {"--speed 0 " + sound("zap.wav"), 1, sound("zap.wav") + ": at 0 Hz it never ends (see --speed and --frequency)"},
+        {"--frequency 0 --loop 0 " + sound("zap.wav"), 1, "at 0 Hz it never ends"},
+        {"--rate 44100 --frequency 100 " + sound("zap.wav"), 1, "at 100 Hz it never ends"},
         {"--no-such-option", 2, "unknown option --no-such-option"},
         {"", 2, "no file given"},
     };

@@ -55,7 +55,8 @@ bool printWaveInfo(const std::string& path) {
                sound.fileChannels() == 2 ? " (stereo)" : sound.fileChannels() == 1 ? " (mono)" : "");
     }
     if (result != ZOL_OK) {
-        if (sound.refusal()) printf("  unsupported  %s\n", sound.refusal());
+        if (sound.refusal())
+            printf(result == ZOL_ERROR_MALFORMED ? "  malformed    %s\n" : "  unsupported  %s\n", sound.refusal());
         fflush(stdout);
         reportFailure(path, nullptr, result);
         return false;

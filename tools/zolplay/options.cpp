@@ -66,8 +66,11 @@ std::vector<Option> makeOptions() {
                    &PlayOptions::version),
         integerOption("--volume", "--volume 0..64", "volume (default: 64)", Group::playback, 0, 64,
                       &PlayOptions::volume),
-        integerOption("--pan", "--pan 0..255", "0 left, 128 centre (default), 255 right", Group::playback, 0, 255,
-                      &PlayOptions::pan),
+        integerOption("--pan", "--pan 0..255",
+                      "0 left, 128 centre (default), 255 right; on a module the spread of\n"
+                      "its track pairs (even tracks left, odd right): 0 near the centre,\n"
+                      "255 widest",
+                      Group::playback, 0, 255, &PlayOptions::pan),
         integerOption("--speed", "--speed N", "rate relative to the file's, 128 = unchanged", Group::playback, 0,
                       65535, &PlayOptions::speed),
         integerOption("--frequency", "--frequency HZ", "playback rate in Hz (excludes --speed)", Group::playback, 0,

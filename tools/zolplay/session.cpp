@@ -81,6 +81,7 @@ public:
     int run();
 
 private:
+    bool prepareSound(Track& track);
     int openOutput();
     bool startTrack(Track& track);
     bool startMusic(Track& track);
@@ -149,22 +150,30 @@ int Session::openOutput() {
     return 0;
 }
 
-bool Session::startTrack(Track& track) {
-    if (track.music) return startMusic(track);
+// The command line's playback settings go into the sound before anything opens: a sound whose
+// cursor would never move (0 Hz, or too slow for a step at this output rate) holds one frame
+// for ever, live or into a file, so it is refused unless --seconds bounds it.
+bool Session::prepareSound(Track& track) {
+    if (track.music) return true;
     zolSound& sound = *track.sound;
     if (options.volume >= 0) sound.volume(static_cast<unsigned int>(options.volume));
     if (options.pan >= 0) sound.pan(static_cast<unsigned int>(options.pan));
     if (options.speed >= 0) sound.speed(static_cast<unsigned int>(options.speed));
     if (options.frequency >= 0) sound.frequency(static_cast<unsigned int>(options.frequency));
     sound.loop(options.loops != 1);
-
-    const unsigned int rate = static_cast<unsigned int>(options.rate);
-    const uint64_t length = options.loops == 0 ? never : framesForPasses(options.loops, sound, rate);
-    if (rendering && length == never && limitFrame == never) {
-        fprintf(stderr, "zolplay: %s: plays without end (loop 0 or frequency 0): give --seconds S\n",
-                track.path.c_str());
+    if (options.seconds < 0 && framesForPasses(1, sound, static_cast<unsigned int>(options.rate)) == never) {
+        fprintf(stderr, "zolplay: %s: at %u Hz it never ends (see --speed and --frequency): give --seconds S\n",
+                track.path.c_str(), sound.frequency());
         return false;
     }
+    return true;
+}
+
+bool Session::startTrack(Track& track) {
+    if (track.music) return startMusic(track);
+    zolSound& sound = *track.sound;
+    const unsigned int rate = static_cast<unsigned int>(options.rate);
+    const uint64_t length = options.loops == 0 ? never : framesForPasses(options.loops, sound, rate);
     const int number = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL);
     if (number < 0) {
         const bool poolFull = number == ZOL_ERROR_REFUSED && voices.size() >= options.channels;
@@ -319,6 +328,8 @@ void Session::drawStatus() {
 }
 
 int Session::run() {
+    for (Track& track : tracks)
+        if (!prepareSound(track)) return finish(1);
     const int opened = openOutput();
     if (opened != 0) return finish(opened);
 
@@ -394,6 +405,11 @@ int Session::finish(int exitCode) {
     speaker.close();
     status.finish();
     if (interrupted) status.message("interrupted");
+    // A failure before the first frame (a refused start) leaves no file: it would hold a header only.
+    if (wav.isOpen() && exitCode == 1 && renderedFrames == 0) {
+        wav.discard();
+        return exitCode;
+    }
     if (wav.isOpen()) {
         const bool written = wav.finish() && !wavFailed;
         if (!written) {

@@ -24,9 +24,10 @@ WavWriter::~WavWriter() {
     if (file) fclose(file);
 }
 
-bool WavWriter::open(const std::string& path, unsigned int rate, unsigned int bits, unsigned int channels) {
-    file = fopen(path.c_str(), "wb");
+bool WavWriter::open(const std::string& filePath, unsigned int rate, unsigned int bits, unsigned int channels) {
+    file = fopen(filePath.c_str(), "wb");
     if (!file) return false;
+    path = filePath;
     const unsigned int blockAlign = channels * bits / 8;
     unsigned char header[headerBytes] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
                                          'f', 'm', 't', ' ', 16, 0, 0, 0};
@@ -73,4 +74,11 @@ bool WavWriter::finish() {
     ok = (fclose(file) == 0) && ok;
     file = nullptr;
     return ok;
+}
+
+void WavWriter::discard() {
+    if (!file) return;
+    fclose(file);
+    file = nullptr;
+    remove(path.c_str());
 }

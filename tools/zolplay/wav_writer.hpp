@@ -15,13 +15,16 @@ public:
     WavWriter& operator=(const WavWriter&) = delete;
 
     // Creates the file with a header for the format; false with errno set on failure.
-    bool open(const std::string& path, unsigned int rate, unsigned int bits, unsigned int channels);
+    bool open(const std::string& filePath, unsigned int rate, unsigned int bits, unsigned int channels);
     bool isOpen() const { return file != nullptr; }
     bool write(const unsigned char* bytes, size_t count);
     // Patches the chunk sizes and closes the file; false when the file could not be completed.
     bool finish();
+    // Closes the file and deletes it.
+    void discard();
 
 private:
+    std::string path;
     FILE* file = nullptr;
     uint64_t dataBytes = 0;
     bool failed = false;
