@@ -320,8 +320,8 @@ ZOL_API zolDriver* zolRenderDriver_driver(zolRenderDriver* driver) ZOL_NOEXCEPT;
  * Windows a device's product name. Blocks last blockMs milliseconds (2..30, values outside
  * clamped; 30 is what zolSpeaker_open uses); the ring holds the speaker's buffer length in
  * whole blocks, 4 to 32. Open a speaker on it with zolSpeaker_openDriver and
- * zolWinMM_driver; a device that cannot be opened gives ZOL_ERROR_INVALID there. NULL when
- * out of memory. */
+ * zolWinMM_driver; a device that cannot be opened gives ZOL_ERROR_INVALID there, as an
+ * invalid format does (zolWinMM_refusal tells them apart). NULL when out of memory. */
 ZOL_API zolWinMM* zolWinMM_create(const char* device, unsigned int blockMs) ZOL_NOEXCEPT;
 /* Frees the driver; NULL does nothing. Close or destroy the speaker that uses it first. */
 ZOL_API void zolWinMM_destroy(zolWinMM* driver) ZOL_NOEXCEPT;
@@ -337,6 +337,10 @@ ZOL_API unsigned int zolWinMM_bufferLength(const zolWinMM* driver) ZOL_NOEXCEPT;
 /* While open, how often the output ran dry because a block came too late (counted on Linux;
  * always 0 on Windows). */
 ZOL_API unsigned int zolWinMM_underruns(const zolWinMM* driver) ZOL_NOEXCEPT;
+/* Why the driver's last open failed, as a short English text (such as "ALSA could not open
+ * hw:9,9: No such file or directory"); "" before the first open and after one that
+ * succeeded. Valid until the driver's next open or its destruction. */
+ZOL_API const char* zolWinMM_refusal(const zolWinMM* driver) ZOL_NOEXCEPT;
 
 /* ---- Utility ---- */
 

@@ -20,7 +20,8 @@ public:
     zolWinMM();
     // device: a device name of the platform (on Linux an ALSA PCM such as "hw:0,0", or
     // "null" for a device that only keeps time; on Windows a device's product name);
-    // null or "" is the default device. A device that cannot be opened makes open give -1.
+    // null or "" is the default device. A device that cannot be opened makes open give -1,
+    // as an invalid format does; refusal() tells the two apart.
     explicit zolWinMM(const char* device);
     // blockMs: the length of one block, 2..30 ms (values outside are clamped; 30 is the
     // default). The ring then holds bufferFrames / blockMs blocks, 4 to 32 of them: shorter
@@ -46,6 +47,10 @@ public:
     // While open, how often the output ran dry because a block came too late, and was
     // restarted (counted on Linux; waveOut gives no notice of it); 0 while closed.
     unsigned int underruns() const;
+    // Why the last open failed, as a short English text (such as "ALSA could not open hw:9,9:
+    // No such file or directory" or "unsupported format: 0 Hz"); "" before the first open and
+    // after one that succeeded.
+    const char* refusal() const;
 
 private:
     static unsigned int waveThreadProc(void* driver);
@@ -53,6 +58,7 @@ private:
     void refillNextBlock();
     void releaseDevice();
     void releaseEvents();
+    int refuse(int result, const char* why);
 
     zolWinMM(const zolWinMM&) = delete;
     zolWinMM& operator=(const zolWinMM&) = delete;
@@ -79,6 +85,7 @@ private:
     bool suspended;
     unsigned int blockMs;
     bool closingSuspended;
+    char refusalText[128];
 };
 
 #endif

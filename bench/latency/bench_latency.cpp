@@ -3,7 +3,8 @@
 //   starts at random moments (median, 99th percentile, worst), for 4 blocks of 5 ms and for
 //   the default ring (6 blocks of 30 ms);
 // - idle: CPU time and wake-ups per second of an open speaker with nothing playing, next to
-//   SDL2_mixer and OpenAL Soft idle (with -DZOL_BENCH_PEERS=ON);
+//   SDL2_mixer and OpenAL Soft idle (with -DZOL_BENCH_PEERS=ON), and on the null device a
+//   failed device went on on;
 // - playing: 8 looping voices on the null device against mixing the same second offline.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -53,12 +54,11 @@ private:
 
 OnsetLog onsetLog;
 
-class StampSink : public zolWaveSink {
+// The null device says when each block starts, at the moment a card would start it.
+class StampWatcher : public zolBlockWatcher {
 public:
-    StampSink(zolWaveSink* timing, unsigned int frameBytes) : timing(timing), frameBytes(frameBytes) {}
-    ~StampSink() override { delete timing; }
+    explicit StampWatcher(unsigned int frameBytes) : frameBytes(frameBytes) {}
 
-    // The null device keeps its time in the refill thread's wait and says when each block starts.
     void starts(const unsigned char* data, unsigned int bytes, Clock::time_point start) override {
         for (unsigned int offset = 0; offset < bytes; offset += frameBytes) {
             bool sounding = false;
@@ -69,23 +69,14 @@ public:
             lastSounding = sounding;
         }
     }
-    // On a thread of the device's own (no descriptor to spare) a block starts when handed over.
-    zolSinkResult play(const unsigned char* data, unsigned int bytes, bool afterWait) override {
-        starts(data, bytes, Clock::now());
-        return timing->play(data, bytes, afterWait);
-    }
-    void pause(bool paused) override { timing->pause(paused); }
-    void drop() override { timing->drop(); }
-    bool silent() const override { return true; }
 
 private:
-    zolWaveSink* timing;
     unsigned int frameBytes;
     bool lastSounding = false;
 };
 
-zolWaveSink* openStampSink(void*, const zolPcmFormat& format, unsigned int) {
-    return new StampSink(zolOpenNullSink(format), format.blockAlign);
+zolWaveDevice* openStampDevice(void*, const zolDeviceRequest& request) {
+    return zolOpenNullDevice(request, new StampWatcher(request.format.blockAlign));
 }
 
 // A click: 8 frames of 16-bit mono at the output rate.
@@ -104,7 +95,7 @@ double percentile(std::vector<double> values, double fraction) {
 
 void startLatency(benchmark::State& state, unsigned int blockMs, int bufferMs) {
     const int starts = 1000;
-    zolWaveSinkRegister("stamp", &openStampSink, nullptr);
+    zolWaveDeviceRegister("stamp", &openStampDevice, nullptr);
     zolWave::Bytes image = clickImage();
     zolSound click;
     click.load(image.data(), static_cast<unsigned int>(image.size()), ZOL_LOAD_COPY);
@@ -145,7 +136,7 @@ void startLatency(benchmark::State& state, unsigned int blockMs, int bufferMs) {
         state.counters["underruns"] = device.underruns();
         speaker.close();
     }
-    zolWaveSinkRegister("stamp", nullptr, nullptr);
+    zolWaveDeviceRegister("stamp", nullptr, nullptr);
 }
 BENCHMARK_CAPTURE(startLatency, blocks_4x5ms, 5, 20)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(startLatency, default_6x30ms, 30, 180)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -170,6 +161,34 @@ void idleZol(benchmark::State& state, unsigned int blockMs, int bufferMs) {
 }
 BENCHMARK_CAPTURE(idleZol, default_6x30ms, 30, 180)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(idleZol, blocks_4x5ms, 5, 20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A device that fails for good at its first block.
+class FailingSink : public zolWaveSink {
+public:
+    zolSinkResult play(const unsigned char*, unsigned int, bool) override { return zolSinkResult::failed; }
+    void pause(bool) override {}
+    void drop() override {}
+};
+
+zolWaveDevice* openFailingDevice(void*, const zolDeviceRequest& request) {
+    return zolOpenSinkDevice(request, new FailingSink());
+}
+
+void idleZolAfterFailure(benchmark::State& state, unsigned int blockMs, int bufferMs) {
+    zolWaveDeviceRegister("failing", &openFailingDevice, nullptr);
+    for (auto _ : state) {
+        zolWinMM device("failing", blockMs);
+        zolSpeaker speaker;
+        if (!openOnNullDevice(state, device, speaker, bufferMs)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!device.onNullDevice()) state.SkipWithError("the failed device did not go on on the null device");
+        reportCost(state, measureWhileSleeping(idleWindowSeconds), 1000.0 / blockMs);
+        speaker.close();
+    }
+    zolWaveDeviceRegister("failing", nullptr, nullptr);
+}
+BENCHMARK_CAPTURE(idleZolAfterFailure, default_6x30ms, 30, 180)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(idleZolAfterFailure, blocks_4x5ms, 5, 20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double threadCpuMs() {
     timespec t;

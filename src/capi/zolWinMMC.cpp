@@ -20,3 +20,5 @@ unsigned int zolWinMM_blockLength(const zolWinMM* driver) noexcept { return driv
 unsigned int zolWinMM_bufferLength(const zolWinMM* driver) noexcept { return driver->bufferLength(); }
 
 unsigned int zolWinMM_underruns(const zolWinMM* driver) noexcept { return driver->underruns(); }
+
+const char* zolWinMM_refusal(const zolWinMM* driver) noexcept { return driver->refusal(); }

@@ -1,5 +1,6 @@
 #include "zolWinMM.hpp"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <new>
@@ -35,12 +36,20 @@ unsigned int zolWinMM::bufferLength() const {
 
 unsigned int zolWinMM::underruns() const { return opened ? zolWaveOutUnderruns(device) : 0; }
 
+const char* zolWinMM::refusal() const { return refusalText; }
+
+// Notes why open fails and gives its result.
+int zolWinMM::refuse(int result, const char* why) {
+    snprintf(refusalText, sizeof refusalText, "%s", why);
+    return result;
+}
+
 zolWinMM::zolWinMM(const char* device, unsigned int blockMs)
     : deviceName(copyName(device)), device(nullptr), headers(nullptr), bufferCount(0), nextBuffer(0),
       thread(nullptr), threadId(0), threadDoneEvent(nullptr), stopEvent(nullptr), doneSemaphore(nullptr),
       criticalSection(new (std::nothrow) zolLock()), spec(), bufferMemory(nullptr), frameBytes(0), bufferBytes(0), totalBytes(0),
       callback(nullptr), userData(nullptr), opened(false), suspended(true), blockMs(zolClampBlockMs(blockMs)),
-      closingSuspended(false) {}
+      closingSuspended(false), refusalText() {}
 
 // Everything else belongs to close(), which the owner calls first.
 zolWinMM::~zolWinMM() {
@@ -49,15 +58,15 @@ zolWinMM::~zolWinMM() {
 }
 
 int zolWinMM::open(const AudioSpec* requested, unsigned int bufferFrames, AudioCallback cb, void* user) {
-    if (opened) return ZOL_ERROR_ALREADY_OPEN;
-    if (!requested || !cb) return ZOL_ERROR_INVALID;
+    if (opened) return refuse(ZOL_ERROR_ALREADY_OPEN, "already open");
+    if (!requested || !cb) return refuse(ZOL_ERROR_INVALID, requested ? "no callback given" : "no format given");
     callback = cb;
     userData = user;
     spec = *requested;
-    if (zolValidateSpec(&spec) != ZOL_OK) return ZOL_ERROR_INVALID;
+    if (zolValidateSpec(&spec) != ZOL_OK) return refuse(ZOL_ERROR_INVALID, zolSpecRefusal(&spec));
     // The lock lives as long as the driver, so no failure after the thread exists can leave
     // a held thread behind; without it (out of memory at construction) nothing opens.
-    if (!criticalSection) return ZOL_ERROR_NO_MEMORY;
+    if (!criticalSection) return refuse(ZOL_ERROR_NO_MEMORY, "out of memory");
 
     const zolRingGeometry ring = zolComputeRingGeometry(spec, bufferFrames, blockMs);
     bufferCount = ring.bufferCount;
@@ -66,10 +75,10 @@ int zolWinMM::open(const AudioSpec* requested, unsigned int bufferFrames, AudioC
     totalBytes = ring.totalBytes;
     nextBuffer = 0;
     // At rates so low that a block would hold no frame the ring would spin.
-    if (bufferBytes == 0) return ZOL_ERROR_INVALID;
+    if (bufferBytes == 0) return refuse(ZOL_ERROR_INVALID, "unsupported format: too few frames a second for a block");
 
     bufferMemory = new (std::nothrow) unsigned char[totalBytes];
-    if (!bufferMemory) return ZOL_ERROR_NO_MEMORY;
+    if (!bufferMemory) return refuse(ZOL_ERROR_NO_MEMORY, "out of memory");
     memset(bufferMemory, zolSilenceByte(spec), totalBytes);
 
     // The device may report a block finished as soon as it has one. The events are made
@@ -80,22 +89,23 @@ int zolWinMM::open(const AudioSpec* requested, unsigned int bufferFrames, AudioC
     stopEvent = zolEventCreate();
     const zolPcmFormat waveFormat = zolWaveFormatOf(spec);
     const bool waitsMade = doneSemaphore && threadDoneEvent && stopEvent;
-    if (!waitsMade ||
-        zolWaveOutOpen(&device, deviceName, &waveFormat, bufferBytes, &zolWinMM::waveOutProc, this) != 0) {
+    if (!waitsMade || zolWaveOutOpen(&device, deviceName, &waveFormat, bufferBytes, &zolWinMM::waveOutProc, this,
+                                     refusalText, sizeof refusalText) != 0) {
         device = nullptr;
         releaseEvents();
         zolSemaphoreClose(doneSemaphore);
         doneSemaphore = nullptr;
         delete[] bufferMemory;
         bufferMemory = nullptr;
-        return waitsMade ? ZOL_ERROR_INVALID : ZOL_ERROR_NO_MEMORY;
+        if (!waitsMade) return refuse(ZOL_ERROR_NO_MEMORY, "no memory or file descriptor left for the refill thread");
+        return ZOL_ERROR_INVALID;
     }
 
     headers = new (std::nothrow) zolWaveBlock[bufferCount];
     if (!headers) {
         releaseEvents();
         releaseDevice();
-        return ZOL_ERROR_NO_MEMORY;
+        return refuse(ZOL_ERROR_NO_MEMORY, "out of memory");
     }
     for (unsigned int i = 0; i < bufferCount; ++i) {
         zolWaveBlockReset(&headers[i], bufferMemory + i * bufferBytes, bufferBytes);
@@ -107,13 +117,14 @@ int zolWinMM::open(const AudioSpec* requested, unsigned int bufferFrames, AudioC
     if (!thread) {
         releaseEvents();
         releaseDevice();
-        return ZOL_ERROR_NO_THREAD;
+        return refuse(ZOL_ERROR_NO_THREAD, "could not start the refill thread");
     }
     zolThreadSetTimeCritical(thread);
 
     opened = true;
     suspended = true;
     closingSuspended = false;
+    refusalText[0] = '\0'; // the default device may have refused before the null device took over
     return ZOL_OK;
 }
 

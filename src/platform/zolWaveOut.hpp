@@ -47,9 +47,10 @@ unsigned char* zolWaveBlockData(const zolWaveBlock* block);
 unsigned int zolWaveBlockLength(const zolWaveBlock* block);
 
 // Opens the named output device (null or "" for the default one) for blocks of blockBytes;
-// 0 on success.
+// 0 on success. A device that refuses writes why into refusal (refusalSize bytes with the
+// terminator) as a short English text; on success refusal is "".
 int zolWaveOutOpen(zolWaveDevice** device, const char* name, const zolPcmFormat* format, unsigned int blockBytes,
-                   zolWaveOutProc proc, void* instance);
+                   zolWaveOutProc proc, void* instance, char* refusal, unsigned int refusalSize);
 void zolWaveOutPrepareHeader(zolWaveDevice* device, zolWaveBlock* block);
 // Appends the block to the queue; playing starts at once unless the device is paused.
 void zolWaveOutWrite(zolWaveDevice* device, zolWaveBlock* block);

@@ -125,6 +125,7 @@ static const char* deviceDriver(void) {
     if (!device) return "out of memory";
     CHECK(zolWinMM_blockLength(device) == 10);
     CHECK(zolWinMM_bufferLength(device) == 0);
+    CHECK(zolWinMM_refusal(device)[0] == '\0');
     CHECK(zolWinMM_driver(device) != NULL);
     zolWinMM_destroy(device);
     return NULL;

@@ -189,8 +189,16 @@ TEST(CApiDevice, BlockLengthAndRingInForce) {
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(zolWinMM_blockLength(device), c.inForce) << c.asked << " ms asked";
         EXPECT_EQ(zolWinMM_bufferLength(device), 0u);
+        EXPECT_STREQ(zolWinMM_refusal(device), "");
         zolWinMM_destroy(device);
     }
+    // A device that refuses gives the same code as a bad format; the refusal names it.
+    zolWinMM* missing = zolWinMM_create("no-such-device-anywhere", 5);
+    zolSpeaker* refused = zolSpeaker_create();
+    EXPECT_EQ(zolSpeaker_openDriver(refused, zolWinMM_driver(missing), 22050, 16, true, 0, 2), ZOL_ERROR_INVALID);
+    EXPECT_NE(strstr(zolWinMM_refusal(missing), "no-such-device-anywhere"), nullptr) << zolWinMM_refusal(missing);
+    zolSpeaker_destroy(refused);
+    zolWinMM_destroy(missing);
 #ifndef _WIN32
     zolWinMM* device = zolWinMM_create("null", 5);
     zolSpeaker* speaker = zolSpeaker_create();

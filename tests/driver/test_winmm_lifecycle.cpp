@@ -8,6 +8,8 @@
 #include <unistd.h>
 #endif
 
+#include <string.h>
+
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -27,17 +29,34 @@ void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 TEST(WinMM, OpenResults) {
     zolBlockLog log;
     zolWinMM driver(zolTestDevice());
-    const AudioSpec bad[] = {{22050, 0, 2},    {22050, 0x11, 2}, {22050, 0x22, 2}, {22050, 0x33, 2},
-                             {22050, 0x12, 0}, {22050, 0x12, 3}, {0, 0x12, 2},     {20, 0x21, 1}};
-    for (const AudioSpec& spec : bad) {
+    EXPECT_STREQ(driver.refusal(), "");
+    const struct {
+        AudioSpec spec;
+        const char* refusal;
+    } bad[] = {
+        {{22050, 0, 2}, "unsupported format: no sample format"},
+        {{22050, 0x11, 2}, "unsupported format: signed 8 bits"},
+        {{22050, 0x22, 2}, "unsupported format: unsigned 16 bits"},
+        {{22050, 0x33, 2}, "unsupported format: signed 8 bits"},
+        {{22050, 0x12, 0}, "unsupported format: no channel"},
+        {{22050, 0x12, 3}, "unsupported format: more than 2 channels"},
+        {{0, 0x12, 2}, "unsupported format: 0 Hz"},
+        {{20, 0x21, 1}, "unsupported format: too few frames a second for a block"},
+    };
+    for (const auto& c : bad) {
+        const AudioSpec& spec = c.spec;
         SCOPED_TRACE(testing::Message() << spec.rate << " Hz, format " << spec.format << ", " << spec.channels);
         EXPECT_EQ(driver.open(&spec, frames180ms, &zolBlockLog::callback, &log), -1);
+        EXPECT_STREQ(driver.refusal(), c.refusal);
     }
     EXPECT_EQ(driver.open(nullptr, frames180ms, &zolBlockLog::callback, &log), -1);
+    EXPECT_STREQ(driver.refusal(), "no format given");
     EXPECT_EQ(driver.open(&stereo16, frames180ms, nullptr, &log), -1);
+    EXPECT_STREQ(driver.refusal(), "no callback given");
     EXPECT_EQ(driver.close(), -3);
 
     EXPECT_EQ(driver.open(&stereo16, frames180ms, &zolBlockLog::callback, &log), 0);
+    EXPECT_STREQ(driver.refusal(), "");
     EXPECT_EQ(driver.onNullDevice(), zolTestDevice() != nullptr); // Windows has no null device
     EXPECT_EQ(driver.open(&stereo16, frames180ms, &zolBlockLog::callback, &log), -2);
     driver.resume();
@@ -54,10 +73,12 @@ TEST(WinMM, OpenResults) {
     EXPECT_EQ(driver.close(), 0);
 }
 
+// The same -1 as an invalid format, but the refusal names the device and what it said.
 TEST(WinMM, UnknownDeviceIsRefused) {
     zolBlockLog log;
     zolWinMM driver("no-such-device-anywhere");
     EXPECT_EQ(driver.open(&stereo16, frames180ms, &zolBlockLog::callback, &log), -1);
+    EXPECT_NE(strstr(driver.refusal(), "no-such-device-anywhere"), nullptr) << driver.refusal();
     EXPECT_EQ(driver.close(), -3);
 }
 
@@ -219,6 +240,7 @@ TEST(WinMM, OpenWithoutFreeFileDescriptorsFails) {
     for (int fd : taken) ::close(fd);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
     EXPECT_EQ(starved, -10);
+    EXPECT_STREQ(driver.refusal(), "no memory or file descriptor left for the refill thread");
     EXPECT_EQ(driver.close(), -3);
 
     ASSERT_EQ(driver.open(&stereo16, frames180ms, &zolBlockLog::callback, &log), 0);

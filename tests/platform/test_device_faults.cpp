@@ -1,5 +1,5 @@
-// Device faults through the sink seam of the Linux wave device: a sink that keeps the null
-// device's time and, on command, reports underruns or fails for good.
+// Device faults through the sink seam of the Linux wave device: a sink that takes blocks at
+// a card's pace and, on command, reports underruns or fails for good.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -39,10 +39,10 @@ struct FaultControl {
 
 class FaultSink : public zolWaveSink {
 public:
-    FaultSink(FaultControl& control, zolWaveSink* timing) : control(control), timing(timing) {}
-    ~FaultSink() override { delete timing; }
+    FaultSink(FaultControl& control, const zolPcmFormat& format)
+        : control(control), bytesPerSecond(format.avgBytesPerSec) {}
 
-    zolSinkResult play(const unsigned char* data, unsigned int bytes, bool afterWait) override {
+    zolSinkResult play(const unsigned char* data, unsigned int bytes, bool) override {
         {
             std::lock_guard<std::mutex> lock(control.mutex);
             if (control.failed) ++control.blocksAfterFailure;
@@ -52,7 +52,7 @@ public:
                 return zolSinkResult::failed;
             }
         }
-        timing->play(data, bytes, afterWait);
+        takeAtCardPace(bytes);
         std::lock_guard<std::mutex> lock(control.mutex);
         control.played.emplace_back(data, data + bytes);
         control.changed.notify_all();
@@ -60,22 +60,31 @@ public:
         --control.underrunsToReport;
         return zolSinkResult::underrun;
     }
-    void pause(bool paused) override { timing->pause(paused); }
-    void drop() override { timing->drop(); }
+    void pause(bool) override {}
+    void drop() override {}
 
 private:
+    // A block is taken once the one before it has played; a late block starts a new run.
+    void takeAtCardPace(unsigned int bytes) {
+        const auto now = std::chrono::steady_clock::now();
+        if (due < now) due = now;
+        due += std::chrono::microseconds(1000000ull * bytes / bytesPerSecond);
+        std::this_thread::sleep_until(due);
+    }
+
     FaultControl& control;
-    zolWaveSink* timing;
+    unsigned int bytesPerSecond;
+    std::chrono::steady_clock::time_point due{};
 };
 
-zolWaveSink* openFaultSink(void* context, const zolPcmFormat& format, unsigned int) {
-    return new FaultSink(*static_cast<FaultControl*>(context), zolOpenNullSink(format));
+zolWaveDevice* openFaultDevice(void* context, const zolDeviceRequest& request) {
+    return zolOpenSinkDevice(request, new FaultSink(*static_cast<FaultControl*>(context), request.format));
 }
 
 class DeviceFaults : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(zolWaveSinkRegister("fault", &openFaultSink, &control)); }
-    void TearDown() override { zolWaveSinkRegister("fault", nullptr, nullptr); }
+    void SetUp() override { ASSERT_TRUE(zolWaveDeviceRegister("fault", &openFaultDevice, &control)); }
+    void TearDown() override { zolWaveDeviceRegister("fault", nullptr, nullptr); }
 
     // close() on its own thread, so that a hang fails the test instead of stopping the run.
     static void expectCloseReturns(zolDriver& driver) {

@@ -135,6 +135,10 @@ TEST(WindowsDriver, NoDeviceRefusesToOpen) {
     BlockLog log;
     zolWinMM driver;
     EXPECT_EQ(driver.open(&stereo16, 3969, &BlockLog::callback, &log), -1);
+    // waveOut's own text follows, whatever the system's language.
+    const std::string prefix = "waveOut could not open the default device: ";
+    EXPECT_EQ(std::string(driver.refusal()).compare(0, prefix.size(), prefix), 0) << driver.refusal();
+    EXPECT_GT(strlen(driver.refusal()), prefix.size()) << driver.refusal();
     EXPECT_EQ(driver.close(), -3);
     zolSpeaker speaker;
     EXPECT_EQ(speaker.open(22050, 16, true, 0, 4), -1);
@@ -145,6 +149,7 @@ TEST(WindowsDriver, UnknownDeviceNameIsRefused) {
     BlockLog log;
     zolWinMM driver("no such device");
     EXPECT_EQ(driver.open(&stereo16, 3969, &BlockLog::callback, &log), -1);
+    EXPECT_STREQ(driver.refusal(), "no waveOut device named no such device");
 }
 
 // Resources compiled into this executable by windres.

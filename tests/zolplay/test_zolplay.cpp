@@ -455,6 +455,9 @@ TEST(Zolplay, EachFailureIsOneLineWithTheFileAndTheLibrarysText) {
         {"--info /dev/zero", 1, std::string("/dev/zero: ") + zolUtility::resultText(ZOL_ERROR_MALFORMED)},
         {std::string(ZOL_SOUNDS_DIR), 1, std::string(ZOL_SOUNDS_DIR) + ": cannot load: " + zolUtility::resultText(ZOL_ERROR_MALFORMED)},
         {"--out /nonexistent-dir/x.wav " + sound("zap.wav"), 1, "/nonexistent-dir/x.wav: cannot create the file"},
+        // The device's own reason follows the code it shares with an invalid format.
+        {"--device no-such-device-anywhere " + sound("zap.wav"), 1,
+         std::string("cannot open the speaker: ") + zolUtility::resultText(ZOL_ERROR_INVALID) + ": "},
         {"--volume 65 " + sound("zap.wav"), 2, "--volume: expected 0..64, got '65'"},
         {"--bits 12 " + sound("zap.wav"), 2, "--bits: expected 8 or 16"},
         {"--block 1 " + sound("zap.wav"), 2, "--block: expected 2..30, got '1'"},

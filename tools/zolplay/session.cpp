@@ -134,7 +134,9 @@ int Session::openOutput() {
     if (result != ZOL_OK) {
         const std::string what = rendering ? "render output"
                                  : options.hasDevice ? "device " + options.device : "default device";
-        reportFailure(what, "cannot open the speaker", result);
+        // The device says why it refused; an invalid format says so there too.
+        const char* refusal = rendering ? "" : device->refusal();
+        reportFailure(what, "cannot open the speaker", result, *refusal ? refusal : nullptr);
         return 1;
     }
     if (rendering) {

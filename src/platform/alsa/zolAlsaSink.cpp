@@ -70,18 +70,27 @@ bool zolAlsaConfigure(snd_pcm_t* pcm, const zolPcmFormat& format, unsigned int b
            snd_pcm_sw_params_set_avail_min(pcm, software, *period) >= 0 && snd_pcm_sw_params(pcm, software) >= 0;
 }
 
-zolWaveSink* zolOpenAlsaSink(const char* name, const zolPcmFormat& format, unsigned int blockBytes) {
+zolWaveSink* zolOpenAlsaSink(const char* name, const zolDeviceRequest& request) {
     static std::once_flag quieted;
     std::call_once(quieted, [] { snd_lib_error_set_handler(&quietAlsa); });
 
+    const zolPcmFormat& format = request.format;
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, name, SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
+    const int opened = snd_pcm_open(&pcm, name, SND_PCM_STREAM_PLAYBACK, 0);
+    if (opened < 0) {
+        zolRefuse(request, "ALSA could not open %s: %s", name, snd_strerror(opened));
+        return nullptr;
+    }
     snd_pcm_uframes_t period, buffer;
-    if (!zolAlsaConfigure(pcm, format, blockBytes, &period, &buffer)) {
+    if (!zolAlsaConfigure(pcm, format, request.blockBytes, &period, &buffer)) {
         snd_pcm_close(pcm);
+        zolRefuse(request, "ALSA %s does not take %u Hz %u-bit %s", name, format.samplesPerSec,
+                  static_cast<unsigned int>(format.bitsPerSample), format.channels == 1 ? "mono" : "stereo");
         return nullptr;
     }
     zolWaveSink* sink = new (std::nothrow) zolAlsaSink(pcm, format);
-    if (!sink) snd_pcm_close(pcm);
-    return sink;
+    if (sink) return sink;
+    snd_pcm_close(pcm);
+    zolRefuse(request, "out of memory");
+    return nullptr;
 }

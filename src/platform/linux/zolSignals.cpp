@@ -91,6 +91,10 @@ int zolEventDescriptor(const zolEvent* event) { return event->fd; }
 
 bool zolEventTryTake(zolEvent* event) { return take(event->fd); }
 
+int zolSemaphoreDescriptor(const zolSemaphore* semaphore) { return semaphore->fd; }
+
+bool zolSemaphoreTryTake(zolSemaphore* semaphore) { return takeCount(semaphore); }
+
 // poll() sleeps at most timeout ms (-1: no limit); false when the time is up.
 static bool sleepUntilReadable(pollfd* fds, nfds_t count, int timeout) {
     for (;;) {

@@ -1,5 +1,6 @@
 #include "platform/zolWaveOut.hpp"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <new>
@@ -45,13 +46,28 @@ static bool findDevice(const char* name, UINT* id) {
     return false;
 }
 
+// What waveOut says about a result, as UTF-8.
+static void errorText(MMRESULT result, char* text, int size) {
+    wchar_t wide[MAXERRORLENGTH];
+    if (waveOutGetErrorTextW(result, wide, MAXERRORLENGTH) != MMSYSERR_NOERROR ||
+        WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, size, nullptr, nullptr) == 0)
+        snprintf(text, static_cast<size_t>(size), "error %u", static_cast<unsigned int>(result));
+}
+
 // waveOut keeps its own buffering: the block length needs no word to it.
 int zolWaveOutOpen(zolWaveDevice** result, const char* name, const zolPcmFormat* format, unsigned int,
-                   zolWaveOutProc proc, void* instance) {
+                   zolWaveOutProc proc, void* instance, char* refusal, unsigned int refusalSize) {
+    if (refusalSize > 0) *refusal = '\0';
     UINT id = WAVE_MAPPER;
-    if (name && *name && !findDevice(name, &id)) return -1;
+    if (name && *name && !findDevice(name, &id)) {
+        snprintf(refusal, refusalSize, "no waveOut device named %s", name);
+        return -1;
+    }
     zolWaveDevice* device = new (std::nothrow) zolWaveDevice();
-    if (!device) return -1;
+    if (!device) {
+        snprintf(refusal, refusalSize, "out of memory");
+        return -1;
+    }
     device->proc = proc;
     device->instance = instance;
 
@@ -67,6 +83,10 @@ int zolWaveOutOpen(zolWaveDevice** result, const char* name, const zolPcmFormat*
                                         reinterpret_cast<DWORD_PTR>(device), CALLBACK_FUNCTION);
     if (opened != MMSYSERR_NOERROR) {
         delete device;
+        char said[2 * MAXERRORLENGTH];
+        errorText(opened, said, static_cast<int>(sizeof said));
+        snprintf(refusal, refusalSize, "waveOut could not open %s: %s", name && *name ? name : "the default device",
+                 said);
         return static_cast<int>(opened);
     }
     *result = device;

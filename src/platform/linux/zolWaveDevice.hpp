@@ -1,0 +1,65 @@
+// The Linux wave devices behind the zolWaveOut calls, one class a way of playing: the null
+// device keeps a card's time in the refill thread's wait; the sink device plays through a
+// sink (ALSA) on a thread of its own. A new way of playing is one more class beside them.
+#ifndef ZOL_PLATFORM_LINUX_WAVE_DEVICE_HPP
+#define ZOL_PLATFORM_LINUX_WAVE_DEVICE_HPP
+
+#include <chrono>
+
+#include "platform/zolWaveOut.hpp"
+
+class zolWaveSink;
+
+// What every device is opened with; a device that refuses writes why into refusal.
+struct zolDeviceRequest {
+    zolPcmFormat format;
+    unsigned int blockBytes;
+    zolWaveOutProc proc;
+    void* instance;
+    char* refusal;
+    unsigned int refusalSize;
+};
+
+// Writes the reason (printf-style) into the request's refusal, cut to its size.
+void zolRefuse(const zolDeviceRequest& request, const char* format, ...)
+#ifdef __GNUC__
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+// The zolWaveOut calls of one open device; closing it is deleting it.
+struct zolWaveDevice {
+    virtual ~zolWaveDevice() {}
+    virtual void write(zolWaveBlock* block) = 0;
+    virtual void pause(bool paused) = 0;
+    virtual void reset() = 0;
+    virtual bool waitForDone(zolSemaphore* doneSemaphore, zolEvent* stopEvent) = 0;
+    virtual bool silent() const = 0;
+    virtual unsigned int underruns() const = 0;
+};
+
+// Told by the null device when each block starts, at the moment a card would start it (for
+// measurements of when a sound is heard). Called under the device's lock: it must be quick.
+class zolBlockWatcher {
+public:
+    virtual ~zolBlockWatcher() {}
+    virtual void starts(const unsigned char* data, unsigned int bytes, std::chrono::steady_clock::time_point at) = 0;
+};
+
+// The null device; watcher (may be null) is the device's from then on. Null on a refusal.
+zolWaveDevice* zolOpenNullDevice(const zolDeviceRequest& request, zolBlockWatcher* watcher);
+// The device that plays through sink on its own thread and goes on on a null device of its
+// own when the sink fails for good; sink is the device's from then on, even on a refusal.
+zolWaveDevice* zolOpenSinkDevice(const zolDeviceRequest& request, zolWaveSink* sink);
+
+// A device made for a name instead of the built-in ones, for tests and measurements: null
+// refuses the open (the factory says why).
+typedef zolWaveDevice* (*zolWaveDeviceFactory)(void* context, const zolDeviceRequest& request);
+// Devices opened by name from now on use factory; a null factory removes the name. Up to
+// four names; false when no place is left.
+bool zolWaveDeviceRegister(const char* name, zolWaveDeviceFactory factory, void* context);
+// Opens the registered name through its factory; false (and nothing opened) when the name is
+// not registered.
+bool zolOpenRegisteredDevice(const char* name, const zolDeviceRequest& request, zolWaveDevice** device);
+
+#endif
