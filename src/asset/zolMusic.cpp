@@ -3,7 +3,7 @@
 #include <stdlib.h>
 
 #include "asset/zolModHeader.hpp"
-#include "channel/zolModReplay.hpp"
+#include "channel/zolModSong.hpp"
 #include "util/zolPlaybackRate.hpp"
 
 zolMusic::zolMusic()
@@ -49,7 +49,7 @@ unsigned int zolMusic::patterns() const { return moduleData ? zolModHeader::patt
 
 unsigned long long zolMusic::duration(unsigned int rate) const {
     if (!moduleData || rate == 0) return 0;
-    return zolModReplay::songFrames(zolModReplay::songOf(moduleData, moduleSize), rate);
+    return zolModSong::of(moduleData, moduleSize).frames(rate);
 }
 
 unsigned int zolMusic::getNumPattern(struct_ModHeader* header) {

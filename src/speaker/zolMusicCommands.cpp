@@ -7,6 +7,7 @@
 
 #include "asset/zolModHeader.hpp"
 #include "channel/zolModReplay.hpp"
+#include "channel/zolModSong.hpp"
 #include "zolMusic.hpp"
 #include "zolMusicChannel.hpp"
 #include "speaker/zolPoolOperations.hpp"
@@ -24,12 +25,12 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     const unsigned char* image = music->moduleData;
     const unsigned int tracks = zolModHeader::tracks(image);
     if (tracks == 0 || tracks > maxPlayableTracks) return ZOL_ERROR_REFUSED;
-    const zolModReplay::Song song = zolModReplay::songOf(image, music->moduleSize);
+    const zolModSong song = zolModSong::of(image, music->moduleSize);
     // A song that inverts loops (EFx) writes into its samples: it plays a copy of its own,
     // made here before the lock; the channel's earlier copy is freed after it. Without
     // memory for it the song plays with its loops left as they are.
     std::unique_ptr<unsigned char[]> imageCopy;
-    if ((flags & ZOL_PLAY_REPLAY) && zolModReplay::invertsLoops(song)) {
+    if ((flags & ZOL_PLAY_REPLAY) && song.invertsLoops()) {
         imageCopy.reset(new (std::nothrow) unsigned char[song.size]);
         if (imageCopy) memcpy(imageCopy.get(), image, song.size);
     }
@@ -55,12 +56,10 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     channel.trackCount.store(tracks, relaxed);
 
     // A sample that the header places at or past the end of the image gets no pointer.
-    const size_t sampleBase = zolModHeader::sampleBase(image, tracks);
-    size_t offset = 0;
-    channel.sampleStart[0] = nullptr;
-    channel.sampleFinetune[0] = 0;
-    for (unsigned int k = 1; k < zolMusicChannel::sampleSlots; ++k) {
-        const zolModHeader::Sample sample = zolModHeader::sample(image, k - 1);
+    zolModSong::Sample samples[zolMusicChannel::sampleSlots];
+    song.loadSamples(samples);
+    for (unsigned int k = 0; k < zolMusicChannel::sampleSlots; ++k) {
+        const zolModHeader::Sample& sample = samples[k].record;
         if (sample.lengthWords == 0) {
             channel.sampleStart[k] = nullptr;
             channel.sampleFinetune[k] = 0;
@@ -70,10 +69,8 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
         channel.sampleLoopStart[k] = wordsToFixedBytes(sample.loopStartWords);
         channel.sampleLoopLength[k] = sample.loopLengthWords > 1 ? wordsToFixedBytes(sample.loopLengthWords) : 0;
         channel.sampleVolume[k] = sample.volume;
-        const size_t start = sampleBase + offset;
-        channel.sampleStart[k] = start < music->moduleSize ? image + start : nullptr;
+        channel.sampleStart[k] = samples[k].offset < song.size ? image + samples[k].offset : nullptr;
         channel.sampleFinetune[k] = sample.finetune;
-        offset += 2 * static_cast<size_t>(sample.lengthWords);
     }
 
     channel.baseRate.store(music->baseRate, relaxed);

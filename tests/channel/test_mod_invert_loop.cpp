@@ -47,7 +47,7 @@ protected:
         std::copy(image.begin(), image.end(), buffer.get());
         copy = buffer.get();
         replay.swapImageCopy(std::move(buffer));
-        song = zolModReplay::songOf(image.data(), image.size());
+        song = zolModSong::of(image.data(), image.size());
         replay.start(song, 44100, nullptr, false);
     }
     void ticks(unsigned int n) {
@@ -69,7 +69,7 @@ protected:
 
     std::vector<unsigned char> image;
     unsigned char* copy = nullptr;
-    zolModReplay::Song song;
+    zolModSong song;
     zolModReplay replay;
 };
 
@@ -111,16 +111,16 @@ TEST_F(InvertLoop, WritesNothingWithoutACopyOrForAnEmptySample) {
 
     const std::vector<unsigned char> module = invertingModule(0xF);
     zolModReplay uncopied;
-    uncopied.start(zolModReplay::songOf(module.data(), module.size()), 44100, nullptr, false);
+    uncopied.start(zolModSong::of(module.data(), module.size()), 44100, nullptr, false);
     for (int i = 0; i < 12; ++i) ASSERT_TRUE(uncopied.tick());
     EXPECT_EQ(uncopied.voice(0).image, module.data()); // it plays the module itself, unchanged
 }
 
 TEST(InvertLoopSongs, AreThoseWhoseOrderTablePlaysAnEfxAboveZero) {
     std::vector<unsigned char> module = invertingModule(0x1);
-    EXPECT_TRUE(zolModReplay::invertsLoops(zolModReplay::songOf(module.data(), module.size())));
+    EXPECT_TRUE(zolModSong::of(module.data(), module.size()).invertsLoops());
     setCell(module, 0, 0, 428, 1, 0xE, 0xF0);
-    EXPECT_FALSE(zolModReplay::invertsLoops(zolModReplay::songOf(module.data(), module.size())));
+    EXPECT_FALSE(zolModSong::of(module.data(), module.size()).invertsLoops());
     // In a pattern that the order table does not play.
     ModSpec spec;
     spec.orders = {0};
@@ -128,8 +128,8 @@ TEST(InvertLoopSongs, AreThoseWhoseOrderTablePlaysAnEfxAboveZero) {
     spec.samples = {{32, 0, 64, 8, 8}};
     std::vector<unsigned char> unplayed = buildMod(spec);
     setCell(unplayed, 64 + 3, 2, 0, 0, 0xE, 0xF8);
-    EXPECT_FALSE(zolModReplay::invertsLoops(zolModReplay::songOf(unplayed.data(), unplayed.size())));
+    EXPECT_FALSE(zolModSong::of(unplayed.data(), unplayed.size()).invertsLoops());
     unplayed[952] = 1;
-    EXPECT_TRUE(zolModReplay::invertsLoops(zolModReplay::songOf(unplayed.data(), unplayed.size())));
+    EXPECT_TRUE(zolModSong::of(unplayed.data(), unplayed.size()).invertsLoops());
 }
 } // namespace

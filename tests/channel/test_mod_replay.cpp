@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "channel/zolModReplay.hpp"
-#include "asset/zolModHeader.hpp"
 #include "zol.hpp"
 #include "zolSpectralEnvelope.hpp"
 
@@ -80,17 +79,6 @@ std::vector<TickState> readReference(const std::string& path) {
     return ticks;
 }
 
-zolModReplay::Song songOf(const std::vector<unsigned char>& image) {
-    zolModReplay::Song song;
-    song.image = image.data();
-    song.size = image.size();
-    song.tracks = zolModHeader::tracks(image.data());
-    song.length = zolModHeader::usableSongLength(image.data());
-    const unsigned int restart = zolModHeader::restartPosition(image.data());
-    song.restartOrder = restart < song.length ? restart : 0;
-    return song;
-}
-
 // The reference plays notes at periods with fractions where ProTracker uses whole ones, steps
 // in 16.16 and makes every tick a whole number of frames. So that positions check where
 // samples start, end, loop and swap (the period column checks the pitch), the replay's voices
@@ -104,7 +92,7 @@ std::vector<TickState> replay(const std::vector<unsigned char>& image, const std
     static unsigned long long steps[zolSpeaker::periodCount];
     zolBuildReplaySteps(rate, steps);
     zolModReplay r;
-    r.start(songOf(image), rate, steps, true);
+    r.start(zolModSong::of(image.data(), image.size()), rate, steps, true);
     std::vector<TickState> ticks;
     double time = 0;
     size_t next = 0; // the first reference tick not yet reached
@@ -266,7 +254,7 @@ TEST(ProTrackerRetrigger, EveryTickAsLoudAsTheRender) {
     static unsigned long long steps[zolSpeaker::periodCount];
     zolBuildReplaySteps(rate, steps);
     zolModReplay r;
-    r.start(songOf(image), rate, steps, true);
+    r.start(zolModSong::of(image.data(), image.size()), rate, steps, true);
     const unsigned int player = 0, render = 2;
     std::vector<double> playerRms, renderRms;
     std::vector<std::string> where;
@@ -312,7 +300,7 @@ TEST(ProTrackerNoteDelay, DelayedNoteSoundsFromTheNextRowsFirstTick) {
     const std::vector<unsigned char> image = readFile(fixtures + "NoteDelay-NextRow.mod");
     ASSERT_GT(image.size(), 1084u);
     zolModReplay r;
-    r.start(songOf(image), rate, nullptr, true);
+    r.start(zolModSong::of(image.data(), image.size()), rate, nullptr, true);
     struct Heard {
         unsigned int row, tick, period;
     };

@@ -1,0 +1,49 @@
+#include "channel/zolModSong.hpp"
+
+#include "channel/zolModReplay.hpp"
+
+namespace {
+// One pass is cut after this many ticks (about six hours at 50 ticks a second).
+constexpr uint64_t songTickLimit = 1u << 20;
+} // namespace
+
+zolModSong zolModSong::of(const unsigned char* image, size_t size) {
+    zolModSong s;
+    s.image = image;
+    s.size = size;
+    s.tracks = zolModHeader::tracks(image);
+    s.length = zolModHeader::usableSongLength(image);
+    // 127 and any position outside the song mean its first order.
+    const unsigned int restart = zolModHeader::restartPosition(image);
+    s.restartOrder = restart < s.length && restart != 127 ? restart : 0;
+    return s;
+}
+
+void zolModSong::loadSamples(Sample (&samples)[sampleSlots]) const {
+    samples[0] = Sample{zolModHeader::Sample{0, 0, 0, 0, 0}, size};
+    size_t offset = zolModHeader::sampleBase(image, tracks);
+    for (unsigned int k = 1; k < sampleSlots; ++k) {
+        samples[k].record = zolModHeader::sample(image, k - 1);
+        samples[k].offset = offset < size ? offset : size;
+        offset += 2 * static_cast<size_t>(samples[k].record.lengthWords);
+    }
+}
+
+bool zolModSong::invertsLoops() const {
+    const size_t rowBytes = 4 * static_cast<size_t>(tracks);
+    for (unsigned int order = 0; order < length && order < orderEntries; ++order) {
+        const size_t pattern = zolModHeader::headerBytes + zolModHeader::order(image, order) * rowsPerPattern * rowBytes;
+        for (size_t cell = pattern; cell < pattern + rowsPerPattern * rowBytes && cell + 4 <= size; cell += 4)
+            if ((image[cell + 2] & 0x0F) == 0x0E && (image[cell + 3] & 0xF0) == 0xF0 && (image[cell + 3] & 0x0F))
+                return true;
+    }
+    return false;
+}
+
+uint64_t zolModSong::frames(unsigned int rate) const {
+    zolModReplay replay;
+    replay.start(*this, rate, nullptr, true);
+    uint64_t frames = 0;
+    for (uint64_t ticks = 0; ticks < songTickLimit && replay.tick(); ++ticks) frames += replay.tickFrames();
+    return frames;
+}

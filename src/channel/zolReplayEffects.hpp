@@ -1,0 +1,47 @@
+// What the replay's sequencer (zolModReplay) asks of a tracker format: the format's effects
+// play the rows and ticks the sequencer gives them, on one voice per track, and write what
+// they ask of the song's course into zolReplayFlow; the sequencer reads the flow after them and
+// moves on through the song. Each format's effects (zolProTrackerEffects) stand behind this
+// interface, so every format plays on the one sequencer.
+#ifndef ZOL_CHANNEL_REPLAY_EFFECTS_HPP
+#define ZOL_CHANNEL_REPLAY_EFFECTS_HPP
+
+// The song's course as the effects set it. The jumps, the loop and the delay are asked on a
+// row's first tick and taken by the sequencer within that tick; speed, tempo and the stop hold.
+struct zolReplayFlow {
+    unsigned int speed = 0; // ticks a row
+    unsigned int tempo = 0; // the tempo last set; the timer takes it from the next tick on
+    bool stop = false;      // the song ends after this tick
+    bool positionJump = false; // the next row is breakRow of the next order
+    bool orderJump = false;    // that next order is jumpOrder, not the one after this
+    unsigned int jumpOrder = 0;
+    bool patternLoop = false;  // the next row is breakRow of this pattern
+    unsigned int breakRow = 0; // of the jump or the loop, whichever an effect asked last
+    unsigned int rowDelay = 0; // times the row plays in all; not taken while a delay runs
+};
+
+// Where a tick falls: the row playing and the tick within it, which is 0 on the row's first
+// tick and again on the first tick of each repeat a row delay makes.
+struct zolReplayTick {
+    unsigned int row;
+    unsigned int tick;
+    bool first() const { return tick == 0; }
+};
+
+class zolReplayEffects {
+public:
+    enum { maxTracks = 32 };
+
+    // The row's first tick: each track reads its cell of the row (row of order's pattern),
+    // starts what the cell asks for and runs the first tick's effects.
+    virtual void playRow(unsigned int order, unsigned int row, zolReplayFlow& flow) = 0;
+    // Every other tick, the first ticks of a delay's repeats among them: no cell is read.
+    virtual void playTick(zolReplayTick at, zolReplayFlow& flow) = 0;
+    // Whether a pattern loop is repeating rows, so that a single pass does not end there.
+    virtual bool loopInProgress() const = 0;
+
+protected:
+    ~zolReplayEffects() = default;
+};
+
+#endif
