@@ -46,9 +46,8 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
 
     const unsigned int index = static_cast<unsigned int>(chosen);
     zolMusicChannel& channel = musicChannels[index];
-    musicEnded(index, ZOL_EVENT_STOPPED); // stopped by a host thread, not yet seen by the mixer
+    musicEnded(index, channel.stopReason); // stopped by a host thread, not yet seen by the mixer
     channel.music = music;
-    channel.playback.store(nextPlaybackId(), relaxed);
     channel.moduleData.store(image, relaxed);
     channel.moduleSize = music->moduleSize;
     channel.patternData = image + zolModHeader::headerBytes;
@@ -76,10 +75,6 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
         offset += 2 * static_cast<size_t>(sample.lengthWords);
     }
 
-    channel.baseRate.store(music->baseRate, relaxed);
-    channel.playFrequency.store(music->playFrequency, relaxed);
-    channel.playSpeed.store(music->playSpeed, relaxed);
-    channel.rateChanged.store(true, relaxed);
     channel.currentOrder.store(0, relaxed);
     channel.rowOffset.store(0, relaxed);
     channel.currentPattern.store(zolModHeader::order(image, 0), relaxed);
@@ -94,10 +89,8 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     }
     channel.pan(music->panPosition);
     channel.looping.store(music->looping, relaxed);
-    channel.ramping.store(false, relaxed);
-    channel.stopReason = ZOL_EVENT_STOPPED;
-    channel.applyVolume(music->volumeLevel, volumeMusicsLevel.load(relaxed));
-    channel.play((flags & ZOL_PLAY_PAUSED) != 0);
+    channel.beginPlayback(nextPlaybackId(), music->baseRate, music->playFrequency, music->playSpeed, music->volumeLevel,
+                          volumeMusicsLevel.load(relaxed), (flags & ZOL_PLAY_PAUSED) != 0);
     noteMusicStarted(index);
     driver->leaveCriticalSection();
     return static_cast<int>(index);
@@ -106,9 +99,10 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
 void zolSpeaker::stopMusics() {
     if (opened)
         zolStopPool(driver, musicChannels, musicChannelCount,
-                    [this](unsigned int i, unsigned int reason) {
-                        musicEnded(i, reason);
-                        musicChannels[i].markStopped();
+                    [this](unsigned int i, bool foundStopped) {
+                        zolMusicChannel& channel = musicChannels[i];
+                        musicEnded(i, foundStopped ? channel.stopReason : ZOL_EVENT_GROUP_STOPPED);
+                        channel.markStopped();
                     });
 }
 

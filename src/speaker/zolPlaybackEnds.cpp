@@ -3,6 +3,7 @@
 #include "zolSpeaker.hpp"
 
 #include "speaker/zolEventQueue.hpp"
+#include "speaker/zolSpeakerState.hpp"
 #include "zolMusicChannel.hpp"
 #include "zolSoundChannel.hpp"
 
@@ -14,9 +15,17 @@ bool takeBit(unsigned long long* bits, unsigned int index) {
     word &= ~bit;
     return was;
 }
+
+void setBit(unsigned long long* bits, unsigned int index) { bits[index / 64] |= 1ull << (index % 64); }
 } // namespace
 
-void zolSpeaker::noteMusicStarted(unsigned int index) { musicStarted[index / 64] |= 1ull << (index % 64); }
+void zolSpeaker::noteSoundStarted(unsigned int index) {
+    setBit(state->soundWatched, index);
+    // A hidden voice plays out a playback that was reported when it left its channel.
+    if (index < soundChannelCount) setBit(state->soundEndPending, index);
+}
+
+void zolSpeaker::noteMusicStarted(unsigned int index) { setBit(state->musicEndPending, index); }
 
 unsigned int zolSpeaker::nextPlaybackId() {
     if (++lastPlaybackId == 0) lastPlaybackId = 1;
@@ -24,23 +33,21 @@ unsigned int zolSpeaker::nextPlaybackId() {
 }
 
 void zolSpeaker::soundEnded(unsigned int index, unsigned int reason) {
-    // A hidden voice's playback was reported when it left its channel.
-    if (!takeBit(soundStarted, index) || index >= soundChannelCount) return;
+    if (index >= soundChannelCount || !takeBit(state->soundEndPending, index)) return;
     zolSoundChannel& channel = soundChannels[index];
+    channel.stopRamp();
     pushEnded(channel, static_cast<int>(musicChannelCount + index), reason, channel.sound, nullptr);
 }
 
 void zolSpeaker::musicEnded(unsigned int index, unsigned int reason) {
-    if (!takeBit(musicStarted, index)) return;
+    if (!takeBit(state->musicEndPending, index)) return;
     zolMusicChannel& channel = musicChannels[index];
+    channel.stopRamp();
     pushEnded(channel, static_cast<int>(index), reason, nullptr, channel.music);
 }
 
-void zolSpeaker::pushEnded(zolChannel& channel, int eventChannel, unsigned int reason, const zolSound* sound,
+void zolSpeaker::pushEnded(const zolChannel& channel, int eventChannel, unsigned int reason, const zolSound* sound,
                            const zolMusic* music) {
-    channel.ramping.store(false, std::memory_order_relaxed);
-    // A stop someone else made: the host's, or one a zero-length stopAfter made.
-    if (reason == ZOL_EVENT_STOPPED) reason = channel.stopReason;
     zolEvent event;
     event.channel = eventChannel;
     event.playbackId = channel.playback.load(std::memory_order_relaxed);

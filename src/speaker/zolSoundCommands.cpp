@@ -8,8 +8,6 @@ namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
 } // namespace
 
-void zolSpeaker::noteSoundStarted(unsigned int index) { soundStarted[index / 64] |= 1ull << (index % 64); }
-
 int zolSpeaker::playSound(zolSound* sound, unsigned int flags) {
     return playSoundOn(sound, flags, sound ? sound->volumeLevel : 0);
 }
@@ -35,16 +33,11 @@ int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int st
     zolSoundChannel& channel = soundChannels[index];
     if (steal) releaseWithRamp(index, ZOL_EVENT_STOLEN, ZOL_DECLICK_MS);
     // A host thread stopped the previous playback here and the mixer has not seen it yet.
-    soundEnded(index, ZOL_EVENT_STOPPED);
+    soundEnded(index, channel.stopReason);
     channel.sound = sound;
     channel.priority = sound->priorityLevel;
-    channel.playback.store(nextPlaybackId(), relaxed);
     channel.sampleData.store(sound->sampleData, relaxed);
-    channel.baseRate.store(sound->baseRate, relaxed);
-    channel.playFrequency.store(sound->playFrequency, relaxed);
-    channel.rateChanged.store(true, relaxed);
     channel.cursor.store(0, relaxed);
-    channel.playSpeed.store(sound->playSpeed, relaxed);
     channel.end.store(sound->frameCount << 8, relaxed);
     // Checked again here: a host thread may set the region while this reads it.
     const bool region = sound->loopStartFrame < sound->loopEndFrame && sound->loopEndFrame <= sound->frameCount;
@@ -54,10 +47,8 @@ int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int st
     channel.panPosition.store(sound->panPosition, relaxed);
     channel.is8Bit.store(sound->is8Bit, relaxed);
     channel.isStereo.store(sound->isStereo, relaxed);
-    channel.ramping.store(false, relaxed);
-    channel.stopReason = ZOL_EVENT_STOPPED;
-    channel.applyVolume(startVolume, volumeSoundsLevel.load(relaxed));
-    channel.play((flags & ZOL_PLAY_PAUSED) != 0);
+    channel.beginPlayback(nextPlaybackId(), sound->baseRate, sound->playFrequency, sound->playSpeed, startVolume,
+                          volumeSoundsLevel.load(relaxed), (flags & ZOL_PLAY_PAUSED) != 0);
     noteSoundStarted(index);
     driver->leaveCriticalSection();
     return static_cast<int>(musicChannelCount + index);
@@ -66,9 +57,10 @@ int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int st
 void zolSpeaker::stopSounds() {
     if (opened)
         zolStopPool(driver, soundChannels, soundChannelCount,
-                    [this](unsigned int i, unsigned int reason) {
-                        soundEnded(i, reason);
-                        soundChannels[i].markStopped();
+                    [this](unsigned int i, bool foundStopped) {
+                        zolSoundChannel& channel = soundChannels[i];
+                        soundEnded(i, foundStopped ? channel.stopReason : ZOL_EVENT_GROUP_STOPPED);
+                        channel.markStopped();
                     });
 }
 

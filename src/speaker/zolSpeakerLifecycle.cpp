@@ -5,6 +5,7 @@
 #include "speaker/zolPoolOperations.hpp"
 #include "speaker/zolEventQueue.hpp"
 #include "speaker/zolMixer.hpp"
+#include "speaker/zolSpeakerState.hpp"
 #include "channel/zolModReplay.hpp"
 #include "zolMusicChannel.hpp"
 #include "zolSoundChannel.hpp"
@@ -18,14 +19,16 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 zolSpeaker::zolSpeaker()
     : stepTable(), replayStepTable(), noteIndexTable(), driver(nullptr), ownsDriver(false), opened(false), musicChannelCount(0),
       musicChannels(nullptr), activeMusicChannels(nullptr), musicReplays(nullptr), soundChannelCount(0), soundTailsStarted(false), soundChannels(nullptr),
-      activeSoundChannels(nullptr), soundStarted(nullptr), musicStarted(nullptr), events(nullptr), mixSums(nullptr),
-      lastPlaybackId(0), volumeMusicsLevel(0), volumeSoundsLevel(0), qualityFlags(0), soundsRamp(), musicsRamp(),
-      soundsRamping(false), musicsRamping(false), outputRate(0), outputStereo(0),
-      output16Bit(0), bufferLengthMs(180) {
+      activeSoundChannels(nullptr), events(nullptr), mixSums(nullptr),
+      lastPlaybackId(0), volumeMusicsLevel(0), volumeSoundsLevel(0), qualityFlags(0), outputRate(0), outputStereo(0),
+      output16Bit(0), bufferLengthMs(180), state(new (std::nothrow) zolSpeakerState(*this)) {
     if ((zolUtility::getPlatform() & 0x2004) == 0x2004) bufferLengthMs = 360;
 }
 
-zolSpeaker::~zolSpeaker() { close(); }
+zolSpeaker::~zolSpeaker() {
+    close();
+    delete state;
+}
 
 int zolSpeaker::bufferLength(int ms) {
     if (opened) return ZOL_ERROR_ALREADY_OPEN;
@@ -44,6 +47,7 @@ int zolSpeaker::bufferLengthInForce() const {
 int zolSpeaker::open(unsigned int rate, unsigned int bits, bool stereo, unsigned int musicChannels,
                      unsigned int soundChannels) {
     if (opened) return ZOL_ERROR_ALREADY_OPEN;
+    if (!state) return ZOL_ERROR_NO_MEMORY;
     // What a failed earlier attempt left behind goes before a new driver is made.
     close();
     zolWinMM* created = new (std::nothrow) zolWinMM();
@@ -56,6 +60,7 @@ int zolSpeaker::open(unsigned int rate, unsigned int bits, bool stereo, unsigned
 int zolSpeaker::open(zolDriver* hostDriver, unsigned int rate, unsigned int bits, bool stereo,
                      unsigned int musicChannels, unsigned int soundChannels) {
     if (opened) return ZOL_ERROR_ALREADY_OPEN;
+    if (!state) return ZOL_ERROR_NO_MEMORY;
     close();
     if (!hostDriver) return ZOL_ERROR_NO_DRIVER;
     driver = hostDriver;
@@ -81,16 +86,16 @@ int zolSpeaker::openOn(unsigned int rate, unsigned int bits, bool stereo, unsign
 
     musicChannels = new (std::nothrow) zolMusicChannel[musicCount];
     activeMusicChannels = new (std::nothrow) zolMusicChannel*[musicCount];
-    musicStarted = new (std::nothrow) unsigned long long[(musicCount + 63) / 64]();
+    state->musicEndPending = new (std::nothrow) unsigned long long[(musicCount + 63) / 64]();
     musicReplays = new (std::nothrow) zolModReplay[musicCount];
     musicChannelCount = musicChannels ? musicCount : 0;
-    if (!musicChannels || !activeMusicChannels || !musicStarted || !musicReplays) return failPools();
+    if (!musicChannels || !activeMusicChannels || !state->musicEndPending || !musicReplays) return failPools();
     volumeMusicsLevel.store(64, relaxed);
     for (unsigned int i = 0; i < musicCount; ++i) {
         musicChannels[i].mixLock = driver;
         musicChannels[i].groupVolume = &volumeMusicsLevel;
         musicChannels[i].replay = &musicReplays[i];
-        musicChannels[i].groupFading = &musicsRamping;
+        musicChannels[i].groupFading = &state->musicsFade.running;
         musicChannels[i].outputRate = rate;
     }
 
@@ -99,15 +104,16 @@ int zolSpeaker::openOn(unsigned int rate, unsigned int bits, bool stereo, unsign
     const unsigned int voices = 2 * soundCount;
     soundChannels = new (std::nothrow) zolSoundChannel[voices];
     activeSoundChannels = new (std::nothrow) zolSoundChannel*[voices];
-    soundStarted = new (std::nothrow) unsigned long long[(voices + 63) / 64]();
+    state->soundWatched = new (std::nothrow) unsigned long long[(voices + 63) / 64]();
+    state->soundEndPending = new (std::nothrow) unsigned long long[(soundCount + 63) / 64]();
     soundChannelCount = soundChannels ? soundCount : 0;
     soundTailsStarted.store(false, relaxed);
-    if (!soundChannels || !activeSoundChannels || !soundStarted) return failPools();
+    if (!soundChannels || !activeSoundChannels || !state->soundWatched || !state->soundEndPending) return failPools();
     volumeSoundsLevel.store(64, relaxed);
     for (unsigned int i = 0; i < voices; ++i) {
         soundChannels[i].mixLock = driver;
         soundChannels[i].groupVolume = &volumeSoundsLevel;
-        soundChannels[i].groupFading = &soundsRamping;
+        soundChannels[i].groupFading = &state->soundsFade.running;
         soundChannels[i].outputRate = rate;
     }
 
@@ -139,11 +145,15 @@ int zolSpeaker::close() {
     soundChannels = nullptr;
     delete[] activeSoundChannels;
     activeSoundChannels = nullptr;
-    delete[] soundStarted;
-    soundStarted = nullptr;
     soundChannelCount = 0;
-    delete[] musicStarted;
-    musicStarted = nullptr;
+    if (state) {
+        delete[] state->soundWatched;
+        state->soundWatched = nullptr;
+        delete[] state->soundEndPending;
+        state->soundEndPending = nullptr;
+        delete[] state->musicEndPending;
+        state->musicEndPending = nullptr;
+    }
     delete events;
     events = nullptr;
     delete[] mixSums;
@@ -185,30 +195,9 @@ void zolSpeaker::resume() {
     if (opened) driver->resume();
 }
 
-void zolSpeaker::volumeSounds(unsigned int v) {
-    if (!opened) return applySoundsLevel(v);
-    // Under the lock, so that no step of a fade the mixer runs overwrites the new gains.
-    driver->enterCriticalSection();
-    soundsRamping.store(false, relaxed);
-    applySoundsLevel(v);
-    driver->leaveCriticalSection();
-}
-
-unsigned int zolSpeaker::volumeSounds() const { return volumeSoundsLevel.load(relaxed); }
-
 void zolSpeaker::quality(unsigned int flags) { qualityFlags.store(flags & ZOL_QUALITY_BEST, relaxed); }
 
 unsigned int zolSpeaker::quality() const { return qualityFlags.load(relaxed); }
-
-void zolSpeaker::volumeMusics(unsigned int v) {
-    if (!opened) return applyMusicsLevel(v);
-    driver->enterCriticalSection();
-    musicsRamping.store(false, relaxed);
-    applyMusicsLevel(v);
-    driver->leaveCriticalSection();
-}
-
-unsigned int zolSpeaker::volumeMusics() const { return volumeMusicsLevel.load(relaxed); }
 
 void zolSpeaker::audioCallback(void* user, unsigned char* buffer, int byteCount) {
     if (!user) return;

@@ -46,8 +46,7 @@ void zolSpeaker::releaseWithRamp(unsigned int index, unsigned int reason, unsign
         // The twin goes on from where the channel is, then fades to silence and stops.
         zolSoundChannel& twin = soundChannels[soundChannelCount + index];
         twin = channel;
-        twin.ramp = zolVolumeRamp{channel.volumeLevel.load(relaxed), 0, frames, 0, reason, 0};
-        twin.ramping.store(true, relaxed);
+        twin.runRamp(zolVolumeRamp{channel.volumeLevel.load(relaxed), 0, frames, 0, reason, 0});
         noteSoundStarted(soundChannelCount + index);
         soundTailsStarted.store(true, relaxed);
     }
@@ -60,7 +59,7 @@ void zolSpeaker::stopSounds(unsigned int rampMs) {
     driver->enterCriticalSection();
     for (unsigned int i = 0; i < soundChannelCount; ++i) {
         if (soundChannels[i].isFree())
-            soundEnded(i, ZOL_EVENT_STOPPED); // stopped by its host since the mixer last looked
+            soundEnded(i, soundChannels[i].stopReason); // stopped by its host since the mixer last looked
         else
             releaseWithRamp(i, ZOL_EVENT_GROUP_STOPPED, rampMs);
     }
