@@ -14,8 +14,6 @@ class zolSoundChannel;
 class zolMusicChannel;
 class zolSound;
 class zolMusic;
-class zolEventQueue;
-class zolModReplay;
 struct zolSpeakerState;
 
 class ZOL_API zolSpeaker {
@@ -106,65 +104,33 @@ protected:
     unsigned int findBestNoteIndex(unsigned int period);
 
     static const unsigned short periodTable[finetuneRows][noteCount];
-    unsigned int stepTable[periodCount];
-    // The module replay's steps for the PAL Amiga clock, 32.32 frames per output frame.
-    unsigned long long replayStepTable[periodCount];
-    unsigned short noteIndexTable[periodCount];
 
 private:
-    int openOn(unsigned int rate, unsigned int bits, bool stereo, unsigned int musicChannels,
-               unsigned int soundChannels);
-    int failPools();
-    void releaseDriver();
-    int playSoundOn(zolSound* sound, unsigned int flags, unsigned int startVolume);
-    // Under the lock, whenever a sound voice leaves the stopped state: the mixer looks at it
-    // and, for a channel of the pool, its end is reported once.
-    void noteSoundStarted(unsigned int index);
-    void noteMusicStarted(unsigned int index);
-    unsigned int soundVoiceCount() const { return 2 * soundChannelCount; }
-    // The next playback's id; never 0.
-    unsigned int nextPlaybackId();
-    // Under the lock: the one end path of a channel's playback. Reports it with reason, once per
-    // playback, and ends its fade. A stop found made (by a host, or a stopAfter(0)) gives the
-    // channel's stopReason.
-    void soundEnded(unsigned int index, unsigned int reason);
-    void musicEnded(unsigned int index, unsigned int reason);
-    // What both push: the event of channel's playback as event channel eventChannel.
-    void pushEnded(const zolChannel& channel, int eventChannel, unsigned int reason, const zolSound* sound,
-                   const zolMusic* music);
-    // Under the lock, for ZOL_PLAY_STEAL: the channel a sound takes when none is free, or -1.
-    int chooseStolenChannel(const zolSound& sound) const;
-    // Under the lock: ends the playback of sound channel index with reason; a playing one fades
-    // out over ms on the channel's hidden twin.
-    void releaseWithRamp(unsigned int index, unsigned int reason, unsigned int ms);
-
     zolDriver* driver;
-    bool ownsDriver;
     bool opened;
     unsigned int musicChannelCount;
     zolMusicChannel* musicChannels;
     zolMusicChannel** activeMusicChannels;
-    zolModReplay* musicReplays; // one per music channel
     unsigned int soundChannelCount;
-    // Set under the lock when a hidden voice first starts a fade-out; cleared by open.
-    std::atomic<bool> soundTailsStarted;
     // The pool, then soundChannelCount hidden voices: voice count + n plays the last few
-    // milliseconds of a playback that left channel n at once. Scratch list and bits cover both.
+    // milliseconds of a playback that left channel n at once. The scratch list covers both.
     zolSoundChannel* soundChannels;
     zolSoundChannel** activeSoundChannels;
-    zolEventQueue* events;
-    // The mixer's 32-bit sums of a sub-block, left then right: zero between blocks, since each
-    // store pass clears what it read.
-    int* mixSums;
-    unsigned int lastPlaybackId;
+
+protected:
+    unsigned int stepTable[periodCount];
+    unsigned short noteIndexTable[periodCount];
+
+private:
     std::atomic<unsigned int> volumeMusicsLevel;
     std::atomic<unsigned int> volumeSoundsLevel;
-    std::atomic<unsigned int> qualityFlags;
     unsigned int outputRate;
     unsigned int outputStereo;
     unsigned int output16Bit;
     int bufferLengthMs;
-    zolSpeakerState* state; // made by the constructor; null only when that failed for memory
+    // Everything else the mixer, the commands and the events share (src/speaker). Made by the
+    // constructor; null only when that ran out of memory, and then open() says so.
+    zolSpeakerState* state;
 };
 
 #endif

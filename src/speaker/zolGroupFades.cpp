@@ -19,7 +19,7 @@ void zolSpeakerState::applyLevel(zolGroup group, unsigned int v) {
     // Each channel keeps its own level; only what the group gives it changes.
     const auto reapply = [](zolChannel& c, unsigned int g) { c.applyVolume(c.volumeLevel.load(relaxed), g); };
     if (group == zolGroup::sounds)
-        zolSetGroupVolume(speaker.volumeSoundsLevel, v, speaker.soundChannels, 2 * speaker.soundChannelCount, reapply);
+        zolSetGroupVolume(speaker.volumeSoundsLevel, v, speaker.soundChannels, soundVoiceCount(), reapply);
     else
         zolSetGroupVolume(speaker.volumeMusicsLevel, v, speaker.musicChannels, speaker.musicChannelCount, reapply);
 }

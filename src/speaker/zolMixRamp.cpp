@@ -41,7 +41,8 @@ zolEndReason zolMixer::renderRampedVoice(zolSpeaker& speaker, zolSoundChannel& c
             setGains(speaker, channel, channel.mixVolume.load(relaxed), block);
         }
         const unsigned int count = at.steady < frames - done ? at.steady : frames - done;
-        const zolEndReason ended = renderVoice(channel, block, kernels, quality, stereoOut, count, left + done, right + done);
+        const zolEndReason ended =
+            renderVoice(channel, block, kernels, quality, stereoOut, count, left + done, right + done);
         if (ended) return ended;
         at = zolRampAdvance(ramp, count);
         done += count;

@@ -122,8 +122,8 @@ zolEndReason zolMixer::renderAt(zolSoundChannel& channel, const zolVoiceBlock& b
                                              channel.loopEnd.load(relaxed));
     const zolMixGains& g = block.gains;
     const bool audible = g.left0 | g.left1 | g.right0 | g.right1;
-    Position p(channel, span, looping, kernels, quality, zolMixSourceOf(channel.is8Bit.load(relaxed), channel.isStereo.load(relaxed)),
-               stereoOut);
+    const unsigned int source = zolMixSourceOf(channel.is8Bit.load(relaxed), channel.isStereo.load(relaxed));
+    Position p(channel, span, looping, kernels, quality, source, stereoOut);
     unsigned int done = 0;
     bool ended = false;
     while (done < frames) {

@@ -65,11 +65,11 @@ unsigned int zolMixer::collectSounds(zolSpeaker& s) {
     // channels cost one bit each.
     unsigned long long* const watched = s.state->soundWatched;
     unsigned int playing = 0;
-    forEachBit(watched, s.soundVoiceCount(), [&](unsigned int index) {
+    forEachBit(watched, s.state->soundVoiceCount(), [&](unsigned int index) {
         zolSoundChannel& channel = s.soundChannels[index];
         const unsigned char state = channel.playState.load(relaxed);
         if (state & zolChannel::stateStopped) {
-            s.soundEnded(index, channel.stopReason); // by the host, without the lock
+            s.state->soundEnded(index, channel.stopReason); // by the host, without the lock
             watched[index / 64] &= ~(1ull << (index % 64));
         } else if (state == 0) {
             s.activeSoundChannels[playing++] = &channel;
@@ -92,7 +92,7 @@ void zolMixer::advanceMusics(zolSpeaker& s, unsigned int frames) {
         zolMusicChannel& channel = s.musicChannels[index];
         const unsigned char state = channel.playState.load(relaxed);
         if (state & zolChannel::stateStopped) {
-            s.musicEnded(index, channel.stopReason);
+            s.state->musicEnded(index, channel.stopReason);
         } else if (state == 0 && channel.ramping.load(relaxed) && !channel.replaying) {
             // A channel that replays nothing is silent, so a block is its fade's step.
             const zolRampPoint at = zolRampAdvance(channel.ramp, frames);
@@ -136,7 +136,7 @@ zolEndReason zolMixer::stepMusicRamp(zolSpeaker& s, zolMusicChannel& channel, un
 
 void zolMixer::endMusic(zolSpeaker& s, unsigned int index, zolEndReason reason) {
     s.musicChannels[index].markStopped();
-    s.musicEnded(index, reason);
+    s.state->musicEnded(index, reason);
 }
 
 unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup, unsigned char* buffer,
@@ -150,8 +150,8 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
     // 5. the sums are stored in the output format, and cleared for the next sub-block.
     if (s.state->soundsFade.active()) count = stepGroupFade(s, zolGroup::sounds, count, true);
 
-    int32_t* const left = s.mixSums;
-    int32_t* const right = s.mixSums + zolMixSubBlockFrames;
+    int32_t* const left = s.state->mixSums;
+    int32_t* const right = s.state->mixSums + zolMixSubBlockFrames;
     WideSums wide;
     int64_t headroom = sumLimit;
     const auto reserve = [&](uint32_t bound) {
@@ -168,16 +168,18 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
         zolVoiceBlock block;
         if (!prepareVoice(s, channel, block)) {
             // A host thread stopped it during this block.
-            if (channel.playState.load(relaxed) & zolChannel::stateStopped) s.soundEnded(index, channel.stopReason);
+            if (channel.playState.load(relaxed) & zolChannel::stateStopped)
+                s.state->soundEnded(index, channel.stopReason);
             continue;
         }
         const bool fading = channel.ramping.load(relaxed);
         if (fading) boundRamp(s, channel, block);
         reserve(block.bound);
+        const zolMixKernels& kernels = *setup.kernels;
         const zolEndReason ended =
-            fading ? renderRampedVoice(s, channel, block, *setup.kernels, setup.quality, setup.stereo, count, left, right)
-                   : renderVoice(channel, block, *setup.kernels, setup.quality, setup.stereo, count, left, right);
-        if (ended) s.soundEnded(index, ended);
+            fading ? renderRampedVoice(s, channel, block, kernels, setup.quality, setup.stereo, count, left, right)
+                   : renderVoice(channel, block, kernels, setup.quality, setup.stereo, count, left, right);
+        if (ended) s.state->soundEnded(index, ended);
     }
 
     if (s.state->musicsFade.active()) {
@@ -208,30 +210,29 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
     return count;
 }
 
-void zolMixer::mixBlock(zolSpeaker& s, unsigned char* buffer, unsigned int frames) {
-    advanceMusics(s, frames);
+void zolMixer::mixBlock(zolSpeaker& s, unsigned char* buffer, int byteCount) {
     zolMixBlockSetup setup;
-    setup.sounds = collectSounds(s);
-    setup.replays = collectReplays(s);
     setup.output16Bit = s.output16Bit != 0;
     setup.stereo = s.outputStereo != 0;
     setup.frameBytes = (setup.output16Bit ? 2u : 1u) << s.outputStereo;
+    const unsigned int frames = byteCount > 0 ? static_cast<unsigned int>(byteCount) / setup.frameBytes : 0;
+    advanceMusics(s, frames);
+    setup.sounds = collectSounds(s);
+    setup.replays = collectReplays(s);
     // Only sound channels and music channels that replay their song add to the output.
     if (setup.sounds == 0 && setup.replays == 0) {
-        memset(buffer, setup.output16Bit ? 0 : 128, static_cast<size_t>(frames) * setup.frameBytes);
+        if (byteCount > 0) memset(buffer, setup.output16Bit ? 0 : 128, static_cast<size_t>(byteCount));
         skipGroupFade(s, zolGroup::sounds, frames);
         skipGroupFade(s, zolGroup::musics, frames);
         return;
     }
     setup.kernels = &zolMixKernelsInUse();
     setup.store = setup.kernels->store[s.output16Bit][s.outputStereo];
-    setup.quality = s.qualityFlags.load(relaxed);
-    for (unsigned int first = 0; first < frames;)
-        first += mixSubBlock(s, setup, buffer, first, frames - first < zolMixSubBlockFrames ? frames - first : zolMixSubBlockFrames);
+    setup.quality = s.state->qualityFlags.load(relaxed);
+    for (unsigned int first = 0; first < frames;) {
+        const unsigned int rest = frames - first;
+        first += mixSubBlock(s, setup, buffer, first, rest < zolMixSubBlockFrames ? rest : zolMixSubBlockFrames);
+    }
 }
 
-void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
-    const unsigned int frameBytes = (output16Bit ? 2u : 1u) << outputStereo;
-    const unsigned int frames = byteCount > 0 ? static_cast<unsigned int>(byteCount) / frameBytes : 0;
-    zolMixer::mixBlock(*this, buffer, frames);
-}
+void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) { zolMixer::mixBlock(*this, buffer, byteCount); }

@@ -59,8 +59,8 @@ struct zolMixBlockSetup {
 };
 
 struct zolMixer {
-    // One block of frames into buffer, in the output format.
-    static void mixBlock(zolSpeaker& speaker, unsigned char* buffer, unsigned int frames);
+    // One block of whole frames into buffer, in the output format (updateModSFX).
+    static void mixBlock(zolSpeaker& speaker, unsigned char* buffer, int byteCount);
     // Mixes one sub-block of at most count frames from frame first; returns the frames it mixed,
     // fewer where the sound group's fade steps.
     static unsigned int mixSubBlock(zolSpeaker& speaker, const zolMixBlockSetup& setup, unsigned char* buffer,

@@ -10,6 +10,7 @@
 #include "zolMusic.hpp"
 #include "zolMusicChannel.hpp"
 #include "speaker/zolPoolOperations.hpp"
+#include "speaker/zolSpeakerState.hpp"
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
@@ -46,7 +47,7 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
 
     const unsigned int index = static_cast<unsigned int>(chosen);
     zolMusicChannel& channel = musicChannels[index];
-    musicEnded(index, channel.stopReason); // stopped by a host thread, not yet seen by the mixer
+    state->musicEnded(index, channel.stopReason); // stopped by a host thread, not yet seen by the mixer
     channel.music = music;
     channel.moduleData.store(image, relaxed);
     channel.moduleSize = music->moduleSize;
@@ -85,13 +86,13 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     channel.replaying = (flags & ZOL_PLAY_REPLAY) != 0;
     if (channel.replaying) {
         imageCopy = channel.replay->swapImageCopy(std::move(imageCopy));
-        channel.replay->start(song, outputRate, replayStepTable, (flags & ZOL_PLAY_ONCE) != 0);
+        channel.replay->start(song, outputRate, state->replayStepTable, (flags & ZOL_PLAY_ONCE) != 0);
     }
     channel.pan(music->panPosition);
     channel.looping.store(music->looping, relaxed);
-    channel.beginPlayback(nextPlaybackId(), music->baseRate, music->playFrequency, music->playSpeed, music->volumeLevel,
-                          volumeMusicsLevel.load(relaxed), (flags & ZOL_PLAY_PAUSED) != 0);
-    noteMusicStarted(index);
+    channel.beginPlayback(state->nextPlaybackId(), music->baseRate, music->playFrequency, music->playSpeed,
+                          music->volumeLevel, volumeMusicsLevel.load(relaxed), (flags & ZOL_PLAY_PAUSED) != 0);
+    state->noteMusicStarted(index);
     driver->leaveCriticalSection();
     return static_cast<int>(index);
 }
@@ -101,7 +102,7 @@ void zolSpeaker::stopMusics() {
         zolStopPool(driver, musicChannels, musicChannelCount,
                     [this](unsigned int i, bool foundStopped) {
                         zolMusicChannel& channel = musicChannels[i];
-                        musicEnded(i, foundStopped ? channel.stopReason : ZOL_EVENT_GROUP_STOPPED);
+                        state->musicEnded(i, foundStopped ? channel.stopReason : ZOL_EVENT_GROUP_STOPPED);
                         channel.markStopped();
                     });
 }

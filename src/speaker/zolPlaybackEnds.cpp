@@ -19,35 +19,35 @@ bool takeBit(unsigned long long* bits, unsigned int index) {
 void setBit(unsigned long long* bits, unsigned int index) { bits[index / 64] |= 1ull << (index % 64); }
 } // namespace
 
-void zolSpeaker::noteSoundStarted(unsigned int index) {
-    setBit(state->soundWatched, index);
+void zolSpeakerState::noteSoundStarted(unsigned int index) {
+    setBit(soundWatched, index);
     // A hidden voice plays out a playback that was reported when it left its channel.
-    if (index < soundChannelCount) setBit(state->soundEndPending, index);
+    if (index < speaker.soundChannelCount) setBit(soundEndPending, index);
 }
 
-void zolSpeaker::noteMusicStarted(unsigned int index) { setBit(state->musicEndPending, index); }
+void zolSpeakerState::noteMusicStarted(unsigned int index) { setBit(musicEndPending, index); }
 
-unsigned int zolSpeaker::nextPlaybackId() {
+unsigned int zolSpeakerState::nextPlaybackId() {
     if (++lastPlaybackId == 0) lastPlaybackId = 1;
     return lastPlaybackId;
 }
 
-void zolSpeaker::soundEnded(unsigned int index, unsigned int reason) {
-    if (index >= soundChannelCount || !takeBit(state->soundEndPending, index)) return;
-    zolSoundChannel& channel = soundChannels[index];
+void zolSpeakerState::soundEnded(unsigned int index, unsigned int reason) {
+    if (index >= speaker.soundChannelCount || !takeBit(soundEndPending, index)) return;
+    zolSoundChannel& channel = speaker.soundChannels[index];
     channel.stopRamp();
-    pushEnded(channel, static_cast<int>(musicChannelCount + index), reason, channel.sound, nullptr);
+    pushEnded(channel, static_cast<int>(speaker.musicChannelCount + index), reason, channel.sound, nullptr);
 }
 
-void zolSpeaker::musicEnded(unsigned int index, unsigned int reason) {
-    if (!takeBit(state->musicEndPending, index)) return;
-    zolMusicChannel& channel = musicChannels[index];
+void zolSpeakerState::musicEnded(unsigned int index, unsigned int reason) {
+    if (!takeBit(musicEndPending, index)) return;
+    zolMusicChannel& channel = speaker.musicChannels[index];
     channel.stopRamp();
     pushEnded(channel, static_cast<int>(index), reason, nullptr, channel.music);
 }
 
-void zolSpeaker::pushEnded(const zolChannel& channel, int eventChannel, unsigned int reason, const zolSound* sound,
-                           const zolMusic* music) {
+void zolSpeakerState::pushEnded(const zolChannel& channel, int eventChannel, unsigned int reason,
+                                const zolSound* sound, const zolMusic* music) {
     zolEvent event;
     event.channel = eventChannel;
     event.playbackId = channel.playback.load(std::memory_order_relaxed);
@@ -58,6 +58,8 @@ void zolSpeaker::pushEnded(const zolChannel& channel, int eventChannel, unsigned
     events->push(event);
 }
 
-bool zolSpeaker::nextEvent(zolEvent& event) { return events && events->pop(event); }
+bool zolSpeaker::nextEvent(zolEvent& event) { return state && state->events && state->events->pop(event); }
 
-unsigned long long zolSpeaker::droppedEvents() const { return events ? events->droppedTotal() : 0; }
+unsigned long long zolSpeaker::droppedEvents() const {
+    return state && state->events ? state->events->droppedTotal() : 0;
+}

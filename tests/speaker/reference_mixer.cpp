@@ -36,13 +36,13 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
     const unsigned int musicChannelCount = speaker.musicChannelCount;
     zolMusicChannel* const musicChannels = speaker.musicChannels;
     zolMusicChannel** const activeMusicChannels = speaker.activeMusicChannels;
-    const unsigned int soundChannelCount = speaker.soundVoiceCount(); // the pool and its hidden voices
+    const unsigned int soundChannelCount = speaker.state->soundVoiceCount(); // the pool and its hidden voices
     zolSoundChannel* const soundChannels = speaker.soundChannels;
     zolSoundChannel** const activeSoundChannels = speaker.activeSoundChannels;
     const unsigned int outputRate = speaker.outputRate;
     const unsigned int outputStereo = speaker.outputStereo;
     const unsigned int output16Bit = speaker.output16Bit;
-    const unsigned int quality = speaker.qualityFlags.load(relaxed);
+    const unsigned int quality = speaker.state->qualityFlags.load(relaxed);
     zolGroupFade& soundsFade = speaker.state->soundsFade;
     // The sound group's volume, and every voice's gain within it.
     const auto applySoundsLevel = [&](unsigned int v) {
@@ -116,12 +116,14 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
     unsigned int musicPlaying = 0;
     for (unsigned int i = 0; i < musicChannelCount; ++i) {
         if (musicChannels[i].playing()) activeMusicChannels[musicPlaying++] = &musicChannels[i];
-        if (musicChannels[i].playState.load(relaxed) & zolChannel::stateStopped) speaker.musicEnded(i, musicChannels[i].stopReason);
+        if (musicChannels[i].playState.load(relaxed) & zolChannel::stateStopped)
+            speaker.state->musicEnded(i, musicChannels[i].stopReason);
     }
     unsigned int soundPlaying = 0;
     for (unsigned int i = 0; i < soundChannelCount; ++i) {
         if (soundChannels[i].playing()) activeSoundChannels[soundPlaying++] = &soundChannels[i];
-        if (soundChannels[i].playState.load(relaxed) & zolChannel::stateStopped) speaker.soundEnded(i, soundChannels[i].stopReason);
+        if (soundChannels[i].playState.load(relaxed) & zolChannel::stateStopped)
+            speaker.state->soundEnded(i, soundChannels[i].stopReason);
     }
 
     // Music channels add nothing, so without a sound channel the block is silence; a group
@@ -159,7 +161,8 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
             zolSoundChannel& channel = *activeSoundChannels[c];
             const unsigned int index = static_cast<unsigned int>(&channel - soundChannels);
             if (channel.playState.load(relaxed) != 0) {
-                if (channel.playState.load(relaxed) & zolChannel::stateStopped) speaker.soundEnded(index, channel.stopReason);
+                if (channel.playState.load(relaxed) & zolChannel::stateStopped)
+                    speaker.state->soundEnded(index, channel.stopReason);
                 continue;
             }
             if (channel.rateChanged.load(relaxed)) {
@@ -177,7 +180,7 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                     channel.applyVolume(ramp.to, speaker.volumeSoundsLevel.load(relaxed));
                     if (ramp.endReason) {
                         channel.stop();
-                        speaker.soundEnded(index, ramp.endReason);
+                        speaker.state->soundEnded(index, ramp.endReason);
                         continue;
                     }
                 } else if (rampLevel(ramp) != channel.volumeLevel.load(relaxed)) {
@@ -188,7 +191,7 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
             int32_t s2;
             if (quality) {
                 if (!fetchFine(channel, quality, s1, s2)) {
-                    speaker.soundEnded(index, ZOL_EVENT_REACHED_END);
+                    speaker.state->soundEnded(index, ZOL_EVENT_REACHED_END);
                     continue;
                 }
             } else {
@@ -204,7 +207,7 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                 if (cursor >= limit) {
                     channel.cursor.store(cursor, relaxed);
                     channel.stop();
-                    speaker.soundEnded(index, ZOL_EVENT_REACHED_END);
+                    speaker.state->soundEnded(index, ZOL_EVENT_REACHED_END);
                     continue;
                 }
                 readFrame(channel, cursor >> 8, s1, s2);
