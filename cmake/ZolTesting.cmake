@@ -8,6 +8,7 @@ target_link_libraries(zol_test_support INTERFACE zol GTest::gtest GTest::gtest_m
 add_library(zol_internal_test_support INTERFACE)
 target_include_directories(zol_internal_test_support INTERFACE "${PROJECT_SOURCE_DIR}/tests/support")
 target_link_libraries(zol_internal_test_support INTERFACE zol_internals GTest::gtest GTest::gtest_main)
+target_sources(zol_internal_test_support INTERFACE "${PROJECT_SOURCE_DIR}/tests/support/zolSpeakerAccess.cpp")
 
 # zol_add_test(name source...): one GoogleTest executable, its cases registered with CTest
 # and labelled with the executable's name. zol_add_internal_test() links the static library.

@@ -16,6 +16,7 @@ class ZOL_API zolChannel {
     friend class zolSpeaker;
     friend struct zolMixer;
     friend struct zolTestAccess;
+    friend struct zolSpeakerState;
 
 public:
     zolChannel(const zolChannel& other);
@@ -73,6 +74,11 @@ protected:
 
     // Called by the speaker once it has filled the channel in.
     void play(bool startPaused);
+    // Under the lock, once the kind's fields hold a new playback: gives it its id and the
+    // asset's rate, clears what the last one left (a fade, a stop reason), sets its volume
+    // within the group and starts it.
+    void beginPlayback(unsigned int id, unsigned int rate, unsigned int frequency, unsigned int speed,
+                       unsigned int level, unsigned int group, bool startPaused);
     // Stopped and not paused: the only state a play command starts.
     bool isFree() const;
     // stop() for those that already hold the mixer's lock: the mixer and the group commands.
@@ -87,6 +93,10 @@ protected:
     // Before the blocking fades store levels of their own: ends the channel's fade.
     void endRampForSetter();
     void startRamp(unsigned int target, unsigned int ms, unsigned int endReason);
+    // The only writers of ramping, under the lock: runRamp starts a fade the mixer runs,
+    // stopRamp ends it where it stands.
+    void runRamp(const zolVolumeRamp& fade);
+    void stopRamp();
 
     // The play state is one word, so a host's pause() can never interleave with the
     // mixer's stop() into "stopped and paused".
@@ -110,7 +120,7 @@ protected:
     std::atomic<unsigned int> playback; // id of the current or last playback
     unsigned int priority;              // copied from the asset at start, under the lock
     zolVolumeRamp ramp;                 // the fade the mixer runs while ramping is set
-    std::atomic<bool> ramping;          // set and cleared under the lock; setters read it without
+    std::atomic<bool> ramping;          // runRamp and stopRamp write it; setters read it without the lock
     // The reason reported when the mixer finds the channel stopped by someone else: a host's
     // stop, or ZOL_EVENT_FADED from a stopAfter(0). Reset by every start.
     unsigned int stopReason;

@@ -11,6 +11,7 @@ class zolModReplay;
 
 class ZOL_API zolMusicChannel : public zolChannel {
     friend class zolSpeaker;
+    friend struct zolSpeakerState;
     friend struct zolMixer;
     friend struct zolTestAccess;
 

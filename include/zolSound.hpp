@@ -13,6 +13,7 @@ struct zolWaveLayout;
 
 class ZOL_API zolSound {
     friend class zolSpeaker;
+    friend struct zolSpeakerState;
     friend struct zolTestAccess;
 
 public:

@@ -8,6 +8,7 @@ class zolSound;
 
 class ZOL_API zolSoundChannel : public zolChannel {
     friend class zolSpeaker;
+    friend struct zolSpeakerState;
     friend struct zolMixer;
     friend struct zolTestAccess;
 

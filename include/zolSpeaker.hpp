@@ -8,20 +8,19 @@
 #include "zolDriver.hpp"
 #include "zolEvent.h"
 #include "zolExport.h"
-#include "zolVolumeRamp.hpp"
 
 class zolChannel;
 class zolSoundChannel;
 class zolMusicChannel;
 class zolSound;
 class zolMusic;
-class zolEventQueue;
-class zolModReplay;
+struct zolSpeakerState;
 
 class ZOL_API zolSpeaker {
     friend struct zolMixer;
     friend struct zolTestAccess;
     friend struct zolProTrackerPeriods;
+    friend struct zolSpeakerState;
 
 public:
     enum { periodCount = 1713, noteCount = 84, finetuneRows = 16 };
@@ -86,7 +85,8 @@ public:
     // mixer's last read of it is over.
     unsigned int playingSoundInstance(const zolSound* sound) const;
 
-    // Modules: the music channel's number, or -1000. Music channels are not rendered.
+    // Modules: the music channel's number, or -1000. With ZOL_PLAY_REPLAY the channel replays
+    // the song into the output; without it the channel only keeps the song's place.
     int playMusic(zolMusic* music, unsigned int flags);
     void stopMusics();
     void pauseMusics();
@@ -107,81 +107,33 @@ protected:
     unsigned int findBestNoteIndex(unsigned int period);
 
     static const unsigned short periodTable[finetuneRows][noteCount];
-    unsigned int stepTable[periodCount];
-    // The module replay's steps for the PAL Amiga clock, 32.32 frames per output frame.
-    unsigned long long replayStepTable[periodCount];
-    unsigned short noteIndexTable[periodCount];
 
 private:
-    int openOn(unsigned int rate, unsigned int bits, bool stereo, unsigned int musicChannels,
-               unsigned int soundChannels);
-    int failPools();
-    void releaseDriver();
-    int playSoundOn(zolSound* sound, unsigned int flags, unsigned int startVolume);
-    // Under the lock, whenever a sound channel leaves the stopped state.
-    void noteSoundStarted(unsigned int index);
-    void noteMusicStarted(unsigned int index);
-    unsigned int soundVoiceCount() const { return 2 * soundChannelCount; }
-    // The next playback's id; never 0.
-    unsigned int nextPlaybackId();
-    // Under the lock: report the end of a channel's playback, once per playback. ZOL_EVENT_STOPPED
-    // is for a stop found made: the channel's stopReason tells which.
-    void soundEnded(unsigned int index, unsigned int reason);
-    void musicEnded(unsigned int index, unsigned int reason);
-    // What both push: the event of channel's playback as event channel eventChannel.
-    void pushEnded(zolChannel& channel, int eventChannel, unsigned int reason, const zolSound* sound,
-                   const zolMusic* music);
-    // Under the lock, for ZOL_PLAY_STEAL: the channel a sound takes when none is free, or -1.
-    int chooseStolenChannel(const zolSound& sound) const;
-    // Under the lock: ends the playback of sound channel index with reason; a playing one fades
-    // out over ms on the channel's hidden twin.
-    void releaseWithRamp(unsigned int index, unsigned int reason, unsigned int ms);
-    // Store a group level (clamped to 64) and recompute every channel's gains from it.
-    void applySoundsLevel(unsigned int v);
-    void applyMusicsLevel(unsigned int v);
-    // Starts a group fade, or sets the level at once when ms is shorter than a frame.
-    void startGroupRamp(zolVolumeRamp& ramp, std::atomic<bool>& ramping, void (zolSpeaker::*apply)(unsigned int),
-                        unsigned int level, unsigned int v, unsigned int ms);
-    // Chooses the mixer's inner loops for every speaker: 0 plain C++, 1 SSE2, 2 AVX2, 3 NEON, or
-    // the best level below it that the CPU runs (the best is chosen at load); returns the level
-    // in force.
-    static int mixerLevel(int level);
-
     zolDriver* driver;
-    bool ownsDriver;
     bool opened;
     unsigned int musicChannelCount;
     zolMusicChannel* musicChannels;
     zolMusicChannel** activeMusicChannels;
-    zolModReplay* musicReplays; // one per music channel
     unsigned int soundChannelCount;
-    // Set under the lock when a hidden voice first starts a fade-out; cleared by open.
-    std::atomic<bool> soundTailsStarted;
     // The pool, then soundChannelCount hidden voices: voice count + n plays the last few
-    // milliseconds of a playback that left channel n at once. Scratch list and bits cover both.
+    // milliseconds of a playback that left channel n at once. The scratch list covers both.
     zolSoundChannel* soundChannels;
     zolSoundChannel** activeSoundChannels;
-    // Bit n: sound voice n was started and the mixer has not yet seen it stopped.
-    unsigned long long* soundStarted;
-    // Bit n: music channel n was started and its end has not been reported yet.
-    unsigned long long* musicStarted;
-    zolEventQueue* events;
-    // The mixer's 32-bit sums of a sub-block, left then right: zero between blocks, since each
-    // store pass clears what it read.
-    int* mixSums;
-    unsigned int lastPlaybackId;
+
+protected:
+    unsigned int stepTable[periodCount];
+    unsigned short noteIndexTable[periodCount];
+
+private:
     std::atomic<unsigned int> volumeMusicsLevel;
     std::atomic<unsigned int> volumeSoundsLevel;
-    std::atomic<unsigned int> qualityFlags;
-    // Group fades, run by the mixer while their flag is set; written under the lock.
-    zolVolumeRamp soundsRamp;
-    zolVolumeRamp musicsRamp;
-    std::atomic<bool> soundsRamping;
-    std::atomic<bool> musicsRamping;
     unsigned int outputRate;
     unsigned int outputStereo;
     unsigned int output16Bit;
     int bufferLengthMs;
+    // Everything else the mixer, the commands and the events share (src/speaker). Made by the
+    // constructor; null only when that ran out of memory, and then open() says so.
+    zolSpeakerState* state;
 };
 
 #endif

@@ -54,6 +54,26 @@ void zolChannel::play(bool startPaused) {
     playState.store(startPaused ? statePaused : 0, relaxed);
 }
 
+void zolChannel::beginPlayback(unsigned int id, unsigned int rate, unsigned int frequency, unsigned int speed,
+                               unsigned int level, unsigned int group, bool startPaused) {
+    playback.store(id, relaxed);
+    baseRate.store(rate, relaxed);
+    playFrequency.store(frequency, relaxed);
+    playSpeed.store(speed, relaxed);
+    rateChanged.store(true, relaxed);
+    stopRamp();
+    stopReason = ZOL_EVENT_STOPPED;
+    applyVolume(level, group);
+    play(startPaused);
+}
+
+void zolChannel::runRamp(const zolVolumeRamp& fade) {
+    ramp = fade;
+    ramping.store(true, relaxed);
+}
+
+void zolChannel::stopRamp() { ramping.store(false, relaxed); }
+
 void zolChannel::stop() {
     if (mixLock) mixLock->enterCriticalSection();
     markStopped();
@@ -95,14 +115,14 @@ bool zolChannel::holdForVolume() {
     // its next step; between two of its passes the store stands.
     if (!ramping.load(relaxed) && !(groupFading && groupFading->load(relaxed))) return false;
     mixLock->enterCriticalSection();
-    ramping.store(false, relaxed);
+    stopRamp();
     return true;
 }
 
 void zolChannel::endRampForSetter() {
     if (!ramping.load(relaxed)) return;
     mixLock->enterCriticalSection();
-    ramping.store(false, relaxed);
+    stopRamp();
     mixLock->leaveCriticalSection();
 }
 
@@ -115,7 +135,7 @@ void zolChannel::startRamp(unsigned int target, unsigned int ms, unsigned int en
     if (!(playState.load(relaxed) & stateStopped)) {
         const unsigned int frames = zolRampFrames(ms, outputRate);
         if (frames == 0) {
-            ramping.store(false, relaxed);
+            stopRamp();
             applyVolume(target, groupVolume->load(relaxed));
             if (endReason) {
                 // The mixer reports it with this reason at its next look.
@@ -123,8 +143,7 @@ void zolChannel::startRamp(unsigned int target, unsigned int ms, unsigned int en
                 markStopped();
             }
         } else {
-            ramp = zolVolumeRamp{volumeLevel.load(relaxed), target, frames, 0, endReason, 0};
-            ramping.store(true, relaxed);
+            runRamp(zolVolumeRamp{volumeLevel.load(relaxed), target, frames, 0, endReason, 0});
         }
     }
     mixLock->leaveCriticalSection();

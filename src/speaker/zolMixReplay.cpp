@@ -4,6 +4,7 @@
 #include "channel/zolVolumeScale.hpp"
 #include "speaker/zolMixer.hpp"
 #include "speaker/zolPanLaw.hpp"
+#include "zolConstants.h"
 #include "zolMusicChannel.hpp"
 
 namespace {
@@ -104,13 +105,13 @@ void zolMixer::mixTracks(zolMusicChannel& channel, zolModReplay& replay, const z
     if (waiting) mixTrack(*waiting, waitingGains, track, frames, left, right);
 }
 
-bool zolMixer::renderReplay(zolMusicChannel& channel, const zolMixKernels& kernels, bool stereoOut, unsigned int frames,
-                            int32_t* left, int32_t* right) {
+zolEndReason zolMixer::renderReplay(zolMusicChannel& channel, const zolMixKernels& kernels, bool stereoOut,
+                                    unsigned int frames, int32_t* left, int32_t* right) {
     zolModReplay& replay = *channel.replay;
     unsigned int done = 0;
     while (done < frames) {
         if (replay.framesLeft == 0) {
-            if (!replay.tick()) return true;
+            if (!replay.tick()) return ZOL_EVENT_REACHED_END;
             publishReplay(channel, replay);
             replay.framesLeft = replay.tickFrames();
             continue;
@@ -120,7 +121,7 @@ bool zolMixer::renderReplay(zolMusicChannel& channel, const zolMixKernels& kerne
         done += count;
         replay.framesLeft -= count;
     }
-    return false;
+    return 0;
 }
 
 uint32_t zolMixer::replayBound(const zolMusicChannel& channel) {

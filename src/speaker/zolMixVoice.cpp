@@ -47,99 +47,109 @@ void zolMixer::setGains(const zolSpeaker& speaker, const zolSoundChannel& channe
     block.bound = boundLeft > boundRight ? boundLeft : boundRight;
 }
 
-bool zolMixer::renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
-                           bool stereoOut, unsigned int frames, int32_t* left, int32_t* right) {
-    const zolPlaySpan span = zolPlaySpan::of(channel.looping.load(relaxed), channel.end.load(relaxed),
-                                             channel.loopStart.load(relaxed), channel.loopEnd.load(relaxed));
-    const uint32_t end = span.limit;
-    const uint32_t step = channel.step;
-    const zolMixGains& g = block.gains;
-    const bool audible = g.left0 | g.left1 | g.right0 | g.right1;
-    const zolAccumulateFn accumulate =
-        kernels.accumulate[zolMixSourceOf(channel.is8Bit.load(relaxed), channel.isStereo.load(relaxed))]
-                         [stereoOut ? 1 : 0];
+// Plain: a 24.8 cursor that wraps at 2^32, as it
+// always has. Quality mode: a 32.32 position made of the cursor and the 24 bits below it, held
+// at the last position a 24.8 cursor holds.
+struct zolMixer::PlainPosition {
     zolMixRun run;
-    run.data = channel.sampleData.load(relaxed);
-    run.step = step;
-    run.lastFrame = (end - 1) >> 8; // only used while cursor < end, so end > 0
-    uint32_t cursor = channel.cursor.load(relaxed);
-    unsigned int done = 0;
-    while (done < frames) {
-        if (cursor >= end) cursor -= span.loopLength;
-        if (cursor >= end) {
-            channel.cursor.store(cursor, relaxed);
-            channel.markStopped();
-            return true;
-        }
-        // Frames up to the one that reaches the end, at most the rest of the sub-block.
-        const unsigned int rest = frames - done;
-        const uint32_t ahead = end - cursor;
-        unsigned int count = rest;
-        if (static_cast<uint64_t>(rest) * step >= ahead)
-            count = static_cast<unsigned int>((static_cast<uint64_t>(ahead) + step - 1) / step);
-        if (audible) {
-            run.cursor = cursor;
-            run.count = count;
-            accumulate(run, g, left + done, right + done);
-        }
-        // The cursor is a 32-bit count: a step past 2^32 wraps, as it always has.
-        cursor += static_cast<uint32_t>(static_cast<uint64_t>(count) * step);
-        done += count;
-    }
-    channel.cursor.store(cursor, relaxed);
-    return false;
-}
+    zolAccumulateFn accumulate;
+    uint32_t position;
+    uint64_t end;
+    uint64_t loopLength;
+    uint64_t step;
 
-bool zolMixer::renderVoiceFine(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
-                               unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left,
-                               int32_t* right) {
+    PlainPosition(const zolSoundChannel& channel, zolPlaySpan span, bool, const zolMixKernels& kernels, unsigned int,
+                  unsigned int source, bool stereoOut)
+        : accumulate(kernels.accumulate[source][stereoOut ? 1 : 0]), position(channel.cursor.load(relaxed)),
+          end(span.limit), loopLength(span.loopLength), step(channel.step) {
+        run.data = channel.sampleData.load(relaxed);
+        run.step = channel.step;
+        run.lastFrame = (span.limit - 1) >> 8; // only used while cursor < end, so end > 0
+    }
+    void mix(unsigned int count, const zolMixGains& g, int32_t* left, int32_t* right) {
+        run.cursor = position;
+        run.count = count;
+        accumulate(run, g, left, right);
+    }
+    void move(unsigned int count) { position += static_cast<uint32_t>(count * step); }
+    void store(zolSoundChannel& channel) const { channel.cursor.store(position, relaxed); }
+};
+
+struct zolMixer::FinePosition {
+    zolMixFineRun run;
+    zolAccumulateFineFn accumulate;
+    uint64_t position;
+    uint64_t end;
+    uint64_t loopLength;
+    uint64_t step;
+
+    FinePosition(const zolSoundChannel& channel, zolPlaySpan span, bool looping, const zolMixKernels& kernels,
+                 unsigned int quality, unsigned int source, bool stereoOut)
+        : accumulate(kernels.accumulateFine[source][stereoOut ? 1 : 0]),
+          position(static_cast<uint64_t>(channel.cursor.load(relaxed)) << 24),
+          end(static_cast<uint64_t>(span.limit) << 24), loopLength(static_cast<uint64_t>(span.loopLength) << 24),
+          step(quality & ZOL_QUALITY_EXACT_PITCH ? channel.fine.step : static_cast<uint64_t>(channel.step) << 24) {
+        if (channel.cursor.load(relaxed) == channel.fine.storedCursor) position |= channel.fine.fraction;
+        run.data = channel.sampleData.load(relaxed);
+        run.step = step;
+        run.lastFrame = (span.limit - 1) >> 8; // only used while the position is below the end, so end > 0
+        // A loop goes on at its first frame; a sound that ends holds its last one.
+        run.frameAfterLast = looping ? (span.limit - span.loopLength) >> 8 : run.lastFrame;
+        run.weightMask = quality & ZOL_QUALITY_INTERPOLATE ? 0x3FFF : 0;
+    }
+    void mix(unsigned int count, const zolMixGains& g, int32_t* left, int32_t* right) {
+        run.position = position;
+        run.count = count;
+        accumulate(run, g, left, right);
+    }
+    void move(unsigned int count) {
+        position += count * step;
+        if (position > zolMixFinePositionLimit) position = zolMixFinePositionLimit;
+    }
+    void store(zolSoundChannel& channel) const {
+        const uint32_t stored = static_cast<uint32_t>(position >> 24);
+        channel.fine.fraction = static_cast<uint32_t>(position) & 0xFFFFFF;
+        channel.fine.storedCursor = stored;
+        channel.cursor.store(stored, relaxed);
+    }
+};
+
+template <class Position>
+zolEndReason zolMixer::renderAt(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
+                      unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left, int32_t* right) {
     const bool looping = channel.looping.load(relaxed);
     const zolPlaySpan span = zolPlaySpan::of(looping, channel.end.load(relaxed), channel.loopStart.load(relaxed),
                                              channel.loopEnd.load(relaxed));
-    const uint32_t end = span.limit;
-    const uint64_t fineEnd = static_cast<uint64_t>(end) << 24;
-    const uint64_t fineLoopLength = static_cast<uint64_t>(span.loopLength) << 24;
-    const uint64_t step = quality & ZOL_QUALITY_EXACT_PITCH ? channel.fine.step : static_cast<uint64_t>(channel.step) << 24;
     const zolMixGains& g = block.gains;
     const bool audible = g.left0 | g.left1 | g.right0 | g.right1;
-    const zolAccumulateFineFn accumulate =
-        kernels.accumulateFine[zolMixSourceOf(channel.is8Bit.load(relaxed), channel.isStereo.load(relaxed))]
-                              [stereoOut ? 1 : 0];
-    zolMixFineRun run;
-    run.data = channel.sampleData.load(relaxed);
-    run.step = step;
-    run.lastFrame = (end - 1) >> 8; // only used while the position is below the end, so end > 0
-    // A loop goes on at its first frame; a sound that ends holds its last one.
-    run.frameAfterLast = looping ? (end - span.loopLength) >> 8 : run.lastFrame;
-    run.weightMask = quality & ZOL_QUALITY_INTERPOLATE ? 0x3FFF : 0;
-    const uint32_t cursor = channel.cursor.load(relaxed);
-    uint64_t position = static_cast<uint64_t>(cursor) << 24;
-    if (cursor == channel.fine.storedCursor) position |= channel.fine.fraction;
+    const unsigned int source = zolMixSourceOf(channel.is8Bit.load(relaxed), channel.isStereo.load(relaxed));
+    Position p(channel, span, looping, kernels, quality, source, stereoOut);
     unsigned int done = 0;
     bool ended = false;
     while (done < frames) {
-        if (position >= fineEnd) position -= fineLoopLength;
-        if (position >= fineEnd) {
+        if (p.position >= p.end) p.position -= p.loopLength;
+        if (p.position >= p.end) {
             ended = true;
             break;
         }
+        // Frames up to the one that reaches the end, at most the rest of the sub-block.
         const unsigned int rest = frames - done;
-        const uint64_t ahead = fineEnd - position;
+        const uint64_t ahead = p.end - p.position;
         unsigned int count = rest;
-        if (rest * step >= ahead) count = static_cast<unsigned int>((ahead + step - 1) / step);
-        if (audible) {
-            run.position = position;
-            run.count = count;
-            accumulate(run, g, left + done, right + done);
-        }
-        position += count * step;
-        if (position > zolMixFinePositionLimit) position = zolMixFinePositionLimit;
+        if (rest * p.step >= ahead) count = static_cast<unsigned int>((ahead + p.step - 1) / p.step);
+        if (audible) p.mix(count, g, left + done, right + done);
+        p.move(count);
         done += count;
     }
-    const uint32_t stored = static_cast<uint32_t>(position >> 24);
-    channel.fine.fraction = static_cast<uint32_t>(position) & 0xFFFFFF;
-    channel.fine.storedCursor = stored;
-    channel.cursor.store(stored, relaxed);
-    if (ended) channel.markStopped();
-    return ended;
+    p.store(channel);
+    if (!ended) return 0;
+    channel.markStopped();
+    return ZOL_EVENT_REACHED_END;
+}
+
+zolEndReason zolMixer::renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
+                                   unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left,
+                                   int32_t* right) {
+    return quality ? renderAt<FinePosition>(channel, block, kernels, quality, stereoOut, frames, left, right)
+                   : renderAt<PlainPosition>(channel, block, kernels, quality, stereoOut, frames, left, right);
 }

@@ -25,10 +25,10 @@ inline unsigned int lowestBit(unsigned long long bits) {
 #endif
 }
 
-// Calls visit(index) for each bit set in the first count bits of a started-channel bitmap, from
-// a copy of each word, so that visit may clear bits as it reports a channel's end.
+// Calls visit(index) for each bit set in the first count bits of a channel bitmap, from a copy
+// of each word, so that visit may clear bits.
 template <class Visit>
-void forEachStarted(const unsigned long long* started, unsigned int count, Visit visit) {
+void forEachBit(const unsigned long long* started, unsigned int count, Visit visit) {
     const unsigned int words = (count + 63) / 64;
     for (unsigned int w = 0; w < words; ++w) {
         unsigned long long bits = started[w];
@@ -61,16 +61,19 @@ struct WideSums {
 } // namespace
 
 unsigned int zolMixer::collectSounds(zolSpeaker& s) {
-    // Only channels started since the mixer last saw them stopped are looked at, so idle
+    // Only voices started since the mixer last found them stopped are looked at, so idle
     // channels cost one bit each.
+    unsigned long long* const watched = s.state->soundWatched;
     unsigned int playing = 0;
-    forEachStarted(s.soundStarted, s.soundVoiceCount(), [&](unsigned int index) {
+    forEachBit(watched, s.state->soundVoiceCount(), [&](unsigned int index) {
         zolSoundChannel& channel = s.soundChannels[index];
         const unsigned char state = channel.playState.load(relaxed);
-        if (state & zolChannel::stateStopped)
-            s.soundEnded(index, ZOL_EVENT_STOPPED); // by the host, without the lock
-        else if (state == 0)
+        if (state & zolChannel::stateStopped) {
+            s.state->soundEnded(index, channel.stopReason); // by the host, without the lock
+            watched[index / 64] &= ~(1ull << (index % 64));
+        } else if (state == 0) {
             s.activeSoundChannels[playing++] = &channel;
+        }
     });
     return playing;
 }
@@ -85,130 +88,151 @@ unsigned int zolMixer::collectReplays(zolSpeaker& s) {
 }
 
 void zolMixer::advanceMusics(zolSpeaker& s, unsigned int frames) {
-    forEachStarted(s.musicStarted, s.musicChannelCount, [&](unsigned int index) {
+    forEachBit(s.state->musicEndPending, s.musicChannelCount, [&](unsigned int index) {
         zolMusicChannel& channel = s.musicChannels[index];
         const unsigned char state = channel.playState.load(relaxed);
         if (state & zolChannel::stateStopped) {
-            s.musicEnded(index, ZOL_EVENT_STOPPED);
+            s.state->musicEnded(index, channel.stopReason);
         } else if (state == 0 && channel.ramping.load(relaxed) && !channel.replaying) {
             // A channel that replays nothing is silent, so a block is its fade's step.
-            const bool ended = zolRampSkip(channel.ramp, frames);
-            channel.applyVolume(zolRampLevel(channel.ramp), s.volumeMusicsLevel.load(relaxed));
-            if (ended) {
-                channel.ramping.store(false, relaxed);
+            const zolRampPoint at = zolRampAdvance(channel.ramp, frames);
+            channel.applyVolume(at.level, s.volumeMusicsLevel.load(relaxed));
+            if (at.ended()) {
+                channel.stopRamp();
                 if (channel.ramp.endReason) endMusic(s, index, channel.ramp.endReason);
             }
         }
     });
 }
 
-void zolMixer::skipMusicsRamp(zolSpeaker& s, unsigned int frames) {
-    if (!s.musicsRamping.load(relaxed)) return;
-    const bool ended = zolRampSkip(s.musicsRamp, frames);
-    s.applyMusicsLevel(zolRampLevel(s.musicsRamp));
-    if (ended) s.musicsRamping.store(false, relaxed);
+void zolMixer::skipGroupFade(zolSpeaker& s, zolGroup group, unsigned int frames) {
+    zolGroupFade& fade = s.state->fade(group);
+    if (!fade.active()) return;
+    const zolRampPoint at = zolRampAdvance(fade.ramp, frames);
+    s.state->applyLevel(group, at.level);
+    if (at.ended()) fade.stop();
 }
 
-void zolMixer::stepMusicsRamp(zolSpeaker& s, unsigned int frames) {
-    unsigned int level;
-    if (zolRampPiece(s.musicsRamp, frames, level)) s.musicsRamping.store(false, relaxed);
-    if (level != s.volumeMusicsLevel.load(relaxed)) s.applyMusicsLevel(level);
+unsigned int zolMixer::stepGroupFade(zolSpeaker& s, zolGroup group, unsigned int frames, bool splits) {
+    zolGroupFade& fade = s.state->fade(group);
+    const zolRampPoint at = zolRampAdvance(fade.ramp, 0);
+    if (at.ended()) fade.stop();
+    if (at.level != s.state->level(group)) s.state->applyLevel(group, at.level);
+    const unsigned int count = splits && !at.ended() && at.steady < frames ? at.steady : frames;
+    zolRampAdvance(fade.ramp, count);
+    return count;
 }
 
-bool zolMixer::stepMusicRamp(zolSpeaker& s, zolMusicChannel& channel, unsigned int frames) {
-    unsigned int level;
-    const bool ended = zolRampPiece(channel.ramp, frames, level);
-    if (level != channel.volumeLevel.load(relaxed)) channel.applyVolume(level, s.volumeMusicsLevel.load(relaxed));
-    if (!ended) return false;
-    channel.ramping.store(false, relaxed);
-    if (!channel.ramp.endReason) return false;
-    endMusic(s, static_cast<unsigned int>(&channel - s.musicChannels), channel.ramp.endReason);
-    return true;
+zolEndReason zolMixer::stepMusicRamp(zolSpeaker& s, zolMusicChannel& channel, unsigned int frames) {
+    const zolRampPoint at = zolRampAdvance(channel.ramp, 0);
+    if (at.level != channel.volumeLevel.load(relaxed)) channel.applyVolume(at.level, s.volumeMusicsLevel.load(relaxed));
+    if (!at.ended()) {
+        zolRampAdvance(channel.ramp, frames);
+        return 0;
+    }
+    channel.stopRamp();
+    return channel.ramp.endReason;
 }
 
-void zolMixer::endMusic(zolSpeaker& s, unsigned int index, unsigned int reason) {
+void zolMixer::endMusic(zolSpeaker& s, unsigned int index, zolEndReason reason) {
     s.musicChannels[index].markStopped();
-    s.musicEnded(index, reason);
+    s.state->musicEnded(index, reason);
 }
 
-void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) {
-    const unsigned int frameBytes = (output16Bit ? 2u : 1u) << outputStereo;
-    const unsigned int frames = byteCount > 0 ? static_cast<unsigned int>(byteCount) / frameBytes : 0;
-    zolMixer::advanceMusics(*this, frames);
-    const unsigned int playing = zolMixer::collectSounds(*this);
-    const unsigned int replays = zolMixer::collectReplays(*this);
+unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup, unsigned char* buffer,
+                                   unsigned int first, unsigned int count) {
+    // The steps of a sub-block, in this order:
+    // 1. the sound group's fade takes its level, and ends the sub-block early where it steps;
+    // 2. each sound voice adds into the 32-bit sums, which move into 64-bit ones before a
+    //    voice could outgrow what headroom is left;
+    // 3. the music group's fade steps, once a sub-block;
+    // 4. each replayed song steps its own fade and adds into the same sums;
+    // 5. the sums are stored in the output format, and cleared for the next sub-block.
+    if (s.state->soundsFade.active()) count = stepGroupFade(s, zolGroup::sounds, count, true);
+
+    int32_t* const left = s.state->mixSums;
+    int32_t* const right = s.state->mixSums + zolMixSubBlockFrames;
+    WideSums wide;
+    int64_t headroom = sumLimit;
+    const auto reserve = [&](uint32_t bound) {
+        if (bound > headroom) {
+            wide.absorb(left, right, count, setup.stereo);
+            headroom = sumLimit;
+        }
+        headroom -= bound;
+    };
+
+    for (unsigned int c = 0; c < setup.sounds; ++c) {
+        zolSoundChannel& channel = *s.activeSoundChannels[c];
+        const unsigned int index = static_cast<unsigned int>(&channel - s.soundChannels);
+        zolVoiceBlock block;
+        if (!prepareVoice(s, channel, block)) {
+            // A host thread stopped it during this block.
+            if (channel.playState.load(relaxed) & zolChannel::stateStopped)
+                s.state->soundEnded(index, channel.stopReason);
+            continue;
+        }
+        const bool fading = channel.ramping.load(relaxed);
+        if (fading) boundRamp(s, channel, block);
+        reserve(block.bound);
+        const zolMixKernels& kernels = *setup.kernels;
+        const zolEndReason ended =
+            fading ? renderRampedVoice(s, channel, block, kernels, setup.quality, setup.stereo, count, left, right)
+                   : renderVoice(channel, block, kernels, setup.quality, setup.stereo, count, left, right);
+        if (ended) s.state->soundEnded(index, ended);
+    }
+
+    if (s.state->musicsFade.active()) {
+        if (setup.replays == 0) skipGroupFade(s, zolGroup::musics, count);
+        else stepGroupFade(s, zolGroup::musics, count, false);
+    }
+
+    for (unsigned int c = 0; c < setup.replays; ++c) {
+        zolMusicChannel& channel = *s.activeMusicChannels[c];
+        const unsigned int index = static_cast<unsigned int>(&channel - s.musicChannels);
+        // Paused or stopped by a host thread during this block.
+        if (channel.playState.load(relaxed) != 0) continue;
+        zolEndReason ended = channel.ramping.load(relaxed) ? stepMusicRamp(s, channel, count) : 0;
+        if (!ended) {
+            reserve(replayBound(channel));
+            ended = renderReplay(channel, *setup.kernels, setup.stereo, count, left, right);
+        }
+        if (ended) endMusic(s, index, ended);
+    }
+
+    unsigned char* out = buffer + static_cast<size_t>(first) * setup.frameBytes;
+    if (wide.used) {
+        wide.absorb(left, right, count, setup.stereo);
+        zolStoreWide(wide.left, wide.right, count, setup.output16Bit, setup.stereo, out);
+    } else {
+        setup.store(left, right, count, out);
+    }
+    return count;
+}
+
+void zolMixer::mixBlock(zolSpeaker& s, unsigned char* buffer, int byteCount) {
+    zolMixBlockSetup setup;
+    setup.output16Bit = s.output16Bit != 0;
+    setup.stereo = s.outputStereo != 0;
+    setup.frameBytes = (setup.output16Bit ? 2u : 1u) << s.outputStereo;
+    const unsigned int frames = byteCount > 0 ? static_cast<unsigned int>(byteCount) / setup.frameBytes : 0;
+    advanceMusics(s, frames);
+    setup.sounds = collectSounds(s);
+    setup.replays = collectReplays(s);
     // Only sound channels and music channels that replay their song add to the output.
-    if (playing == 0 && replays == 0) {
-        if (byteCount > 0) memset(buffer, output16Bit ? 0 : 128, static_cast<size_t>(byteCount));
-        zolMixer::skipSoundsRamp(*this, frames);
-        zolMixer::skipMusicsRamp(*this, frames);
+    if (setup.sounds == 0 && setup.replays == 0) {
+        if (byteCount > 0) memset(buffer, setup.output16Bit ? 0 : 128, static_cast<size_t>(byteCount));
+        skipGroupFade(s, zolGroup::sounds, frames);
+        skipGroupFade(s, zolGroup::musics, frames);
         return;
     }
-    const bool stereo = outputStereo != 0;
-    const zolMixKernels& kernels = zolMixKernelsInUse();
-    const zolStoreFn store = kernels.store[output16Bit][outputStereo];
-    const unsigned int quality = qualityFlags.load(relaxed);
-
-    int32_t* const left = mixSums;
-    int32_t* const right = mixSums + zolMixSubBlockFrames;
-    WideSums wide;
-    unsigned int count = 0;
-    for (unsigned int first = 0; first < frames; first += count) {
-        count = frames - first < zolMixSubBlockFrames ? frames - first : zolMixSubBlockFrames;
-        // A group fade ends the sub-block where its level steps.
-        if (soundsRamping.load(relaxed)) count = zolMixer::stepSoundsRamp(*this, count);
-        wide.used = false;
-        int64_t headroom = sumLimit;
-        for (unsigned int c = 0; c < playing; ++c) {
-            zolSoundChannel& channel = *activeSoundChannels[c];
-            zolVoiceBlock block;
-            if (!zolMixer::prepareVoice(*this, channel, block)) {
-                // A host thread stopped it during this block.
-                if (channel.playState.load(relaxed) & zolChannel::stateStopped)
-                    soundEnded(static_cast<unsigned int>(&channel - soundChannels), ZOL_EVENT_STOPPED);
-                continue;
-            }
-            const bool fading = channel.ramping.load(relaxed);
-            if (fading) zolMixer::boundRamp(*this, channel, block);
-            if (block.bound > headroom) {
-                wide.absorb(left, right, count, stereo);
-                headroom = sumLimit;
-            }
-            headroom -= block.bound;
-            const unsigned int ended =
-                fading ? zolMixer::renderRampedVoice(*this, channel, block, kernels, quality, stereo, count, left, right)
-                : (quality ? zolMixer::renderVoiceFine(channel, block, kernels, quality, stereo, count, left, right)
-                           : zolMixer::renderVoice(channel, block, kernels, stereo, count, left, right))
-                    ? ZOL_EVENT_REACHED_END
-                    : 0;
-            if (ended) soundEnded(static_cast<unsigned int>(&channel - soundChannels), ended);
-        }
-        // Replayed songs take their fades' levels once a sub-block.
-        if (musicsRamping.load(relaxed)) {
-            if (replays == 0) zolMixer::skipMusicsRamp(*this, count);
-            else zolMixer::stepMusicsRamp(*this, count);
-        }
-        for (unsigned int c = 0; c < replays; ++c) {
-            zolMusicChannel& channel = *activeMusicChannels[c];
-            // Paused or stopped by a host thread during this block.
-            if (channel.playState.load(relaxed) != 0) continue;
-            if (channel.ramping.load(relaxed) && zolMixer::stepMusicRamp(*this, channel, count)) continue;
-            const uint32_t bound = zolMixer::replayBound(channel);
-            if (bound > headroom) {
-                wide.absorb(left, right, count, stereo);
-                headroom = sumLimit;
-            }
-            headroom -= bound;
-            if (zolMixer::renderReplay(channel, kernels, stereo, count, left, right))
-                zolMixer::endMusic(*this, static_cast<unsigned int>(&channel - musicChannels), ZOL_EVENT_REACHED_END);
-        }
-        if (soundsRamping.load(relaxed)) soundsRamp.done += count;
-        unsigned char* out = buffer + static_cast<size_t>(first) * frameBytes;
-        if (wide.used) {
-            wide.absorb(left, right, count, stereo);
-            zolStoreWide(wide.left, wide.right, count, output16Bit != 0, stereo, out);
-        } else {
-            store(left, right, count, out);
-        }
+    setup.kernels = &zolMixKernelsInUse();
+    setup.store = setup.kernels->store[s.output16Bit][s.outputStereo];
+    setup.quality = s.state->qualityFlags.load(relaxed);
+    for (unsigned int first = 0; first < frames;) {
+        const unsigned int rest = frames - first;
+        first += mixSubBlock(s, setup, buffer, first, rest < zolMixSubBlockFrames ? rest : zolMixSubBlockFrames);
     }
 }
+
+void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) { zolMixer::mixBlock(*this, buffer, byteCount); }

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "speaker/zolMixKernels.hpp"
+#include "speaker/zolSpeakerState.hpp"
 
 class zolSpeaker;
 class zolSoundChannel;
@@ -42,14 +43,35 @@ struct zolVoiceBlock {
     uint32_t bound; // the largest magnitude it can add to one sum of one frame
 };
 
+// A channel's end within a sub-block: 0 while it plays on, else the event reason it ended with.
+using zolEndReason = unsigned int;
+
+// What stays the same for every sub-block of one block.
+struct zolMixBlockSetup {
+    const zolMixKernels* kernels;
+    zolStoreFn store;
+    unsigned int quality;
+    bool stereo;
+    bool output16Bit;
+    unsigned int frameBytes;
+    unsigned int sounds;  // activeSoundChannels holds this many
+    unsigned int replays; // activeMusicChannels holds this many
+};
+
 struct zolMixer {
+    // One block of whole frames into buffer, in the output format (updateModSFX).
+    static void mixBlock(zolSpeaker& speaker, unsigned char* buffer, int byteCount);
+    // Mixes one sub-block of at most count frames from frame first; returns the frames it mixed,
+    // fewer where the sound group's fade steps.
+    static unsigned int mixSubBlock(zolSpeaker& speaker, const zolMixBlockSetup& setup, unsigned char* buffer,
+                                    unsigned int first, unsigned int count);
     // Fills activeSoundChannels with the playing sound channels in index order; returns their number.
     static unsigned int collectSounds(zolSpeaker& speaker);
     // Fills activeMusicChannels with the playing channels that replay their song; returns their number.
     static unsigned int collectReplays(zolSpeaker& speaker);
-    // Plays frames of a replaying channel's song into the sums; true when the song ended.
-    static bool renderReplay(zolMusicChannel& channel, const zolMixKernels& kernels, bool stereoOut,
-                             unsigned int frames, int32_t* left, int32_t* right);
+    // Plays frames of a replaying channel's song into the sums.
+    static zolEndReason renderReplay(zolMusicChannel& channel, const zolMixKernels& kernels, bool stereoOut,
+                                     unsigned int frames, int32_t* left, int32_t* right);
     // The song's place and the tracks' volumes after a tick, for hosts to read.
     static void publishReplay(zolMusicChannel& channel, const zolModReplay& replay);
     // Mixes every track's voice over frames that lie within one tick.
@@ -60,20 +82,18 @@ struct zolMixer {
     // Once a block: reports the music channels that host threads stopped since the last one
     // and moves the music fades on by the block's frames.
     static void advanceMusics(zolSpeaker& speaker, unsigned int frames);
-    // The sound group's fade at the next frame: applies its level there and returns how many
-    // of at most frames frames keep it.
-    static unsigned int stepSoundsRamp(zolSpeaker& speaker, unsigned int frames);
-    // The sound group's fade over frames in which no sound channel plays.
-    static void skipSoundsRamp(zolSpeaker& speaker, unsigned int frames);
-    // The music group's fade over frames that no song is replayed in, and over one sub-block
-    // of replayed songs.
-    static void skipMusicsRamp(zolSpeaker& speaker, unsigned int frames);
-    static void stepMusicsRamp(zolSpeaker& speaker, unsigned int frames);
-    // A replaying channel's fade over one sub-block; true when it ended in a stop.
-    static bool stepMusicRamp(zolSpeaker& speaker, zolMusicChannel& channel, unsigned int frames);
-    // For a music channel's own end (a song played once): stops it and reports it, reason
-    // ZOL_EVENT_REACHED_END. Under the lock, as everything the mixer does.
-    static void endMusic(zolSpeaker& speaker, unsigned int index, unsigned int reason);
+    // A group's fade over frames in which none of its channels is heard.
+    static void skipGroupFade(zolSpeaker& speaker, zolGroup group, unsigned int frames);
+    // A group's fade at the start of a piece of at most frames frames: applies its level there
+    // and counts the piece, which ends where the level steps when splits is set (the sound
+    // group's fade steps at its own frames) and is all of frames otherwise (the music group's
+    // steps once a sub-block). Returns the piece's frames.
+    static unsigned int stepGroupFade(zolSpeaker& speaker, zolGroup group, unsigned int frames, bool splits);
+    // A replaying channel's fade over one sub-block, stepped once at its start.
+    static zolEndReason stepMusicRamp(zolSpeaker& speaker, zolMusicChannel& channel, unsigned int frames);
+    // For a music channel's own end (a song played once, a fade that stops it): stops it and
+    // reports it. Under the lock, as everything the mixer does.
+    static void endMusic(zolSpeaker& speaker, unsigned int index, zolEndReason reason);
     // False when the channel does not play now. Computes a pending step first.
     static bool prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel, zolVoiceBlock& block);
     // The gains and bound of a channel at a given mixVolume, with its pan and format.
@@ -81,21 +101,26 @@ struct zolMixer {
                          zolVoiceBlock& block);
     // A channel whose fade runs: raises block.bound to the loudest level the fade reaches.
     static void boundRamp(const zolSpeaker& speaker, const zolSoundChannel& channel, zolVoiceBlock& block);
-    // renderVoice (or renderVoiceFine with quality flags) for a fading channel: splits the
-    // frames where its level steps, so that each run keeps one gain; block holds the gains of
-    // the channel's mixVolume as the sub-block starts. Returns the event reason when it stopped
-    // the channel, else 0.
-    static unsigned int renderRampedVoice(zolSpeaker& speaker, zolSoundChannel& channel, zolVoiceBlock& block,
+    // renderVoice for a fading channel: splits the frames where its level steps, so that each
+    // run keeps one gain; block holds the gains of the channel's mixVolume as the sub-block
+    // starts.
+    static zolEndReason renderRampedVoice(zolSpeaker& speaker, zolSoundChannel& channel, zolVoiceBlock& block,
                                           const zolMixKernels& kernels, unsigned int quality, bool stereoOut,
                                           unsigned int frames, int32_t* left, int32_t* right);
     // Adds frames of the channel into the sums, wraps loops and stops it at the end of its data;
-    // true when it stopped it.
-    static bool renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
-                            bool stereoOut, unsigned int frames, int32_t* left, int32_t* right);
-    // The same in the quality mode (ZOL_QUALITY_* flags, not 0).
-    static bool renderVoiceFine(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
-                                unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left,
-                                int32_t* right);
+    // quality 0 reads at the 24.8 cursor, ZOL_QUALITY_* flags in the quality mode.
+    static zolEndReason renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
+                                    unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left,
+                                    int32_t* right);
+
+private:
+    // The two precisions of a voice's read position, and renderVoice at one of them (zolMixVoice.cpp).
+    struct PlainPosition;
+    struct FinePosition;
+    template <class Position>
+    static zolEndReason renderAt(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
+                                 unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left,
+                                 int32_t* right);
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include "zolMusic.hpp"
 #include "zolMusicChannel.hpp"
 #include "speaker/zolPoolOperations.hpp"
+#include "speaker/zolSpeakerState.hpp"
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
@@ -47,9 +48,8 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
 
     const unsigned int index = static_cast<unsigned int>(chosen);
     zolMusicChannel& channel = musicChannels[index];
-    musicEnded(index, ZOL_EVENT_STOPPED); // stopped by a host thread, not yet seen by the mixer
+    state->musicEnded(index, channel.stopReason); // stopped by a host thread, not yet seen by the mixer
     channel.music = music;
-    channel.playback.store(nextPlaybackId(), relaxed);
     channel.moduleData.store(image, relaxed);
     channel.moduleSize = music->moduleSize;
     channel.patternData = image + zolModHeader::headerBytes;
@@ -73,10 +73,6 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
         channel.sampleFinetune[k] = sample.finetune;
     }
 
-    channel.baseRate.store(music->baseRate, relaxed);
-    channel.playFrequency.store(music->playFrequency, relaxed);
-    channel.playSpeed.store(music->playSpeed, relaxed);
-    channel.rateChanged.store(true, relaxed);
     channel.currentOrder.store(0, relaxed);
     channel.rowOffset.store(0, relaxed);
     channel.currentPattern.store(zolModHeader::order(image, 0), relaxed);
@@ -87,15 +83,13 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     channel.replaying = (flags & ZOL_PLAY_REPLAY) != 0;
     if (channel.replaying) {
         imageCopy = channel.replay->swapImageCopy(std::move(imageCopy));
-        channel.replay->start(song, outputRate, replayStepTable, (flags & ZOL_PLAY_ONCE) != 0);
+        channel.replay->start(song, outputRate, state->replayStepTable, (flags & ZOL_PLAY_ONCE) != 0);
     }
     channel.pan(music->panPosition);
     channel.looping.store(music->looping, relaxed);
-    channel.ramping.store(false, relaxed);
-    channel.stopReason = ZOL_EVENT_STOPPED;
-    channel.applyVolume(music->volumeLevel, volumeMusicsLevel.load(relaxed));
-    channel.play((flags & ZOL_PLAY_PAUSED) != 0);
-    noteMusicStarted(index);
+    channel.beginPlayback(state->nextPlaybackId(), music->baseRate, music->playFrequency, music->playSpeed,
+                          music->volumeLevel, volumeMusicsLevel.load(relaxed), (flags & ZOL_PLAY_PAUSED) != 0);
+    state->noteMusicStarted(index);
     driver->leaveCriticalSection();
     return static_cast<int>(index);
 }
@@ -103,9 +97,10 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
 void zolSpeaker::stopMusics() {
     if (opened)
         zolStopPool(driver, musicChannels, musicChannelCount,
-                    [this](unsigned int i, unsigned int reason) {
-                        musicEnded(i, reason);
-                        musicChannels[i].markStopped();
+                    [this](unsigned int i, bool foundStopped) {
+                        zolMusicChannel& channel = musicChannels[i];
+                        state->musicEnded(i, foundStopped ? channel.stopReason : ZOL_EVENT_GROUP_STOPPED);
+                        channel.markStopped();
                     });
 }
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "channel/zolModReplay.hpp"
+#include "speaker/zolSpeakerState.hpp"
 
 // Amiga periods of seven octaves, C first. Row r is finetune r for r < 8 and r - 16 above.
 // Octaves 1 to 3 (entries 12..47) hold ProTracker's own periods, which module replay depends
@@ -189,7 +190,7 @@ void zolSpeaker::createTables(unsigned int rate) {
         const uint64_t hz = 7159090ull / (2ull * period);
         stepTable[period] = static_cast<uint32_t>((hz << 12) / rate);
     }
-    zolBuildReplaySteps(rate, replayStepTable);
+    zolBuildReplaySteps(rate, state->replayStepTable);
 }
 
 void zolBuildReplaySteps(unsigned int rate, unsigned long long* steps) {

@@ -3,6 +3,7 @@
 #include "zolSpeaker.hpp"
 
 #include "speaker/zolEventQueue.hpp"
+#include "speaker/zolSpeakerState.hpp"
 #include "zolMusicChannel.hpp"
 #include "zolSoundChannel.hpp"
 
@@ -14,33 +15,39 @@ bool takeBit(unsigned long long* bits, unsigned int index) {
     word &= ~bit;
     return was;
 }
+
+void setBit(unsigned long long* bits, unsigned int index) { bits[index / 64] |= 1ull << (index % 64); }
 } // namespace
 
-void zolSpeaker::noteMusicStarted(unsigned int index) { musicStarted[index / 64] |= 1ull << (index % 64); }
+void zolSpeakerState::noteSoundStarted(unsigned int index) {
+    setBit(soundWatched, index);
+    // A hidden voice plays out a playback that was reported when it left its channel.
+    if (index < speaker.soundChannelCount) setBit(soundEndPending, index);
+}
 
-unsigned int zolSpeaker::nextPlaybackId() {
+void zolSpeakerState::noteMusicStarted(unsigned int index) { setBit(musicEndPending, index); }
+
+unsigned int zolSpeakerState::nextPlaybackId() {
     if (++lastPlaybackId == 0) lastPlaybackId = 1;
     return lastPlaybackId;
 }
 
-void zolSpeaker::soundEnded(unsigned int index, unsigned int reason) {
-    // A hidden voice's playback was reported when it left its channel.
-    if (!takeBit(soundStarted, index) || index >= soundChannelCount) return;
-    zolSoundChannel& channel = soundChannels[index];
-    pushEnded(channel, static_cast<int>(musicChannelCount + index), reason, channel.sound, nullptr);
+void zolSpeakerState::soundEnded(unsigned int index, unsigned int reason) {
+    if (index >= speaker.soundChannelCount || !takeBit(soundEndPending, index)) return;
+    zolSoundChannel& channel = speaker.soundChannels[index];
+    channel.stopRamp();
+    pushEnded(channel, static_cast<int>(speaker.musicChannelCount + index), reason, channel.sound, nullptr);
 }
 
-void zolSpeaker::musicEnded(unsigned int index, unsigned int reason) {
-    if (!takeBit(musicStarted, index)) return;
-    zolMusicChannel& channel = musicChannels[index];
+void zolSpeakerState::musicEnded(unsigned int index, unsigned int reason) {
+    if (!takeBit(musicEndPending, index)) return;
+    zolMusicChannel& channel = speaker.musicChannels[index];
+    channel.stopRamp();
     pushEnded(channel, static_cast<int>(index), reason, nullptr, channel.music);
 }
 
-void zolSpeaker::pushEnded(zolChannel& channel, int eventChannel, unsigned int reason, const zolSound* sound,
-                           const zolMusic* music) {
-    channel.ramping.store(false, std::memory_order_relaxed);
-    // A stop someone else made: the host's, or one a zero-length stopAfter made.
-    if (reason == ZOL_EVENT_STOPPED) reason = channel.stopReason;
+void zolSpeakerState::pushEnded(const zolChannel& channel, int eventChannel, unsigned int reason,
+                                const zolSound* sound, const zolMusic* music) {
     zolEvent event;
     event.channel = eventChannel;
     event.playbackId = channel.playback.load(std::memory_order_relaxed);
@@ -51,6 +58,8 @@ void zolSpeaker::pushEnded(zolChannel& channel, int eventChannel, unsigned int r
     events->push(event);
 }
 
-bool zolSpeaker::nextEvent(zolEvent& event) { return events && events->pop(event); }
+bool zolSpeaker::nextEvent(zolEvent& event) { return state && state->events && state->events->pop(event); }
 
-unsigned long long zolSpeaker::droppedEvents() const { return events ? events->droppedTotal() : 0; }
+unsigned long long zolSpeaker::droppedEvents() const {
+    return state && state->events ? state->events->droppedTotal() : 0;
+}

@@ -49,16 +49,15 @@ void zolApplyToPool(zolDriver* driver, Channel* pool, unsigned int count, void (
     driver->leaveCriticalSection();
 }
 
-// Stops every channel in index order between two mixing passes. stop(i, reason) reports each
-// playback whose end was not reported yet and stops channel i under the lock held here: one
-// still running is stopped by the group command, one already stopped was stopped by a host
+// Stops every channel in index order between two mixing passes. stop(i, foundStopped) reports
+// each playback whose end was not reported yet and stops channel i under the lock held here:
+// one still running is stopped by the group command, one found stopped was stopped by a host
 // thread since the mixer last looked.
 template <class Channel, class Stop>
 void zolStopPool(zolDriver* driver, Channel* pool, unsigned int count, Stop stop) {
     driver->enterCriticalSection();
     for (unsigned int i = 0; i < count; ++i) {
-        const bool wasStopped = !pool[i].playing() && !pool[i].paused();
-        stop(i, wasStopped ? ZOL_EVENT_STOPPED : ZOL_EVENT_GROUP_STOPPED);
+        stop(i, !pool[i].playing() && !pool[i].paused());
     }
     driver->leaveCriticalSection();
 }

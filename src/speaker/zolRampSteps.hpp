@@ -31,22 +31,23 @@ inline unsigned int zolRampSteady(const zolVolumeRamp& r) {
     return static_cast<unsigned int>((next < r.frames ? next : r.frames) - r.done);
 }
 
-// For a ramp that steps once a piece of output: the level at the piece's first frame (the
-// target once the ramp is over, then true), with the piece's frames counted.
-inline bool zolRampPiece(zolVolumeRamp& r, unsigned int frames, unsigned int& level) {
-    if (r.done == r.frames) {
-        level = r.to;
-        return true;
-    }
-    level = zolRampLevel(r);
-    r.done = frames >= r.frames - r.done ? r.frames : r.done + frames;
-    return false;
-}
+// Where a ramp stands: the level of its next frame (its target once it is over) and how many
+// frames from there keep that level (0 once it is over).
+struct zolRampPoint {
+    unsigned int level;
+    unsigned int steady;
 
-// Moves a ramp on by frames at once, where nothing is heard of it; true when it has ended.
-inline bool zolRampSkip(zolVolumeRamp& r, unsigned int frames) {
+    bool ended() const { return steady == 0; }
+};
+
+// The one place a ramp moves on: counts frames more of it as played, no further than its end,
+// and says where it then stands (frames 0 only asks). The frames that keep a level are worked
+// out again only where the level steps.
+inline zolRampPoint zolRampAdvance(zolVolumeRamp& r, unsigned int frames) {
     r.done = frames >= r.frames - r.done ? r.frames : r.done + frames;
-    return r.done == r.frames;
+    if (r.done == r.frames) return {r.to, 0};
+    if (r.done >= r.nextStep) r.nextStep = r.done + zolRampSteady(r);
+    return {zolRampLevel(r), r.nextStep - r.done};
 }
 
 #endif

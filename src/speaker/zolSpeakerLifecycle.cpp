@@ -5,6 +5,7 @@
 #include "speaker/zolPoolOperations.hpp"
 #include "speaker/zolEventQueue.hpp"
 #include "speaker/zolMixer.hpp"
+#include "speaker/zolSpeakerState.hpp"
 #include "channel/zolModReplay.hpp"
 #include "zolMusicChannel.hpp"
 #include "zolSoundChannel.hpp"
@@ -16,16 +17,17 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 }
 
 zolSpeaker::zolSpeaker()
-    : stepTable(), replayStepTable(), noteIndexTable(), driver(nullptr), ownsDriver(false), opened(false), musicChannelCount(0),
-      musicChannels(nullptr), activeMusicChannels(nullptr), musicReplays(nullptr), soundChannelCount(0), soundTailsStarted(false), soundChannels(nullptr),
-      activeSoundChannels(nullptr), soundStarted(nullptr), musicStarted(nullptr), events(nullptr), mixSums(nullptr),
-      lastPlaybackId(0), volumeMusicsLevel(0), volumeSoundsLevel(0), qualityFlags(0), soundsRamp(), musicsRamp(),
-      soundsRamping(false), musicsRamping(false), outputRate(0), outputStereo(0),
-      output16Bit(0), bufferLengthMs(180) {
+    : driver(nullptr), opened(false), musicChannelCount(0), musicChannels(nullptr), activeMusicChannels(nullptr),
+      soundChannelCount(0), soundChannels(nullptr), activeSoundChannels(nullptr), stepTable(), noteIndexTable(),
+      volumeMusicsLevel(0), volumeSoundsLevel(0), outputRate(0), outputStereo(0), output16Bit(0), bufferLengthMs(180),
+      state(new (std::nothrow) zolSpeakerState(*this)) {
     if ((zolUtility::getPlatform() & 0x2004) == 0x2004) bufferLengthMs = 360;
 }
 
-zolSpeaker::~zolSpeaker() { close(); }
+zolSpeaker::~zolSpeaker() {
+    close();
+    delete state;
+}
 
 int zolSpeaker::bufferLength(int ms) {
     if (opened) return ZOL_ERROR_ALREADY_OPEN;
@@ -44,71 +46,75 @@ int zolSpeaker::bufferLengthInForce() const {
 int zolSpeaker::open(unsigned int rate, unsigned int bits, bool stereo, unsigned int musicChannels,
                      unsigned int soundChannels) {
     if (opened) return ZOL_ERROR_ALREADY_OPEN;
+    if (!state) return ZOL_ERROR_NO_MEMORY;
     // What a failed earlier attempt left behind goes before a new driver is made.
     close();
     zolWinMM* created = new (std::nothrow) zolWinMM();
     if (!created) return ZOL_ERROR_NO_DRIVER;
     driver = created;
-    ownsDriver = true;
-    return openOn(rate, bits, stereo, musicChannels, soundChannels);
+    state->ownsDriver = true;
+    return state->openOn(rate, bits, stereo, musicChannels, soundChannels);
 }
 
 int zolSpeaker::open(zolDriver* hostDriver, unsigned int rate, unsigned int bits, bool stereo,
                      unsigned int musicChannels, unsigned int soundChannels) {
     if (opened) return ZOL_ERROR_ALREADY_OPEN;
+    if (!state) return ZOL_ERROR_NO_MEMORY;
     close();
     if (!hostDriver) return ZOL_ERROR_NO_DRIVER;
     driver = hostDriver;
-    ownsDriver = false;
-    return openOn(rate, bits, stereo, musicChannels, soundChannels);
+    state->ownsDriver = false;
+    return state->openOn(rate, bits, stereo, musicChannels, soundChannels);
 }
 
-int zolSpeaker::openOn(unsigned int rate, unsigned int bits, bool stereo, unsigned int musicCount,
-                       unsigned int soundCount) {
+int zolSpeakerState::openOn(unsigned int rate, unsigned int bits, bool stereo, unsigned int musicCount,
+                            unsigned int soundCount) {
+    zolSpeaker& s = speaker;
     AudioSpec spec;
     spec.rate = rate;
     spec.format = bits == 8 ? (ZOL_FORMAT_8BIT | ZOL_FORMAT_UNSIGNED) : (ZOL_FORMAT_16BIT | ZOL_FORMAT_SIGNED);
     spec.channels = stereo ? 2 : 1;
-    const unsigned int bufferFrames = rate * static_cast<unsigned int>(bufferLengthMs) / 1000;
-    const int result = driver->open(&spec, bufferFrames, &zolSpeaker::audioCallback, this);
+    const unsigned int bufferFrames = rate * static_cast<unsigned int>(s.bufferLengthMs) / 1000;
+    const int result = s.driver->open(&spec, bufferFrames, &zolSpeaker::audioCallback, &s);
     if (result != ZOL_OK) return result;
 
     // The driver is open and suspended: no mixing sees the speaker half built.
-    outputRate = rate;
-    output16Bit = (spec.format & ZOL_FORMAT_16BIT) ? 1 : 0;
-    outputStereo = spec.channels - 1;
-    createTables(rate);
+    s.outputRate = rate;
+    s.output16Bit = (spec.format & ZOL_FORMAT_16BIT) ? 1 : 0;
+    s.outputStereo = spec.channels - 1;
+    s.createTables(rate);
 
-    musicChannels = new (std::nothrow) zolMusicChannel[musicCount];
-    activeMusicChannels = new (std::nothrow) zolMusicChannel*[musicCount];
-    musicStarted = new (std::nothrow) unsigned long long[(musicCount + 63) / 64]();
+    s.musicChannels = new (std::nothrow) zolMusicChannel[musicCount];
+    s.activeMusicChannels = new (std::nothrow) zolMusicChannel*[musicCount];
+    musicEndPending = new (std::nothrow) unsigned long long[(musicCount + 63) / 64]();
     musicReplays = new (std::nothrow) zolModReplay[musicCount];
-    musicChannelCount = musicChannels ? musicCount : 0;
-    if (!musicChannels || !activeMusicChannels || !musicStarted || !musicReplays) return failPools();
-    volumeMusicsLevel.store(64, relaxed);
+    s.musicChannelCount = s.musicChannels ? musicCount : 0;
+    if (!s.musicChannels || !s.activeMusicChannels || !musicEndPending || !musicReplays) return failPools();
+    s.volumeMusicsLevel.store(64, relaxed);
     for (unsigned int i = 0; i < musicCount; ++i) {
-        musicChannels[i].mixLock = driver;
-        musicChannels[i].groupVolume = &volumeMusicsLevel;
-        musicChannels[i].replay = &musicReplays[i];
-        musicChannels[i].groupFading = &musicsRamping;
-        musicChannels[i].outputRate = rate;
+        s.musicChannels[i].mixLock = s.driver;
+        s.musicChannels[i].groupVolume = &s.volumeMusicsLevel;
+        s.musicChannels[i].replay = &musicReplays[i];
+        s.musicChannels[i].groupFading = &musicsFade.running;
+        s.musicChannels[i].outputRate = rate;
     }
 
     // Each sound channel has a hidden twin behind the pool for the fade-out of a playback
     // that leaves it at once (stolen, or stopped with a ramp).
     const unsigned int voices = 2 * soundCount;
-    soundChannels = new (std::nothrow) zolSoundChannel[voices];
-    activeSoundChannels = new (std::nothrow) zolSoundChannel*[voices];
-    soundStarted = new (std::nothrow) unsigned long long[(voices + 63) / 64]();
-    soundChannelCount = soundChannels ? soundCount : 0;
+    s.soundChannels = new (std::nothrow) zolSoundChannel[voices];
+    s.activeSoundChannels = new (std::nothrow) zolSoundChannel*[voices];
+    soundWatched = new (std::nothrow) unsigned long long[(voices + 63) / 64]();
+    soundEndPending = new (std::nothrow) unsigned long long[(soundCount + 63) / 64]();
+    s.soundChannelCount = s.soundChannels ? soundCount : 0;
     soundTailsStarted.store(false, relaxed);
-    if (!soundChannels || !activeSoundChannels || !soundStarted) return failPools();
-    volumeSoundsLevel.store(64, relaxed);
+    if (!s.soundChannels || !s.activeSoundChannels || !soundWatched || !soundEndPending) return failPools();
+    s.volumeSoundsLevel.store(64, relaxed);
     for (unsigned int i = 0; i < voices; ++i) {
-        soundChannels[i].mixLock = driver;
-        soundChannels[i].groupVolume = &volumeSoundsLevel;
-        soundChannels[i].groupFading = &soundsRamping;
-        soundChannels[i].outputRate = rate;
+        s.soundChannels[i].mixLock = s.driver;
+        s.soundChannels[i].groupVolume = &s.volumeSoundsLevel;
+        s.soundChannels[i].groupFading = &soundsFade.running;
+        s.soundChannels[i].outputRate = rate;
     }
 
     // Room for every channel to end a few times between two drains of the host.
@@ -117,8 +123,8 @@ int zolSpeaker::openOn(unsigned int rate, unsigned int bits, bool stereo, unsign
     mixSums = new (std::nothrow) int[2 * zolMixSubBlockFrames]();
     if (!mixSums) return failPools();
 
-    driver->resume();
-    opened = true;
+    s.driver->resume();
+    s.opened = true;
     return ZOL_OK;
 }
 
@@ -127,41 +133,49 @@ int zolSpeaker::close() {
         driver->close();
         opened = false;
     }
-    releaseDriver();
+    // A speaker without its state never opened.
+    if (!state) return ZOL_OK;
+    state->releaseDriver();
     delete[] musicChannels;
     musicChannels = nullptr;
     delete[] activeMusicChannels;
     activeMusicChannels = nullptr;
-    delete[] musicReplays;
-    musicReplays = nullptr;
     musicChannelCount = 0;
     delete[] soundChannels;
     soundChannels = nullptr;
     delete[] activeSoundChannels;
     activeSoundChannels = nullptr;
-    delete[] soundStarted;
-    soundStarted = nullptr;
     soundChannelCount = 0;
-    delete[] musicStarted;
-    musicStarted = nullptr;
+    state->releasePools();
+    return ZOL_OK;
+}
+
+void zolSpeakerState::releasePools() {
+    delete[] musicReplays;
+    musicReplays = nullptr;
+    delete[] soundWatched;
+    soundWatched = nullptr;
+    delete[] soundEndPending;
+    soundEndPending = nullptr;
+    delete[] musicEndPending;
+    musicEndPending = nullptr;
     delete events;
     events = nullptr;
     delete[] mixSums;
     mixSums = nullptr;
-    return ZOL_OK;
 }
 
-int zolSpeaker::failPools() {
+int zolSpeakerState::failPools() {
     // The driver is open and suspended here; close it so that its thread and device
     // do not run on for a speaker that is not open.
-    driver->close();
+    speaker.driver->close();
     return ZOL_ERROR_NO_MEMORY;
 }
 
-void zolSpeaker::releaseDriver() {
-    if (!driver) return;
-    if (ownsDriver) delete driver;
-    driver = nullptr;
+void zolSpeakerState::releaseDriver() {
+    if (!speaker.driver) return;
+    if (ownsDriver) delete speaker.driver;
+    speaker.driver = nullptr;
     ownsDriver = false;
 }
 
@@ -185,30 +199,11 @@ void zolSpeaker::resume() {
     if (opened) driver->resume();
 }
 
-void zolSpeaker::volumeSounds(unsigned int v) {
-    if (!opened) return applySoundsLevel(v);
-    // Under the lock, so that no step of a fade the mixer runs overwrites the new gains.
-    driver->enterCriticalSection();
-    soundsRamping.store(false, relaxed);
-    applySoundsLevel(v);
-    driver->leaveCriticalSection();
+void zolSpeaker::quality(unsigned int flags) {
+    if (state) state->qualityFlags.store(flags & ZOL_QUALITY_BEST, relaxed);
 }
 
-unsigned int zolSpeaker::volumeSounds() const { return volumeSoundsLevel.load(relaxed); }
-
-void zolSpeaker::quality(unsigned int flags) { qualityFlags.store(flags & ZOL_QUALITY_BEST, relaxed); }
-
-unsigned int zolSpeaker::quality() const { return qualityFlags.load(relaxed); }
-
-void zolSpeaker::volumeMusics(unsigned int v) {
-    if (!opened) return applyMusicsLevel(v);
-    driver->enterCriticalSection();
-    musicsRamping.store(false, relaxed);
-    applyMusicsLevel(v);
-    driver->leaveCriticalSection();
-}
-
-unsigned int zolSpeaker::volumeMusics() const { return volumeMusicsLevel.load(relaxed); }
+unsigned int zolSpeaker::quality() const { return state ? state->qualityFlags.load(relaxed) : 0; }
 
 void zolSpeaker::audioCallback(void* user, unsigned char* buffer, int byteCount) {
     if (!user) return;

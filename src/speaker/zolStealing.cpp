@@ -4,6 +4,7 @@
 
 #include "speaker/zolPoolOperations.hpp"
 #include "speaker/zolRampSteps.hpp"
+#include "speaker/zolSpeakerState.hpp"
 #include "zolSound.hpp"
 #include "zolSoundChannel.hpp"
 
@@ -11,18 +12,19 @@ namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
 } // namespace
 
-int zolSpeaker::chooseStolenChannel(const zolSound& sound) const {
+int zolSpeakerState::chooseStolenChannel(const zolSound& sound) const {
+    const zolSpeaker& s = speaker;
     // Over its own limit a sound gives up its own oldest playback; otherwise the channel of the
     // lowest priority not above its own, the oldest among equals.
     int holding = 0;
-    for (unsigned int i = 0; i < soundChannelCount; ++i)
-        if (!soundChannels[i].isFree() && soundChannels[i].sampleData.load(relaxed) == sound.sampleData) ++holding;
+    for (unsigned int i = 0; i < s.soundChannelCount; ++i)
+        if (!s.soundChannels[i].isFree() && s.soundChannels[i].sampleData.load(relaxed) == sound.sampleData) ++holding;
     const bool ownLimit = sound.maxPlaybacks != zolNoPlaybackLimit && holding >= sound.maxPlaybacks;
     int chosen = -1;
     unsigned int chosenPriority = 0;
     unsigned int chosenAge = 0;
-    for (unsigned int i = 0; i < soundChannelCount; ++i) {
-        const zolSoundChannel& channel = soundChannels[i];
+    for (unsigned int i = 0; i < s.soundChannelCount; ++i) {
+        const zolSoundChannel& channel = s.soundChannels[i];
         if (channel.isFree()) continue;
         const bool candidate = ownLimit ? channel.sampleData.load(relaxed) == sound.sampleData
                                         : channel.priority <= sound.priorityLevel;
@@ -39,16 +41,16 @@ int zolSpeaker::chooseStolenChannel(const zolSound& sound) const {
     return chosen;
 }
 
-void zolSpeaker::releaseWithRamp(unsigned int index, unsigned int reason, unsigned int ms) {
-    zolSoundChannel& channel = soundChannels[index];
-    const unsigned int frames = zolRampFrames(ms, outputRate);
+void zolSpeakerState::releaseWithRamp(unsigned int index, unsigned int reason, unsigned int ms) {
+    zolSpeaker& s = speaker;
+    zolSoundChannel& channel = s.soundChannels[index];
+    const unsigned int frames = zolRampFrames(ms, s.outputRate);
     if (channel.playing() && frames > 0) {
         // The twin goes on from where the channel is, then fades to silence and stops.
-        zolSoundChannel& twin = soundChannels[soundChannelCount + index];
+        zolSoundChannel& twin = s.soundChannels[s.soundChannelCount + index];
         twin = channel;
-        twin.ramp = zolVolumeRamp{channel.volumeLevel.load(relaxed), 0, frames, 0, reason, 0};
-        twin.ramping.store(true, relaxed);
-        noteSoundStarted(soundChannelCount + index);
+        twin.runRamp(zolVolumeRamp{channel.volumeLevel.load(relaxed), 0, frames, 0, reason, 0});
+        noteSoundStarted(s.soundChannelCount + index);
         soundTailsStarted.store(true, relaxed);
     }
     soundEnded(index, reason);
@@ -60,9 +62,9 @@ void zolSpeaker::stopSounds(unsigned int rampMs) {
     driver->enterCriticalSection();
     for (unsigned int i = 0; i < soundChannelCount; ++i) {
         if (soundChannels[i].isFree())
-            soundEnded(i, ZOL_EVENT_STOPPED); // stopped by its host since the mixer last looked
+            state->soundEnded(i, soundChannels[i].stopReason); // stopped by its host since the mixer last looked
         else
-            releaseWithRamp(i, ZOL_EVENT_GROUP_STOPPED, rampMs);
+            state->releaseWithRamp(i, ZOL_EVENT_GROUP_STOPPED, rampMs);
     }
     driver->leaveCriticalSection();
 }

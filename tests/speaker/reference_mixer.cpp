@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "speaker/zolSpeakerState.hpp"
 #include "zolTestAccess.hpp"
 
 namespace {
@@ -35,13 +36,21 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
     const unsigned int musicChannelCount = speaker.musicChannelCount;
     zolMusicChannel* const musicChannels = speaker.musicChannels;
     zolMusicChannel** const activeMusicChannels = speaker.activeMusicChannels;
-    const unsigned int soundChannelCount = speaker.soundVoiceCount(); // the pool and its hidden voices
+    const unsigned int soundChannelCount = speaker.state->soundVoiceCount(); // the pool and its hidden voices
     zolSoundChannel* const soundChannels = speaker.soundChannels;
     zolSoundChannel** const activeSoundChannels = speaker.activeSoundChannels;
     const unsigned int outputRate = speaker.outputRate;
     const unsigned int outputStereo = speaker.outputStereo;
     const unsigned int output16Bit = speaker.output16Bit;
-    const unsigned int quality = speaker.qualityFlags.load(relaxed);
+    const unsigned int quality = speaker.state->qualityFlags.load(relaxed);
+    zolGroupFade& soundsFade = speaker.state->soundsFade;
+    // The sound group's volume, and every voice's gain within it.
+    const auto applySoundsLevel = [&](unsigned int v) {
+        const unsigned int group = v > 64 ? 64 : v;
+        speaker.volumeSoundsLevel.store(group, relaxed);
+        for (unsigned int i = 0; i < soundChannelCount; ++i)
+            soundChannels[i].applyVolume(soundChannels[i].volumeLevel.load(relaxed), group);
+    };
 
     // Source frame f of a channel's data.
     const auto readFrame = [](const zolSoundChannel& channel, uint32_t frame, int32_t& s1, int32_t& s2) {
@@ -107,12 +116,14 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
     unsigned int musicPlaying = 0;
     for (unsigned int i = 0; i < musicChannelCount; ++i) {
         if (musicChannels[i].playing()) activeMusicChannels[musicPlaying++] = &musicChannels[i];
-        if (musicChannels[i].playState.load(relaxed) & zolChannel::stateStopped) speaker.musicEnded(i, ZOL_EVENT_STOPPED);
+        if (musicChannels[i].playState.load(relaxed) & zolChannel::stateStopped)
+            speaker.state->musicEnded(i, musicChannels[i].stopReason);
     }
     unsigned int soundPlaying = 0;
     for (unsigned int i = 0; i < soundChannelCount; ++i) {
         if (soundChannels[i].playing()) activeSoundChannels[soundPlaying++] = &soundChannels[i];
-        if (soundChannels[i].playState.load(relaxed) & zolChannel::stateStopped) speaker.soundEnded(i, ZOL_EVENT_STOPPED);
+        if (soundChannels[i].playState.load(relaxed) & zolChannel::stateStopped)
+            speaker.state->soundEnded(i, soundChannels[i].stopReason);
     }
 
     // Music channels add nothing, so without a sound channel the block is silence; a group
@@ -120,12 +131,12 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
     (void)musicPlaying;
     if (soundPlaying == 0) {
         memset(buffer, output16Bit ? 0 : 128, static_cast<size_t>(bytes));
-        if (speaker.soundsRamping.load(relaxed)) {
-            zolVolumeRamp& ramp = speaker.soundsRamp;
+        if (soundsFade.active()) {
+            zolVolumeRamp& ramp = soundsFade.ramp;
             const unsigned int frames = static_cast<unsigned int>(bytes) / ((output16Bit ? 2u : 1u) << outputStereo);
             ramp.done = frames >= ramp.frames - ramp.done ? ramp.frames : ramp.done + frames;
-            speaker.applySoundsLevel(rampLevel(ramp));
-            if (ramp.done == ramp.frames) speaker.soundsRamping.store(false, relaxed);
+            applySoundsLevel(rampLevel(ramp));
+            if (ramp.done == ramp.frames) soundsFade.stop();
         }
         return;
     }
@@ -137,20 +148,21 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
         int64_t accL = 0;
         int64_t accR = 0;
         // The group's fade steps before any channel reads its gain.
-        if (speaker.soundsRamping.load(relaxed)) {
-            zolVolumeRamp& ramp = speaker.soundsRamp;
+        if (soundsFade.active()) {
+            zolVolumeRamp& ramp = soundsFade.ramp;
             if (ramp.done == ramp.frames) {
-                speaker.soundsRamping.store(false, relaxed);
-                speaker.applySoundsLevel(ramp.to);
+                soundsFade.stop();
+                applySoundsLevel(ramp.to);
             } else if (rampLevel(ramp) != speaker.volumeSoundsLevel.load(relaxed)) {
-                speaker.applySoundsLevel(rampLevel(ramp));
+                applySoundsLevel(rampLevel(ramp));
             }
         }
         for (unsigned int c = 0; c < soundPlaying; ++c) {
             zolSoundChannel& channel = *activeSoundChannels[c];
             const unsigned int index = static_cast<unsigned int>(&channel - soundChannels);
             if (channel.playState.load(relaxed) != 0) {
-                if (channel.playState.load(relaxed) & zolChannel::stateStopped) speaker.soundEnded(index, ZOL_EVENT_STOPPED);
+                if (channel.playState.load(relaxed) & zolChannel::stateStopped)
+                    speaker.state->soundEnded(index, channel.stopReason);
                 continue;
             }
             if (channel.rateChanged.load(relaxed)) {
@@ -168,7 +180,7 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                     channel.applyVolume(ramp.to, speaker.volumeSoundsLevel.load(relaxed));
                     if (ramp.endReason) {
                         channel.stop();
-                        speaker.soundEnded(index, ramp.endReason);
+                        speaker.state->soundEnded(index, ramp.endReason);
                         continue;
                     }
                 } else if (rampLevel(ramp) != channel.volumeLevel.load(relaxed)) {
@@ -179,7 +191,7 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
             int32_t s2;
             if (quality) {
                 if (!fetchFine(channel, quality, s1, s2)) {
-                    speaker.soundEnded(index, ZOL_EVENT_REACHED_END);
+                    speaker.state->soundEnded(index, ZOL_EVENT_REACHED_END);
                     continue;
                 }
             } else {
@@ -195,7 +207,7 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                 if (cursor >= limit) {
                     channel.cursor.store(cursor, relaxed);
                     channel.stop();
-                    speaker.soundEnded(index, ZOL_EVENT_REACHED_END);
+                    speaker.state->soundEnded(index, ZOL_EVENT_REACHED_END);
                     continue;
                 }
                 readFrame(channel, cursor >> 8, s1, s2);
@@ -221,7 +233,7 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
             }
             if (channel.ramping.load(relaxed)) ++channel.ramp.done;
         }
-        if (speaker.soundsRamping.load(relaxed)) ++speaker.soundsRamp.done;
+        if (soundsFade.active()) ++soundsFade.ramp.done;
         if (output16Bit) {
             writeSample16(buffer + 2 * static_cast<size_t>(k++), clamp(accL >> 7, -32768, 32767));
             if (outputStereo) writeSample16(buffer + 2 * static_cast<size_t>(k++), clamp(accR >> 7, -32768, 32767));

@@ -18,7 +18,7 @@ struct zolTestAccess {
     static const unsigned char* bufferMemory(const zolWinMM& d) { return d.bufferMemory; }
 
     // The sound pool and behind it the hidden voices that play out stolen playbacks.
-    static unsigned int soundVoiceCount(const zolSpeaker& speaker) { return speaker.soundVoiceCount(); }
+    static unsigned int soundVoiceCount(const zolSpeaker& speaker) { return 2 * speaker.soundChannelCount; }
     static zolSoundChannel* soundChannel(zolSpeaker& speaker, unsigned int index) {
         return &speaker.soundChannels[index];
     }
@@ -40,11 +40,10 @@ struct zolTestAccess {
     static void setBaseRate(zolChannel& c, unsigned int rate) { c.baseRate = rate; }
     static void setMixVolume(zolChannel& c, unsigned int v) { c.mixVolume.store(v); }
     static void play(zolChannel& c, bool paused) { c.play(paused); }
-    // A sound channel of an open speaker is started as the play commands do it.
-    static void play(zolSpeaker& s, zolSoundChannel& c, bool paused) {
-        c.play(paused);
-        s.noteSoundStarted(static_cast<unsigned int>(&c - s.soundChannels));
-    }
+    // A sound channel of an open speaker is started as the play commands do it. It reaches into
+    // the speaker's private state: tests that use it link the static library
+    // (zol_add_internal_test), which builds zolSpeakerAccess.cpp into them.
+    static void play(zolSpeaker& s, zolSoundChannel& c, bool paused);
 
     static unsigned int cursor(const zolSoundChannel& c) { return c.cursor.load(); }
     static unsigned int step(const zolSoundChannel& c) { return c.step; }

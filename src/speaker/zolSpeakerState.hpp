@@ -1,0 +1,115 @@
+// What the speaker keeps behind its one private pointer: the state its mixer, commands and
+// events share, and the helpers that work on it, out of the installed header. Made by the
+// speaker's constructor; the speaker's own fields are reached through speaker.
+#ifndef ZOL_SPEAKER_STATE_HPP
+#define ZOL_SPEAKER_STATE_HPP
+
+#include <atomic>
+
+#include "zolSpeaker.hpp"
+#include "zolVolumeRamp.hpp"
+
+class zolChannel;
+class zolEventQueue;
+class zolModReplay;
+class zolMusic;
+class zolSound;
+
+// The two channel groups, each with its own volume and fade.
+enum class zolGroup { sounds, musics };
+
+// A group volume's timed fade, run by the mixer while it is running. start and stop, under the
+// lock, are the only writers of running; channel setters read it without the lock.
+struct zolGroupFade {
+    zolVolumeRamp ramp{};
+    std::atomic<bool> running{false};
+
+    void start(const zolVolumeRamp& fade) {
+        ramp = fade;
+        running.store(true, std::memory_order_relaxed);
+    }
+    void stop() { running.store(false, std::memory_order_relaxed); }
+    bool active() const { return running.load(std::memory_order_relaxed); }
+};
+
+struct zolSpeakerState {
+    explicit zolSpeakerState(zolSpeaker& owner) : speaker(owner) {}
+    zolSpeakerState(const zolSpeakerState&) = delete;
+    zolSpeakerState& operator=(const zolSpeakerState&) = delete;
+
+    // Lifecycle (zolSpeakerLifecycle.cpp). openOn opens the driver in place and builds the pools;
+    // failPools closes the driver again when they cannot be made; releaseDriver deletes an owned one.
+    int openOn(unsigned int rate, unsigned int bits, bool stereo, unsigned int musicChannels,
+               unsigned int soundChannels);
+    int failPools();
+    void releaseDriver();
+    // Frees what open made beside the pools (close() frees those): replays, bitmaps, events, sums.
+    void releasePools();
+
+    // The pool, then one hidden voice per channel.
+    unsigned int soundVoiceCount() const { return 2 * speaker.soundChannelCount; }
+    // The play commands (zolSoundCommands.cpp).
+    int playSoundOn(zolSound* sound, unsigned int flags, unsigned int startVolume);
+
+    // Playback ids and ends (zolPlaybackEnds.cpp), all under the lock.
+    // Whenever a sound voice leaves the stopped state: the mixer looks at it and, for a channel
+    // of the pool, its end is reported once.
+    void noteSoundStarted(unsigned int index);
+    void noteMusicStarted(unsigned int index);
+    // The next playback's id; never 0.
+    unsigned int nextPlaybackId();
+    // The one end path of a channel's playback: reports it with reason, once per playback, and
+    // ends its fade. A stop found made (by a host, or a stopAfter(0)) gives the channel's stopReason.
+    void soundEnded(unsigned int index, unsigned int reason);
+    void musicEnded(unsigned int index, unsigned int reason);
+    // What both push: the event of channel's playback as event channel eventChannel.
+    void pushEnded(const zolChannel& channel, int eventChannel, unsigned int reason, const zolSound* sound,
+                   const zolMusic* music);
+
+    // Stealing and stops with a ramp (zolStealing.cpp), under the lock.
+    // For ZOL_PLAY_STEAL: the channel a sound takes when none is free, or -1.
+    int chooseStolenChannel(const zolSound& sound) const;
+    // Ends the playback of sound channel index with reason; a playing one fades out over ms on
+    // the channel's hidden twin.
+    void releaseWithRamp(unsigned int index, unsigned int reason, unsigned int ms);
+
+    // The groups (zolGroupFades.cpp).
+    zolGroupFade& fade(zolGroup group) { return group == zolGroup::sounds ? soundsFade : musicsFade; }
+    // The group's volume as it stands, 0..64.
+    unsigned int level(zolGroup group) const;
+    // Stores a group volume (clamped to 64) and recomputes every channel's gains from it.
+    void applyLevel(zolGroup group, unsigned int v);
+    // The group volume setter: ends the group's fade and applies v.
+    void setVolume(zolGroup group, unsigned int v);
+    // Open speakers only: starts a group fade to v over ms, or sets the level at once when ms is
+    // shorter than a frame.
+    void startFade(zolGroup group, unsigned int v, unsigned int ms);
+
+    zolSpeaker& speaker;
+    // The module replay's steps for the PAL Amiga clock, 32.32 frames per output frame.
+    unsigned long long replayStepTable[zolSpeaker::periodCount] = {};
+    bool ownsDriver = false;
+    zolModReplay* musicReplays = nullptr; // one per music channel
+    // Set under the lock when a hidden voice first starts a fade-out; cleared by open.
+    std::atomic<bool> soundTailsStarted{false};
+    // Bit n: the mixer looks at sound voice n each block. Set when the voice starts
+    // (noteSoundStarted), cleared by the mixer once it finds the voice stopped (collectSounds).
+    unsigned long long* soundWatched = nullptr;
+    // Bit n: sound channel n's playback started and its end is not reported yet. Set when it
+    // starts (noteSoundStarted), cleared where it is reported (soundEnded). Hidden voices have none.
+    unsigned long long* soundEndPending = nullptr;
+    // Bit n: music channel n's playback started and its end is not reported yet (noteMusicStarted,
+    // musicEnded). A reported channel is stopped, so the mixer looks at these only.
+    unsigned long long* musicEndPending = nullptr;
+    zolEventQueue* events = nullptr;
+    // The mixer's 32-bit sums of a sub-block, left then right: zero between blocks, since each
+    // store pass clears what it read.
+    int* mixSums = nullptr;
+    unsigned int lastPlaybackId = 0;
+    // ZOL_QUALITY_* flags; kept across opens.
+    std::atomic<unsigned int> qualityFlags{0};
+    zolGroupFade soundsFade;
+    zolGroupFade musicsFade;
+};
+
+#endif
