@@ -1,5 +1,6 @@
 // Device faults through the sink seam of the Linux wave device: a sink that takes blocks at
 // a card's pace and, on command, reports underruns or fails for good.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -81,6 +82,17 @@ zolWaveDevice* openFaultDevice(void* context, const zolDeviceRequest& request) {
     return zolOpenSinkDevice(request, new FaultSink(*static_cast<FaultControl*>(context), request.format));
 }
 
+// The threads of this process, as the kernel lists them.
+unsigned int threadCount() {
+    unsigned int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            if (entry->d_name[0] != '.') ++count;
+        closedir(tasks);
+    }
+    return count;
+}
+
 class DeviceFaults : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(zolWaveDeviceRegister("fault", &openFaultDevice, &control)); }
@@ -90,9 +102,12 @@ protected:
     static void expectCloseReturns(zolDriver& driver) {
         std::promise<int> result;
         std::future<int> closed = result.get_future();
-        std::thread([&driver](std::promise<int> done) { done.set_value(driver.close()); }, std::move(result))
-            .detach();
-        ASSERT_EQ(closed.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "close() hangs";
+        std::thread closer([&driver](std::promise<int> done) { done.set_value(driver.close()); }, std::move(result));
+        const bool returned = closed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        // Joined when it returned, so that no thread of one test is left when the next counts them.
+        if (returned) closer.join();
+        else closer.detach();
+        ASSERT_TRUE(returned) << "close() hangs";
         EXPECT_EQ(closed.get(), 0);
     }
 
@@ -155,6 +170,27 @@ TEST_F(DeviceFaults, DeviceThatFailsForGoodGoesOnOnTheNullDevice) {
     }
     ASSERT_EQ(driver.open(&stereo16, 3969, &zolBlockLog::callback, &log), 0);
     EXPECT_FALSE(driver.onNullDevice());
+    expectCloseReturns(driver);
+}
+
+// After a failure the null device keeps the time in the refill thread's wait, as an opened
+// null device does: the device's own thread ends.
+TEST_F(DeviceFaults, AfterAFailureNoThreadOfTheDeviceIsLeft) {
+    zolBlockLog log;
+    const unsigned int before = threadCount();
+    zolWinMM driver("fault", 5);
+    ASSERT_EQ(driver.open(&stereo16, 441, &zolBlockLog::callback, &log), 0);
+    EXPECT_EQ(threadCount(), before + 2) << "the refill thread and the device's";
+    driver.resume();
+    {
+        std::lock_guard<std::mutex> lock(control.mutex);
+        control.failNext = true;
+    }
+    ASSERT_TRUE(control.waitUntil([&] { return control.failed; }));
+    for (int i = 0; i < 500 && threadCount() > before + 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(threadCount(), before + 1) << "only the refill thread";
+    EXPECT_TRUE(driver.onNullDevice());
+    ASSERT_TRUE(log.waitFor(log.count() + 8)) << "the ring stopped turning";
     expectCloseReturns(driver);
 }
 
