@@ -2,6 +2,8 @@
 #ifndef ZOL_SPEAKER_HPP
 #define ZOL_SPEAKER_HPP
 
+#include <stdint.h>
+
 #include <atomic>
 
 #include "zolConstants.h"
@@ -65,7 +67,7 @@ public:
     void fadeSounds(unsigned int v, unsigned int ms);
     void fadeMusics(unsigned int v, unsigned int ms);
 
-    // Sounds: the started channel's global number, or -1000.
+    // Sounds: the started channel's global number, or -1000 (refusal() tells why).
     int playSound(zolSound* sound, unsigned int flags);
     int playSoundFadeIn(zolSound* sound, unsigned int flags, unsigned int ms);
     void stopSounds();
@@ -83,19 +85,39 @@ public:
     // mixer's last read of it is over.
     unsigned int playingSoundInstance(const zolSound* sound) const;
 
-    // Modules: the music channel's number, or -1000. Music channels are not rendered.
+    // Modules: the music channel's number, or -1000 (refusal() tells why). Music channels are not rendered.
     int playMusic(zolMusic* music, unsigned int flags);
     void stopMusics();
     void pauseMusics();
     void unpauseMusics();
     unsigned int playingChannelMusics() const;
     unsigned int playingMusicInstance(const zolMusic* music) const;
+    // Why the last play command that gave -1000 was refused: a short English text such as
+    // "all sound channels busy", "" until one was. A success leaves it as it is, and each
+    // refusal replaces it: with several host threads playing at once it is the latest refusal
+    // of any of them. The text is static, safe to keep and to read from any thread.
+    const char* refusal() const;
 
     // Ended playbacks, oldest first; any host thread may drain them. False when none waits.
     // Nothing is ever called on the audio thread. Closing the speaker drops what is left.
     bool nextEvent(zolEvent& event);
     // Events lost to a full queue since open (each is also counted in the next one delivered).
     unsigned long long droppedEvents() const;
+    // As nextEvent, but sleeps up to timeoutMs for an ended playback: true with one, false on
+    // timeout or while the speaker is closed. Any number of host threads may wait; each event
+    // goes to one of them, and close() wakes them all (they give false). The audio thread makes
+    // no system call for this while nobody waits; it wakes the waiters when they are there.
+    bool waitEvent(zolEvent& event, unsigned int timeoutMs);
+    // A handle for the host's own poll loop: on Linux an eventfd descriptor (an int; poll it for
+    // POLLIN), on Windows an event HANDLE (wait on it). Level-like: it is readable or signalled
+    // while events wait. The speaker resets it when nextEvent or waitEvent finds none left, so
+    // after each wake drain with nextEvent until it gives false; it may rarely be readable with
+    // none left (that nextEvent resets it). Never read from it or reset it yourself. Once a host
+    // has asked for it, an event that arrives in an empty queue costs the audio thread one
+    // system call to set it; without asking, none. The same handle from construction until the
+    // speaker is destroyed, across close and open; -1 when the system could not make one (open
+    // then fails with -10).
+    intptr_t eventHandle();
 
 protected:
     static void audioCallback(void* user, unsigned char* buffer, int byteCount);
@@ -115,6 +137,11 @@ private:
     int failPools();
     void releaseDriver();
     int playSoundOn(zolSound* sound, unsigned int flags, unsigned int startVolume);
+    // Keeps reason as refusal() and gives -1000.
+    int refuse(const char* reason);
+    // Under the lock, after the pool refused: why, for a sound with these flags (stealing or not).
+    const char* soundPoolRefusal(const zolSound& sound, unsigned int flags, bool stealing) const;
+    const char* musicPoolRefusal(unsigned int flags) const;
     // Under the lock, whenever a sound channel leaves the stopped state.
     void noteSoundStarted(unsigned int index);
     void noteMusicStarted(unsigned int index);
@@ -162,6 +189,7 @@ private:
     unsigned long long* soundStarted;
     // Bit n: music channel n was started and its end has not been reported yet.
     unsigned long long* musicStarted;
+    // Made with the speaker and kept until it is destroyed, so that waiters outlive close().
     zolEventQueue* events;
     // The mixer's 32-bit sums of a sub-block, left then right: zero between blocks, since each
     // store pass clears what it read.
@@ -179,6 +207,8 @@ private:
     unsigned int outputStereo;
     unsigned int output16Bit;
     int bufferLengthMs;
+    // The reason of the latest refused play command, a static text; written by every refusal.
+    std::atomic<const char*> lastRefusal;
 };
 
 #endif

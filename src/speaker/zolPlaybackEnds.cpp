@@ -54,3 +54,7 @@ void zolSpeaker::pushEnded(zolChannel& channel, int eventChannel, unsigned int r
 bool zolSpeaker::nextEvent(zolEvent& event) { return events && events->pop(event); }
 
 unsigned long long zolSpeaker::droppedEvents() const { return events ? events->droppedTotal() : 0; }
+
+bool zolSpeaker::waitEvent(zolEvent& event, unsigned int timeoutMs) { return events && events->wait(event, timeoutMs); }
+
+intptr_t zolSpeaker::eventHandle() { return events ? events->handle() : -1; }

@@ -19,7 +19,8 @@ int zolSpeaker::playSoundFadeIn(zolSound* sound, unsigned int flags, unsigned in
 }
 
 int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int startVolume) {
-    if (!opened || !sound || !sound->sampleData) return ZOL_ERROR_REFUSED;
+    if (!opened) return refuse("speaker not open");
+    if (!sound || !sound->sampleData) return refuse("sound not loaded");
     driver->enterCriticalSection();
     int chosen = zolChooseChannel(
         soundChannelCount, flags, sound->maxPlaybacks, [this](unsigned int i) { return soundChannels[i].isFree(); },
@@ -27,6 +28,7 @@ int zolSpeaker::playSoundOn(zolSound* sound, unsigned int flags, unsigned int st
     const bool steal = chosen < 0 && (flags & ZOL_PLAY_ANY_CHANNEL) && (flags & ZOL_PLAY_STEAL);
     if (steal) chosen = chooseStolenChannel(*sound);
     if (chosen < 0) {
+        refuse(soundPoolRefusal(*sound, flags, steal));
         driver->leaveCriticalSection();
         return ZOL_ERROR_REFUSED;
     }

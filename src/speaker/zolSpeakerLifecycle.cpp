@@ -18,14 +18,17 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 zolSpeaker::zolSpeaker()
     : stepTable(), replayStepTable(), noteIndexTable(), driver(nullptr), ownsDriver(false), opened(false), musicChannelCount(0),
       musicChannels(nullptr), activeMusicChannels(nullptr), musicReplays(nullptr), soundChannelCount(0), soundTailsStarted(false), soundChannels(nullptr),
-      activeSoundChannels(nullptr), soundStarted(nullptr), musicStarted(nullptr), events(nullptr), mixSums(nullptr),
+      activeSoundChannels(nullptr), soundStarted(nullptr), musicStarted(nullptr), events(new (std::nothrow) zolEventQueue()), mixSums(nullptr),
       lastPlaybackId(0), volumeMusicsLevel(0), volumeSoundsLevel(0), qualityFlags(0), soundsRamp(), musicsRamp(),
       soundsRamping(false), musicsRamping(false), outputRate(0), outputStereo(0),
-      output16Bit(0), bufferLengthMs(180) {
+      output16Bit(0), bufferLengthMs(180), lastRefusal("") {
     if ((zolUtility::getPlatform() & 0x2004) == 0x2004) bufferLengthMs = 360;
 }
 
-zolSpeaker::~zolSpeaker() { close(); }
+zolSpeaker::~zolSpeaker() {
+    close();
+    delete events;
+}
 
 int zolSpeaker::bufferLength(int ms) {
     if (opened) return ZOL_ERROR_ALREADY_OPEN;
@@ -112,7 +115,6 @@ int zolSpeaker::openOn(unsigned int rate, unsigned int bits, bool stereo, unsign
     }
 
     // Room for every channel to end a few times between two drains of the host.
-    events = new (std::nothrow) zolEventQueue();
     if (!events || !events->allocate(4 * (musicCount + soundCount) + 64)) return failPools();
     mixSums = new (std::nothrow) int[2 * zolMixSubBlockFrames]();
     if (!mixSums) return failPools();
@@ -144,8 +146,7 @@ int zolSpeaker::close() {
     soundChannelCount = 0;
     delete[] musicStarted;
     musicStarted = nullptr;
-    delete events;
-    events = nullptr;
+    if (events) events->release();
     delete[] mixSums;
     mixSums = nullptr;
     return ZOL_OK;
