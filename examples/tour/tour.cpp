@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     const int number = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL); // a channel number, or -1000
     zolChannel* channel = speaker.channel(number);
     if (!channel) {
-        fprintf(stderr, "play: %s\n", zolUtility::resultText(number));
+        fprintf(stderr, "play: %s\n", speaker.refusal());
         return 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
     channel->pan(255);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
 
+    // The pass that plays is the last: sleep until its end is reported (for at most 5 s).
+    channel->loop(false);
+    zolEvent ended;
+    if (speaker.waitEvent(ended, 5000)) printf("the sound reached its end on channel %d\n", ended.channel);
     channel->stop();
     speaker.close(); // stops the refill thread; only then may the sound go away
     printf("played %s: %u frames at %u Hz\n", argv[1], sound.frames(), sound.rate());

@@ -332,10 +332,12 @@ public:
     void suspend() override { inner.suspend(); }
     void resume() override { inner.resume(); }
 
-    // When the block that found nothing playing any more was mixed.
-    clock::time_point endMixedAt() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return endMixed;
+    // When the block after which the count-th playback had ended was mixed (noted once the
+    // callback is over, so it may come after the waiter woke); a time far back if never.
+    clock::time_point endMixedAt(unsigned int count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        noted.wait_for(lock, std::chrono::seconds(10), [&] { return ends.size() >= count; });
+        return ends.size() >= count ? ends[count - 1] : clock::time_point();
     }
 
 private:
@@ -344,10 +346,12 @@ private:
         self->callback(self->userData, buffer, byteCount);
         const clock::time_point now = clock::now();
         std::lock_guard<std::mutex> lock(self->mutex);
-        if (self->speaker.playingChannelSounds() > 0) self->playedSince = true;
-        else if (self->playedSince) {
-            self->endMixed = now;
+        if (self->speaker.playingChannelSounds() > 0) {
+            self->playedSince = true;
+        } else if (self->playedSince) {
+            self->ends.push_back(now);
             self->playedSince = false;
+            self->noted.notify_all();
         }
     }
 
@@ -356,8 +360,9 @@ private:
     AudioCallback callback = nullptr;
     void* userData = nullptr;
     std::mutex mutex;
+    std::condition_variable noted;
     bool playedSince = false;
-    clock::time_point endMixed;
+    std::vector<clock::time_point> ends;
 };
 
 TEST(DeviceWaits, AWaiterWakesWithinOneBlockOfTheEndMixed) {
@@ -369,7 +374,7 @@ TEST(DeviceWaits, AWaiterWakesWithinOneBlockOfTheEndMixed) {
     std::vector<unsigned char> samples(2 * 2205);
     zolSound sound; // 100 ms
     zolTestAccess::setPcm(sound, samples.data(), 2205, false, false, 22050);
-    for (int trial = 0; trial < 3; ++trial) {
+    for (unsigned int trial = 1; trial <= 3; ++trial) {
         const int channel = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL);
         ASSERT_GE(channel, 0);
         const unsigned int id = speaker.channel(channel)->playbackId();
@@ -378,8 +383,7 @@ TEST(DeviceWaits, AWaiterWakesWithinOneBlockOfTheEndMixed) {
         const clock::time_point woke = clock::now();
         EXPECT_EQ(id, event.playbackId);
         EXPECT_EQ(ZOL_EVENT_REACHED_END, event.reason);
-        // The tap notes the end just after the mixer pushed the event, so the wake may come first.
-        EXPECT_LT(msBetween(tap.endMixedAt(), woke), blockMs) << "block of " << blockMs << " ms";
+        EXPECT_LT(msBetween(tap.endMixedAt(trial), woke), blockMs) << "block of " << blockMs << " ms";
     }
     speaker.close();
 }
