@@ -135,14 +135,14 @@ TEST(PlayRefusalsElsewhere, ClosedAndEmptyPools) {
     zolMusic music;
     ASSERT_EQ(music.load(image.data(), static_cast<unsigned int>(image.size()), 0), ZOL_OK);
 
+    zolRenderDriver driver; // outlives the speaker, which closes it
     zolSpeaker speaker;
     EXPECT_EQ(ZOL_ERROR_REFUSED, speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL));
     EXPECT_STREQ("speaker not open", speaker.refusal());
-    speaker.playSound(&sound, 0);
-    EXPECT_EQ(ZOL_ERROR_REFUSED, speaker.playMusic(&music, ZOL_PLAY_ANY_CHANNEL));
-    EXPECT_STREQ("speaker not open", speaker.refusal());
+    zolSpeaker other;
+    EXPECT_EQ(ZOL_ERROR_REFUSED, other.playMusic(&music, ZOL_PLAY_ANY_CHANNEL));
+    EXPECT_STREQ("speaker not open", other.refusal());
 
-    zolRenderDriver driver;
     ASSERT_EQ(ZOL_OK, speaker.open(&driver, 22050, 16, true, 0, 0));
     EXPECT_EQ(ZOL_ERROR_REFUSED, speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL));
     EXPECT_STREQ("no sound channels", speaker.refusal());
