@@ -12,6 +12,7 @@
 #define ZOL_H
 
 #include <stddef.h> /* wchar_t in C */
+#include <stdint.h> /* intptr_t */
 
 #include "zolConstants.h"
 #include "zolEvent.h"
@@ -93,7 +94,7 @@ ZOL_API unsigned int zolSpeaker_playingSoundInstance(const zolSpeaker* speaker,
 /* Starts a sound. flags: ZOL_PLAY_ANY_CHANNEL for the first free sound channel, or the
  * sound-pool index in the low 16 bits (ZOL_PLAY_CHANNEL_MASK); ZOL_PLAY_PAUSED starts it
  * paused; ZOL_PLAY_STEAL with ZOL_PLAY_ANY_CHANNEL takes a busy channel when none is free (see
- * zolConstants.h; the stolen playback fades out in 5 ms and gets a ZOL_EVENT_STOLEN event). Returns the channel's global number, or ZOL_ERROR_REFUSED. The sound must stay
+ * zolConstants.h; the stolen playback fades out in 5 ms and gets a ZOL_EVENT_STOLEN event). Returns the channel's global number, or ZOL_ERROR_REFUSED (zolSpeaker_refusal tells why). The sound must stay
  * loaded while it plays. */
 ZOL_API int zolSpeaker_playSound(zolSpeaker* speaker, zolSound* sound, unsigned int flags) ZOL_NOEXCEPT;
 /* The old fade-in, kept as it always behaved: zolSpeaker_playSound at volume 1 (nearly silent),
@@ -110,7 +111,7 @@ ZOL_API void zolSpeaker_unpauseSounds(zolSpeaker* speaker) ZOL_NOEXCEPT;
  * zolSpeaker_playingSoundInstance gives 0. */
 ZOL_API void zolSpeaker_stopSoundsWithRamp(zolSpeaker* speaker, unsigned int rampMs) ZOL_NOEXCEPT;
 /* Starts a module (1 to 32 tracks); flags as for zolSpeaker_playSound over the music pool.
- * Returns the music channel's number, or ZOL_ERROR_REFUSED. With ZOL_PLAY_REPLAY the module
+ * Returns the music channel's number, or ZOL_ERROR_REFUSED (zolSpeaker_refusal tells why). With ZOL_PLAY_REPLAY the module
  * plays through the ProTracker replay; without it the channel keeps the song position only and
  * adds no sound. */
 ZOL_API int zolSpeaker_playMusic(zolSpeaker* speaker, zolMusic* music, unsigned int flags) ZOL_NOEXCEPT;
@@ -118,6 +119,11 @@ ZOL_API int zolSpeaker_playMusic(zolSpeaker* speaker, zolMusic* music, unsigned 
 ZOL_API void zolSpeaker_stopMusics(zolSpeaker* speaker) ZOL_NOEXCEPT;
 ZOL_API void zolSpeaker_pauseMusics(zolSpeaker* speaker) ZOL_NOEXCEPT;
 ZOL_API void zolSpeaker_unpauseMusics(zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* Why the last play command that gave ZOL_ERROR_REFUSED was refused, as a short English text
+ * ("all sound channels busy", "sound not loaded", ...); "" until one was. A success leaves it;
+ * each refusal replaces it, so with several threads playing at once it is the latest refusal
+ * of any of them. A static string: never NULL, safe to keep and to read from any thread. */
+ZOL_API const char* zolSpeaker_refusal(const zolSpeaker* speaker) ZOL_NOEXCEPT;
 /* Group volumes 0..64 (64 after every open); the channels' gains follow at once. */
 ZOL_API void zolSpeaker_setVolumeSounds(zolSpeaker* speaker, unsigned int volume) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSpeaker_getVolumeSounds(const zolSpeaker* speaker) ZOL_NOEXCEPT;
@@ -132,6 +138,20 @@ ZOL_API void zolSpeaker_fadeMusics(zolSpeaker* speaker, unsigned int volume, uns
 ZOL_API bool zolSpeaker_nextEvent(zolSpeaker* speaker, zolEvent* event) ZOL_NOEXCEPT;
 /* Events lost to a full queue since open (the next event delivered also counts them). */
 ZOL_API unsigned long long zolSpeaker_droppedEvents(const zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* As zolSpeaker_nextEvent, sleeping up to timeoutMs for an ended playback: true with one, false
+ * on timeout or while the speaker is closed. Any number of threads may wait (each event goes to
+ * one of them); zolSpeaker_close wakes them all. While nobody waits the audio thread makes no
+ * system call for this. */
+ZOL_API bool zolSpeaker_waitEvent(zolSpeaker* speaker, zolEvent* event, unsigned int timeoutMs) ZOL_NOEXCEPT;
+/* A handle for the host's own poll loop: on Linux an eventfd descriptor (cast to int, poll for
+ * POLLIN), on Windows an event HANDLE (cast to HANDLE, wait on it). Level-like: readable or
+ * signalled while events wait; the speaker resets it when zolSpeaker_nextEvent or
+ * zolSpeaker_waitEvent finds none left, so drain with zolSpeaker_nextEvent until false after
+ * each wake, and never read or reset it yourself (it may rarely be readable with none left).
+ * Once asked for, an event arriving in an empty queue costs the audio thread one system call
+ * to set it; without asking, none. The same handle until the speaker is destroyed; -1 when the
+ * system could not make one. */
+ZOL_API intptr_t zolSpeaker_eventHandle(zolSpeaker* speaker) ZOL_NOEXCEPT;
 /* Mixing quality: ZOL_QUALITY_* flags, 0 (the default) until set, kept across opens; may be
  * changed before or while open, and the mixer takes it at its next block. */
 ZOL_API void zolSpeaker_setQuality(zolSpeaker* speaker, unsigned int flags) ZOL_NOEXCEPT;

@@ -2,6 +2,8 @@
 #ifndef ZOL_SPEAKER_HPP
 #define ZOL_SPEAKER_HPP
 
+#include <stdint.h>
+
 #include <atomic>
 
 #include "zolConstants.h"
@@ -64,7 +66,7 @@ public:
     void fadeSounds(unsigned int v, unsigned int ms);
     void fadeMusics(unsigned int v, unsigned int ms);
 
-    // Sounds: the started channel's global number, or -1000.
+    // Sounds: the started channel's global number, or -1000 (refusal() tells why).
     int playSound(zolSound* sound, unsigned int flags);
     // The old fade-in, kept as it always behaved: playSound at volume 1 (nearly silent), left
     // there; ms is not used. To fade in, start with ZOL_PLAY_PAUSED, then on the channel
@@ -85,7 +87,7 @@ public:
     // mixer's last read of it is over.
     unsigned int playingSoundInstance(const zolSound* sound) const;
 
-    // Modules: the music channel's number, or -1000. With ZOL_PLAY_REPLAY the channel replays
+    // Modules: the music channel's number, or -1000 (refusal() tells why). With ZOL_PLAY_REPLAY the channel replays
     // the song into the output; without it the channel only keeps the song's place.
     int playMusic(zolMusic* music, unsigned int flags);
     void stopMusics();
@@ -93,12 +95,32 @@ public:
     void unpauseMusics();
     unsigned int playingChannelMusics() const;
     unsigned int playingMusicInstance(const zolMusic* music) const;
+    // Why the last play command that gave -1000 was refused: a short English text such as
+    // "all sound channels busy", "" until one was. A success leaves it as it is, and each
+    // refusal replaces it: with several host threads playing at once it is the latest refusal
+    // of any of them. The text is static, safe to keep and to read from any thread.
+    const char* refusal() const;
 
     // Ended playbacks, oldest first; any host thread may drain them. False when none waits.
     // Nothing is ever called on the audio thread. Closing the speaker drops what is left.
     bool nextEvent(zolEvent& event);
     // Events lost to a full queue since open (each is also counted in the next one delivered).
     unsigned long long droppedEvents() const;
+    // As nextEvent, but sleeps up to timeoutMs for an ended playback: true with one, false on
+    // timeout or while the speaker is closed. Any number of host threads may wait; each event
+    // goes to one of them, and close() wakes them all (they give false). The audio thread makes
+    // no system call for this while nobody waits; it wakes the waiters when they are there.
+    bool waitEvent(zolEvent& event, unsigned int timeoutMs);
+    // A handle for the host's own poll loop: on Linux an eventfd descriptor (an int; poll it for
+    // POLLIN), on Windows an event HANDLE (wait on it). Level-like: it is readable or signalled
+    // while events wait. The speaker resets it when nextEvent or waitEvent finds none left, so
+    // after each wake drain with nextEvent until it gives false; it may rarely be readable with
+    // none left (that nextEvent resets it). Never read from it or reset it yourself. Once a host
+    // has asked for it, an event that arrives in an empty queue costs the audio thread one
+    // system call to set it; without asking, none. The same handle from construction until the
+    // speaker is destroyed, across close and open; -1 when the system could not make one (open
+    // then fails with -10).
+    intptr_t eventHandle();
 
 protected:
     static void audioCallback(void* user, unsigned char* buffer, int byteCount);

@@ -88,6 +88,7 @@ static void tour(zolSpeaker* speaker, zolRenderDriver* renderer, zolSound* fromM
     unsigned char block[blockBytes];
     char path[1024];
     zolChannel* channel;
+    zolEvent event;
     int number, left, right, i;
     unsigned int position;
 
@@ -149,6 +150,13 @@ static void tour(zolSpeaker* speaker, zolRenderDriver* renderer, zolSound* fromM
     zolRenderDriver_render(renderer, block, blockBytes);
     zolSpeaker_stopSounds(speaker);
     expect(zolSpeaker_playingChannelSounds(speaker) == 0, "stopSounds frees every channel");
+    /* Each ended playback is an event; a host thread may sleep until one comes. */
+    for (i = 0; zolSpeaker_waitEvent(speaker, &event, 100); ++i)
+        expect(event.reason == ZOL_EVENT_GROUP_STOPPED, "the group stop is the reason");
+    expect(i == 2, "one event for each of the two playbacks");
+    number = zolSpeaker_playSound(speaker, fromMemory, 7);
+    printf("play on sound channel 7 of 4: %s\n", zolSpeaker_refusal(speaker));
+    expect(number == ZOL_ERROR_REFUSED, "a channel index outside the pool is refused");
     expectResult(zolSpeaker_close(speaker), ZOL_OK, "close");
 }
 

@@ -71,7 +71,7 @@ void play(zolSpeaker& speaker, zolSound& sound, unsigned int pan, unsigned int s
     sound.pan(pan);
     sound.speed(speed);
     const int channel = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL);
-    if (channel < 0) fprintf(stderr, "demo: %s: %s\n", what, zolUtility::resultText(channel));
+    if (channel < 0) fprintf(stderr, "demo: %s: %s\n", what, speaker.refusal());
     else printf("  %-6s on channel %d\n", what, channel);
 }
 

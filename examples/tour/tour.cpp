@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     const int number = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_PAUSED); // a channel number, or -1000
     zolChannel* channel = speaker.channel(number);
     if (!channel) {
-        fprintf(stderr, "play: %s\n", zolUtility::resultText(number));
+        fprintf(stderr, "play: %s\n", speaker.refusal());
         return 1;
     }
     channel->volume(0);
@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
     channel->pan(255);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
 
-    channel->stopAfter(300); // down to silence, then stop
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    channel->stopAfter(300); // down to silence over 300 ms, then stop
+    zolEvent ended;           // sleep until that end is reported (for at most 1 s)
+    if (speaker.waitEvent(ended, 1000)) printf("the playback on channel %d has ended\n", ended.channel);
     speaker.close(); // stops the refill thread; only then may the sound go away
     printf("played %s: %u frames at %u Hz\n", argv[1], sound.frames(), sound.rate());
     return 0;

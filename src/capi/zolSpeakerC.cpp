@@ -82,6 +82,8 @@ void zolSpeaker_pauseMusics(zolSpeaker* speaker) noexcept { speaker->pauseMusics
 
 void zolSpeaker_unpauseMusics(zolSpeaker* speaker) noexcept { speaker->unpauseMusics(); }
 
+const char* zolSpeaker_refusal(const zolSpeaker* speaker) noexcept { return speaker->refusal(); }
+
 void zolSpeaker_setVolumeSounds(zolSpeaker* speaker, unsigned int volume) noexcept {
     speaker->volumeSounds(volume);
 }
@@ -101,6 +103,12 @@ unsigned int zolSpeaker_getVolumeMusics(const zolSpeaker* speaker) noexcept { re
 bool zolSpeaker_nextEvent(zolSpeaker* speaker, zolEvent* event) noexcept { return speaker->nextEvent(*event); }
 
 unsigned long long zolSpeaker_droppedEvents(const zolSpeaker* speaker) noexcept { return speaker->droppedEvents(); }
+
+bool zolSpeaker_waitEvent(zolSpeaker* speaker, zolEvent* event, unsigned int timeoutMs) noexcept {
+    return speaker->waitEvent(*event, timeoutMs);
+}
+
+intptr_t zolSpeaker_eventHandle(zolSpeaker* speaker) noexcept { return speaker->eventHandle(); }
 
 void zolSpeaker_fadeSounds(zolSpeaker* speaker, unsigned int volume, unsigned int ms) noexcept {
     speaker->fadeSounds(volume, ms);

@@ -22,10 +22,11 @@ unsigned int wordsToFixedBytes(unsigned int words) { return words << 13; }
 } // namespace
 
 int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
-    if (!opened || !music || !music->moduleData) return ZOL_ERROR_REFUSED;
+    if (!opened) return zolRefuseClosed(state);
+    if (!music || !music->moduleData) return state->refuse("module not loaded");
     const unsigned char* image = music->moduleData;
     const unsigned int tracks = zolModHeader::tracks(image);
-    if (tracks == 0 || tracks > maxPlayableTracks) return ZOL_ERROR_REFUSED;
+    if (tracks == 0 || tracks > maxPlayableTracks) return state->refuse("module has 0 or more than 32 tracks");
     const zolModSong song = zolModSong::of(image, music->moduleSize);
     // A song that inverts loops (EFx) writes into its samples: it plays a copy of its own,
     // made here before the lock; the channel's earlier copy is freed after it. Without
@@ -42,6 +43,7 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
         zolChooseChannel(musicChannelCount, flags, zolNoPlaybackLimit,
                          [this](unsigned int i) { return musicChannels[i].isFree(); }, [](unsigned int) { return false; });
     if (chosen < 0) {
+        state->refuse(state->musicPoolRefusal(flags));
         driver->leaveCriticalSection();
         return ZOL_ERROR_REFUSED;
     }

@@ -63,3 +63,9 @@ bool zolSpeaker::nextEvent(zolEvent& event) { return state && state->events && s
 unsigned long long zolSpeaker::droppedEvents() const {
     return state && state->events ? state->events->droppedTotal() : 0;
 }
+
+bool zolSpeaker::waitEvent(zolEvent& event, unsigned int timeoutMs) {
+    return state && state->events && state->events->wait(event, timeoutMs);
+}
+
+intptr_t zolSpeaker::eventHandle() { return state && state->events ? state->events->handle() : -1; }

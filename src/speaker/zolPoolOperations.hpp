@@ -41,6 +41,30 @@ int zolChooseChannel(unsigned int count, unsigned int flags, int limit, IsFree i
     return static_cast<int>(index);
 }
 
+// A refusal for the limit an asset sets on its playbacks.
+constexpr const char* zolLimitRefusal = "sound at its playback limit";
+
+// The texts a pool's refusals name it by.
+struct zolPoolRefusals {
+    const char* none;    // a pool of no channels
+    const char* allBusy; // no channel free
+};
+
+// Why zolChooseChannel gave -1 with the same count, flags and channels (under the same lock),
+// as a static text.
+template <class IsFree>
+const char* zolChooseRefusal(const zolPoolRefusals& pool, unsigned int count, unsigned int flags, IsFree isFree) {
+    if (count == 0) return pool.none;
+    if (!(flags & ZOL_PLAY_ANY_CHANNEL)) {
+        const unsigned int index = flags & ZOL_PLAY_CHANNEL_MASK;
+        if (index >= count) return "channel index out of range";
+        return isFree(index) ? zolLimitRefusal : "channel busy";
+    }
+    for (unsigned int i = 0; i < count; ++i)
+        if (isFree(i)) return zolLimitRefusal;
+    return pool.allBusy;
+}
+
 // Applies one state operation to every channel in index order, between two mixing passes.
 template <class Channel>
 void zolApplyToPool(zolDriver* driver, Channel* pool, unsigned int count, void (zolChannel::*operation)()) {

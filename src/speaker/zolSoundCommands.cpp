@@ -10,16 +10,16 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 } // namespace
 
 int zolSpeaker::playSound(zolSound* sound, unsigned int flags) {
-    return opened ? state->playSoundOn(sound, flags, sound ? sound->volumeLevel : 0) : ZOL_ERROR_REFUSED;
+    return opened ? state->playSoundOn(sound, flags, sound ? sound->volumeLevel : 0) : zolRefuseClosed(state);
 }
 
 int zolSpeaker::playSoundFadeIn(zolSound* sound, unsigned int flags, unsigned int) {
-    return opened ? state->playSoundOn(sound, flags, 1) : ZOL_ERROR_REFUSED;
+    return opened ? state->playSoundOn(sound, flags, 1) : zolRefuseClosed(state);
 }
 
 int zolSpeakerState::playSoundOn(zolSound* sound, unsigned int flags, unsigned int startVolume) {
     zolSpeaker& s = speaker;
-    if (!sound || !sound->sampleData) return ZOL_ERROR_REFUSED;
+    if (!sound || !sound->sampleData) return refuse("sound not loaded");
     s.driver->enterCriticalSection();
     int chosen = zolChooseChannel(
         s.soundChannelCount, flags, sound->maxPlaybacks, [&s](unsigned int i) { return s.soundChannels[i].isFree(); },
@@ -27,6 +27,7 @@ int zolSpeakerState::playSoundOn(zolSound* sound, unsigned int flags, unsigned i
     const bool steal = chosen < 0 && (flags & ZOL_PLAY_ANY_CHANNEL) && (flags & ZOL_PLAY_STEAL);
     if (steal) chosen = chooseStolenChannel(*sound);
     if (chosen < 0) {
+        refuse(soundPoolRefusal(*sound, flags, steal));
         s.driver->leaveCriticalSection();
         return ZOL_ERROR_REFUSED;
     }

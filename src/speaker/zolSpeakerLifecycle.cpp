@@ -29,6 +29,10 @@ zolSpeaker::~zolSpeaker() {
     delete state;
 }
 
+zolSpeakerState::zolSpeakerState(zolSpeaker& owner) : speaker(owner), events(new (std::nothrow) zolEventQueue()) {}
+
+zolSpeakerState::~zolSpeakerState() { delete events; }
+
 int zolSpeaker::bufferLength(int ms) {
     if (opened) return ZOL_ERROR_ALREADY_OPEN;
     if (ms < 0) return ZOL_ERROR_NEGATIVE_LENGTH;
@@ -118,7 +122,6 @@ int zolSpeakerState::openOn(unsigned int rate, unsigned int bits, bool stereo, u
     }
 
     // Room for every channel to end a few times between two drains of the host.
-    events = new (std::nothrow) zolEventQueue();
     if (!events || !events->allocate(4 * (musicCount + soundCount) + 64)) return failPools();
     mixSums = new (std::nothrow) int[2 * zolMixSubBlockFrames]();
     if (!mixSums) return failPools();
@@ -159,8 +162,7 @@ void zolSpeakerState::releasePools() {
     soundEndPending = nullptr;
     delete[] musicEndPending;
     musicEndPending = nullptr;
-    delete events;
-    events = nullptr;
+    if (events) events->release();
     delete[] mixSums;
     mixSums = nullptr;
 }

@@ -33,7 +33,8 @@ struct zolGroupFade {
 };
 
 struct zolSpeakerState {
-    explicit zolSpeakerState(zolSpeaker& owner) : speaker(owner) {}
+    explicit zolSpeakerState(zolSpeaker& owner);
+    ~zolSpeakerState();
     zolSpeakerState(const zolSpeakerState&) = delete;
     zolSpeakerState& operator=(const zolSpeakerState&) = delete;
 
@@ -65,6 +66,12 @@ struct zolSpeakerState {
     // What both push: the event of channel's playback as event channel eventChannel.
     void pushEnded(const zolChannel& channel, int eventChannel, unsigned int reason, const zolSound* sound,
                    const zolMusic* music);
+
+    // Refusals (zolPlayRefusals.cpp). refuse keeps reason, a static text, for refusal() and
+    // gives -1000; the pool refusals say why a pool, under the lock, had no channel to give.
+    int refuse(const char* reason);
+    const char* soundPoolRefusal(const zolSound& sound, unsigned int flags, bool stealing) const;
+    const char* musicPoolRefusal(unsigned int flags) const;
 
     // Stealing and stops with a ramp (zolStealing.cpp), under the lock.
     // For ZOL_PLAY_STEAL: the channel a sound takes when none is free, or -1.
@@ -101,7 +108,9 @@ struct zolSpeakerState {
     // Bit n: music channel n's playback started and its end is not reported yet (noteMusicStarted,
     // musicEnded). A reported channel is stopped, so the mixer looks at these only.
     unsigned long long* musicEndPending = nullptr;
-    zolEventQueue* events = nullptr;
+    // Made with the state and kept until the speaker is destroyed, so that waiters outlive
+    // close(); open makes its ring and close frees it.
+    zolEventQueue* events;
     // The mixer's 32-bit sums of a sub-block, left then right: zero between blocks, since each
     // store pass clears what it read.
     int* mixSums = nullptr;
@@ -110,6 +119,14 @@ struct zolSpeakerState {
     std::atomic<unsigned int> qualityFlags{0};
     zolGroupFade soundsFade;
     zolGroupFade musicsFade;
+    // The reason of the latest refused play command; written by refuse only.
+    std::atomic<const char*> lastRefusal{""};
 };
+
+// A play command on a speaker that is not open (its state is missing only when the constructor
+// ran out of memory).
+inline int zolRefuseClosed(zolSpeakerState* state) {
+    return state ? state->refuse("speaker not open") : ZOL_ERROR_REFUSED;
+}
 
 #endif

@@ -74,6 +74,9 @@ static const char* runWith(zolSpeaker* speaker, zolRenderDriver* renderer, zolSo
     zolSound_setLoopRegion(sound, 2, frameCount + 1); /* past the data: cleared */
     CHECK(zolSound_getLoopStart(sound) == 0 && zolSound_getLoopEnd(sound) == frameCount);
 
+    CHECK(strcmp(zolSpeaker_refusal(speaker), "") == 0);
+    CHECK(zolSpeaker_playSound(speaker, sound, 2) == ZOL_ERROR_REFUSED);
+    CHECK(strcmp(zolSpeaker_refusal(speaker), "channel index out of range") == 0);
     number = zolSpeaker_playSound(speaker, sound, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_PAUSED);
     CHECK(number == 0);
     channel = zolSpeaker_channel(speaker, number);
@@ -100,6 +103,11 @@ static const char* runWith(zolSpeaker* speaker, zolRenderDriver* renderer, zolSo
     CHECK(event.sound == sound && event.music == NULL);
     CHECK(event.playbackId != 0 && event.playbackId == zolChannel_playbackId(channel));
     CHECK(zolSpeaker_nextEvent(speaker, &event) == false && zolSpeaker_droppedEvents(speaker) == 0);
+    CHECK(zolSpeaker_eventHandle(speaker) != -1);
+    CHECK(zolSpeaker_waitEvent(speaker, &event, 1) == false);
+    CHECK(zolSpeaker_playSound(speaker, sound, 1) == 1);
+    zolSpeaker_stopSounds(speaker); /* a host's command reports at once: no sleep */
+    CHECK(zolSpeaker_waitEvent(speaker, &event, 10000) == true && event.reason == ZOL_EVENT_GROUP_STOPPED);
     zolSpeaker_stopSoundsWithRamp(speaker, 5);
     zolSpeaker_fadeSounds(speaker, 64, 0);
     zolSpeaker_fadeMusics(speaker, 64, 0);

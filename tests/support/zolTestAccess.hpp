@@ -26,6 +26,10 @@ struct zolTestAccess {
         return &speaker.musicChannels[index];
     }
     static zolDriver* driver(zolSpeaker& speaker) { return speaker.driver; }
+    // The event queue's readiness flag: how often it was set, and the threads that wait on it
+    // (defined by tests/speaker/test_event_waits.cpp).
+    static unsigned long long eventSignals(const zolSpeaker& speaker);
+    static unsigned int eventWaiters(const zolSpeaker& speaker);
     static unsigned int outputRate(const zolSpeaker& s) { return s.outputRate; }
     static unsigned int output16Bit(const zolSpeaker& s) { return s.output16Bit; }
     static unsigned int outputStereo(const zolSpeaker& s) { return s.outputStereo; }

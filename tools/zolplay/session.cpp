@@ -89,6 +89,7 @@ private:
     bool advance(uint64_t until, bool last);
     uint64_t now() const { return rendering ? renderedFrames : meter.framesMixed(); }
     void updateVoices();
+    void noteEnded(const zolEvent& event);
     double totalSeconds() const;
     void drawStatus();
     int latencyMs() const;
@@ -247,12 +248,15 @@ bool Session::nextPass(Voice& voice) {
     return true;
 }
 
+// The speaker tells which playbacks have ended; a channel may already play another one.
+void Session::noteEnded(const zolEvent& event) {
+    for (Voice& voice : voices)
+        if (voice.playbackId == event.playbackId) voice.ended = true;
+}
+
 void Session::updateVoices() {
-    // The speaker tells which playbacks have ended; a channel may already play another one.
     zolEvent event;
-    while (speaker.nextEvent(event))
-        for (Voice& voice : voices)
-            if (voice.playbackId == event.playbackId) voice.ended = true;
+    while (speaker.nextEvent(event)) noteEnded(event);
     // Events lost to a full queue cannot be waited for: then the channels are asked.
     const bool lost = speaker.droppedEvents() != 0;
     const uint64_t at = now();
@@ -273,11 +277,12 @@ void Session::updateVoices() {
 }
 
 // Moves the output on towards frame until: renders and writes a chunk, or waits a little
-// while the device plays. last marks a stretch after which nothing sounds: the frames
+// while the device plays (an end wakes it at once, so the next file starts without a gap). last marks a stretch after which nothing sounds: the frames
 // rendered beyond until (render() works in multiples of 8 bytes) are dropped.
 bool Session::advance(uint64_t until, bool last) {
     if (!rendering) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        zolEvent event;
+        if (speaker.waitEvent(event, 5)) noteEnded(event);
         return true;
     }
     uint64_t frames = until > renderedFrames ? until - renderedFrames : 0;
