@@ -7,7 +7,7 @@
 #define ZOL_CHANNEL_REPLAY_EFFECTS_HPP
 
 // The song's flow as the effects set it: speed, tempo and the stop hold from tick to tick;
-// the course is what one tick's effects ask (all on a row's first tick), which the sequencer
+// the course is what one tick's effects ask (all on first ticks), which the sequencer
 // clears before the tick's effects run and follows after them.
 struct zolReplayFlow {
     unsigned int speed = 0; // ticks a row
