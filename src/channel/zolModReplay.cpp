@@ -60,6 +60,7 @@ bool zolModReplay::tick() {
         return false;
     }
     tempo = flow.tempo;
+    flow.course = zolReplayFlow::Course();
     if (++counter >= flow.speed) counter = 0;
     ++ticksIntoRow;
     if (counter == 0 && rowDelayLeft == 0) {
@@ -72,10 +73,9 @@ bool zolModReplay::tick() {
         markVisited(songPosition, patternPosition);
         readRow();
     } else {
-        effects->playTick(zolReplayTick{playingRow, counter}, flow);
+        effects->playTick(zolReplayTick{patternPosition, counter}, flow);
     }
     if (counter == 0) advanceRow();
-    if (flow.positionJump) nextPosition();
 
     for (unsigned int t = 0; t < tracks; ++t) {
         zolReplayVoice& v = voices[t];
@@ -98,28 +98,25 @@ void zolModReplay::readRow() {
 }
 
 // After a row's first tick, and after each of its repeats: the row that comes next, as the
-// row's delay and a pattern loop ask.
+// row's delay and the course its effects asked for have it.
 void zolModReplay::advanceRow() {
+    const zolReplayFlow::Course& asked = flow.course;
     ++patternPosition;
-    if (flow.rowDelay) {
-        if (rowDelayLeft == 0) rowDelayLeft = flow.rowDelay;
-        flow.rowDelay = 0;
-    }
+    if (asked.rowDelay && rowDelayLeft == 0) rowDelayLeft = asked.rowDelay;
     if (rowDelayLeft && --rowDelayLeft) --patternPosition;
-    if (flow.patternLoop) {
-        flow.patternLoop = false;
-        patternPosition = flow.breakRow;
-        flow.breakRow = 0;
+    // A loop takes the break row; a jump on the same row then starts its order at the top.
+    unsigned int breakRow = asked.breakRow;
+    if (asked.patternLoop) {
+        patternPosition = breakRow;
+        breakRow = 0;
     }
-    if (patternPosition > lastRow) nextPosition();
+    if (patternPosition > lastRow || asked.positionJump) nextPosition(breakRow);
 }
 
-void zolModReplay::nextPosition() {
-    patternPosition = flow.breakRow;
-    flow.breakRow = 0;
-    flow.positionJump = false;
-    songPosition = (flow.orderJump ? flow.jumpOrder : songPosition + 1) & (zolModSong::orderEntries - 1);
-    flow.orderJump = false;
+void zolModReplay::nextPosition(unsigned int row) {
+    const zolReplayFlow::Course& asked = flow.course;
+    patternPosition = row;
+    songPosition = (asked.orderJump ? asked.jumpOrder : songPosition + 1) & (zolModSong::orderEntries - 1);
     if (songPosition >= songLength) {
         wrapped = true;
         songPosition = restartOrder;

@@ -67,7 +67,7 @@ public:
 private:
     void readRow();
     void advanceRow();
-    void nextPosition();
+    void nextPosition(unsigned int row);
     bool visited(unsigned int order, unsigned int row) const;
     void markVisited(unsigned int order, unsigned int row);
 

@@ -247,15 +247,15 @@ unsigned int zolProTrackerEffects::rowEffects(unsigned int index, zolReplayTick 
         sampleOffset(index);
         return heard;
     case Effect::positionJump:
-        flow.jumpOrder = p;
-        flow.orderJump = true;
-        flow.breakRow = 0;
-        flow.positionJump = true;
+        flow.course.jumpOrder = p;
+        flow.course.orderJump = true;
+        flow.course.breakRow = 0;
+        flow.course.positionJump = true;
         return heard;
     case Effect::patternBreak: {
         const unsigned int rowNumber = (p >> 4) * 10 + (p & 0x0F);
-        flow.breakRow = rowNumber > lastRow ? 0 : rowNumber;
-        flow.positionJump = true;
+        flow.course.breakRow = rowNumber > lastRow ? 0 : rowNumber;
+        flow.course.positionJump = true;
         return heard;
     }
     case Effect::extended:
@@ -354,7 +354,7 @@ unsigned int zolProTrackerEffects::extendedEffect(unsigned int index, zolReplayT
     case Extended::noteDelay:
         return at.tick == x && (t.note & 0x0FFF) != 0 ? retrigger(index) : heard;
     case Extended::patternDelay:
-        if (at.first()) flow.rowDelay = x + 1;
+        if (at.first()) flow.course.rowDelay = x + 1;
         return heard;
     case Extended::invertLoop:
         if (!at.first()) return heard;
@@ -396,8 +396,8 @@ void zolProTrackerEffects::patternLoop(unsigned int index, unsigned int row, zol
     } else if (--t.loopCount == 0) {
         return;
     }
-    flow.breakRow = t.loopRow;
-    flow.patternLoop = true;
+    flow.course.breakRow = t.loopRow;
+    flow.course.patternLoop = true;
 }
 
 unsigned int zolProTrackerEffects::arpeggio(unsigned int index, unsigned int tick, unsigned int heard) {

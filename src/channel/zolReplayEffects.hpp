@@ -6,22 +6,27 @@
 #ifndef ZOL_CHANNEL_REPLAY_EFFECTS_HPP
 #define ZOL_CHANNEL_REPLAY_EFFECTS_HPP
 
-// The song's course as the effects set it. The jumps, the loop and the delay are asked on a
-// row's first tick and taken by the sequencer within that tick; speed, tempo and the stop hold.
+// The song's flow as the effects set it: speed, tempo and the stop hold from tick to tick;
+// the course is what one tick's effects ask (all on first ticks), which the sequencer
+// clears before the tick's effects run and follows after them.
 struct zolReplayFlow {
     unsigned int speed = 0; // ticks a row
     unsigned int tempo = 0; // the tempo last set; the timer takes it from the next tick on
     bool stop = false;      // the song ends after this tick
-    bool positionJump = false; // the next row is breakRow of the next order
-    bool orderJump = false;    // that next order is jumpOrder, not the one after this
-    unsigned int jumpOrder = 0;
-    bool patternLoop = false;  // the next row is breakRow of this pattern
-    unsigned int breakRow = 0; // of the jump or the loop, whichever an effect asked last
-    unsigned int rowDelay = 0; // times the row plays in all; not taken while a delay runs
+    struct Course {
+        bool positionJump = false; // go on at breakRow of the next order
+        bool orderJump = false;    // that next order is jumpOrder, not the one after this
+        unsigned int jumpOrder = 0;
+        bool patternLoop = false;  // go on at breakRow of this pattern
+        unsigned int breakRow = 0; // of the jump or the loop, whichever asked last
+        unsigned int rowDelay = 0; // times the row plays in all; not taken while a delay runs
+    } course;
 };
 
-// Where a tick falls: the row playing and the tick within it, which is 0 on the row's first
-// tick and again on the first tick of each repeat a row delay makes.
+// Where a tick falls: the tick within the row, 0 on the row's first tick and again on the first
+// tick of each repeat a row delay makes, and the pattern position the song is at then (where
+// E60 sets a loop's start): the row read, also through its repeats unless a break or jump on it
+// has moved on already; on the row's later ticks, the row that comes next.
 struct zolReplayTick {
     unsigned int row;
     unsigned int tick;

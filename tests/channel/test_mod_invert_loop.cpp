@@ -16,15 +16,6 @@ namespace {
 constexpr unsigned int tracks = 4;
 constexpr size_t loopStartByte = 16, loopBytes = 16; // of the sample's 64
 
-void setCell(std::vector<unsigned char>& image, unsigned int row, unsigned int track, unsigned int period,
-             unsigned int sample, unsigned int effect, unsigned int parameter) {
-    const size_t at = 1084 + (static_cast<size_t>(row) * tracks + track) * 4;
-    image[at] = static_cast<unsigned char>((sample & 0xF0) | ((period >> 8) & 0x0F));
-    image[at + 1] = static_cast<unsigned char>(period);
-    image[at + 2] = static_cast<unsigned char>(((sample & 0x0F) << 4) | (effect & 0x0F));
-    image[at + 3] = static_cast<unsigned char>(parameter);
-}
-
 // One pattern: sample 1 (64 bytes, a 16-byte loop from byte 16) played on track 0 of row 0
 // with EFx, at speed 6; with an empty sample first, sample 1 is empty and those bytes are
 // sample 2's.
@@ -34,7 +25,7 @@ std::vector<unsigned char> invertingModule(unsigned int x, bool emptySampleFirst
     if (emptySampleFirst) spec.samples.push_back({0, 0, 64, loopStartByte / 2, loopBytes / 2});
     spec.samples.push_back({32, 0, 64, loopStartByte / 2, loopBytes / 2});
     std::vector<unsigned char> image = buildMod(spec);
-    setCell(image, 0, 0, 428, 1, 0xE, 0xF0 | x);
+    setCell(image, tracks, 0, 0, 0, 428, 1, 0xE, 0xF0 | x);
     return image;
 }
 
@@ -91,8 +82,8 @@ TEST_F(InvertLoop, StepsAtTheSpeedOfItsTableAndWrapsAtTheLoopEnd) {
 
 TEST_F(InvertLoop, ASampleNumberRestartsAtTheLoopStartAndEf0Stops) {
     std::vector<unsigned char> module = invertingModule(0xF); // every step
-    setCell(module, 1, 0, 428, 1, 0, 0);                      // the sample again, no effect
-    setCell(module, 2, 0, 0, 0, 0xE, 0xF0);
+    setCell(module, tracks, 0, 1, 0, 428, 1, 0, 0); // the sample again, no effect
+    setCell(module, tracks, 0, 2, 0, 0, 0, 0xE, 0xF0);
     start(module);
     ticks(6); // EFx's step on tick 0 (the row's own comes before the speed is set), then 5
     EXPECT_EQ(invertedLoopBytes(), (std::set<size_t>{1, 2, 3, 4, 5, 6}));
@@ -119,7 +110,7 @@ TEST_F(InvertLoop, WritesNothingWithoutACopyOrForAnEmptySample) {
 TEST(InvertLoopSongs, AreThoseWhoseOrderTablePlaysAnEfxAboveZero) {
     std::vector<unsigned char> module = invertingModule(0x1);
     EXPECT_TRUE(zolModSong::of(module.data(), module.size()).invertsLoops());
-    setCell(module, 0, 0, 428, 1, 0xE, 0xF0);
+    setCell(module, tracks, 0, 0, 0, 428, 1, 0xE, 0xF0);
     EXPECT_FALSE(zolModSong::of(module.data(), module.size()).invertsLoops());
     // In a pattern that the order table does not play.
     ModSpec spec;
@@ -127,7 +118,7 @@ TEST(InvertLoopSongs, AreThoseWhoseOrderTablePlaysAnEfxAboveZero) {
     spec.patterns = 2;
     spec.samples = {{32, 0, 64, 8, 8}};
     std::vector<unsigned char> unplayed = buildMod(spec);
-    setCell(unplayed, 64 + 3, 2, 0, 0, 0xE, 0xF8);
+    setCell(unplayed, tracks, 1, 3, 2, 0, 0, 0xE, 0xF8);
     EXPECT_FALSE(zolModSong::of(unplayed.data(), unplayed.size()).invertsLoops());
     unplayed[952] = 1;
     EXPECT_TRUE(zolModSong::of(unplayed.data(), unplayed.size()).invertsLoops());

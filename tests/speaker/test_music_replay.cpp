@@ -18,15 +18,6 @@ std::vector<unsigned char> fixture(const char* name) {
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void setCell(std::vector<unsigned char>& image, unsigned int tracks, unsigned int pattern, unsigned int row,
-             unsigned int track, unsigned int period, unsigned int sample, unsigned int effect, unsigned int parameter) {
-    const size_t at = 1084 + ((static_cast<size_t>(pattern) * 64 + row) * tracks + track) * 4;
-    image[at] = static_cast<unsigned char>((sample & 0xF0) | ((period >> 8) & 0x0F));
-    image[at + 1] = static_cast<unsigned char>(period);
-    image[at + 2] = static_cast<unsigned char>(((sample & 0x0F) << 4) | (effect & 0x0F));
-    image[at + 3] = static_cast<unsigned char>(parameter);
-}
-
 class ReplaySpeaker : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(speaker.open(&driver, rate, 16, true, 1, 1), ZOL_OK); }

@@ -38,6 +38,17 @@ inline unsigned int patternsNamed(const ModSpec& spec) {
     return highest + 1;
 }
 
+// Writes one cell: track of row of pattern, in a layout of tracks a row.
+inline void setCell(std::vector<unsigned char>& image, unsigned int tracks, unsigned int pattern, unsigned int row,
+                    unsigned int track, unsigned int period, unsigned int sample, unsigned int effect,
+                    unsigned int parameter) {
+    const size_t at = 1084 + ((static_cast<size_t>(pattern) * 64 + row) * tracks + track) * 4;
+    image[at] = static_cast<unsigned char>((sample & 0xF0) | ((period >> 8) & 0x0F));
+    image[at + 1] = static_cast<unsigned char>(period);
+    image[at + 2] = static_cast<unsigned char>(((sample & 0x0F) << 4) | (effect & 0x0F));
+    image[at + 3] = static_cast<unsigned char>(parameter);
+}
+
 // Header, patterns with a note on track 0 of row 0 (sample 1, period 428), then each
 // sample's bytes as a small square wave.
 inline std::vector<unsigned char> buildMod(const ModSpec& spec) {
