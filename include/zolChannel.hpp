@@ -72,7 +72,7 @@ protected:
     zolChannel();
     virtual ~zolChannel();
 
-    // Called by the speaker once it has filled the channel in.
+    // The play state of a start: stopped no more, paused or not (beginPlayback's last step).
     void play(bool startPaused);
     // Under the lock, once the kind's fields hold a new playback: gives it its id and the
     // asset's rate, clears what the last one left (a fade, a stop reason), sets its volume
