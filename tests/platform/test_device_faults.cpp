@@ -177,6 +177,9 @@ TEST_F(DeviceFaults, DeviceThatFailsForGoodGoesOnOnTheNullDevice) {
 // null device does: the device's own thread ends.
 TEST_F(DeviceFaults, AfterAFailureNoThreadOfTheDeviceIsLeft) {
     zolBlockLog log;
+    // A sanitizer's runtime starts a thread of its own at the first thread made: make one first,
+    // so that it is counted in before.
+    std::thread([] {}).join();
     const unsigned int before = threadCount();
     zolWinMM driver("fault", 5);
     ASSERT_EQ(driver.open(&stereo16, 441, &zolBlockLog::callback, &log), 0);
