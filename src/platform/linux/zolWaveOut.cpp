@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/linux/zolDeviceChoice.hpp"
 #include "platform/linux/zolEventDescriptor.hpp"
 #include "platform/linux/zolThreadHold.hpp"
 #include "platform/linux/zolWaveSink.hpp"
@@ -258,17 +259,8 @@ static zolWaveSink* openSink(const char* name, const zolPcmFormat& format, unsig
         bool registered = false;
         zolWaveSink* sink = openRegisteredSink(name, format, blockBytes, &registered);
         if (registered) return sink;
-        if (strcmp(name, "null") == 0) return zolOpenNullSink(format);
     }
-#ifdef ZOL_HAVE_ALSA
-    if (!name) {
-        zolWaveSink* sink = zolOpenAlsaSink("default", format, blockBytes);
-        return sink ? sink : zolOpenNullSink(format);
-    }
-    return zolOpenAlsaSink(name, format, blockBytes);
-#else
-    return name ? nullptr : zolOpenNullSink(format);
-#endif
+    return zolOpenChosenSink(name, format, blockBytes);
 }
 
 static void deleteSinks(zolWaveDevice* device) {

@@ -1,0 +1,14 @@
+// Which sink a device name opens, and which one the default device is.
+#ifndef ZOL_PLATFORM_LINUX_DEVICE_CHOICE_HPP
+#define ZOL_PLATFORM_LINUX_DEVICE_CHOICE_HPP
+
+#include "platform/linux/zolWaveSink.hpp"
+
+// name null: the default device, which always opens: the sound server's default output when a
+// server answers, else ALSA's "default", else the null device. ZOL_AUDIO_DRIVER=pulse, alsa
+// or null in the environment picks one of them instead (the null device when it cannot be
+// opened). A name: "null", "pulse" or "pulse:SINK" (the server's, where zol is built with
+// libpulse's headers), else an ALSA PCM; null when it cannot be opened.
+zolWaveSink* zolOpenChosenSink(const char* name, const zolPcmFormat& format, unsigned int blockBytes);
+
+#endif
