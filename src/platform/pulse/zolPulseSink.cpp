@@ -18,15 +18,17 @@ namespace {
 
 bool streamEnded(pa_stream_state_t state) { return state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED; }
 
-// The server holds two blocks and asks for one at a time, as the ALSA sink's two periods do:
-// the wave device already queues the whole ring in front of it, so more here would only add
-// latency. Playing starts with the first block.
-pa_buffer_attr bufferOf(unsigned int blockBytes) {
+// The server holds two blocks, as the ALSA sink's two periods do: the wave device already
+// queues the whole ring in front of it, so more there would only add latency. It asks for
+// half a block at a time: the server gives its own output buffer half of what is left of the
+// target after two requests, and with a request of a whole block nothing would be left, which
+// the server takes as no wish at all (its largest latency). Playing starts with the first block.
+pa_buffer_attr bufferOf(unsigned int blockBytes, unsigned int frameBytes) {
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = 2 * blockBytes;
     attr.prebuf = blockBytes;
-    attr.minreq = blockBytes;
+    attr.minreq = blockBytes / frameBytes / 2 * frameBytes;
     attr.fragsize = static_cast<uint32_t>(-1);
     return attr;
 }
@@ -50,7 +52,7 @@ public:
         spec.format = format.bitsPerSample == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_U8;
         spec.rate = format.samplesPerSec;
         spec.channels = static_cast<uint8_t>(format.channels);
-        const pa_buffer_attr attr = bufferOf(blockBytes);
+        const pa_buffer_attr attr = bufferOf(blockBytes, format.blockAlign);
         server.lock();
         stream = server.pa->pa_stream_new(server.context, "zol", &spec, nullptr);
         bool ready = false;
