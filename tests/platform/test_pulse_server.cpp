@@ -28,7 +28,8 @@ const size_t frameBytes = 4; // 16-bit stereo
 class PulseServer : public testing::Test {
 protected:
     void SetUp() override {
-        if (!zolPulseServerAnswers()) GTEST_SKIP() << "no sound server answers `pactl info` (scripts/lib/pulse.sh starts one)";
+        if (!zolPulseServerAnswers())
+            GTEST_SKIP() << "no sound server answers `pactl info` (scripts/lib/pulse.sh starts one)";
         unsetenv("ZOL_AUDIO_DRIVER");
     }
 };
@@ -42,7 +43,7 @@ bool isSilentFrame(const unsigned char* frame) {
 Bytes soundingFrames(const Bytes& bytes) {
     Bytes frames;
     for (size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes)
-        if (!isSilentFrame(&bytes[at])) frames.insert(frames.end(), bytes.begin() + at, bytes.begin() + at + frameBytes);
+        if (!isSilentFrame(&bytes[at])) frames.insert(frames.end(), &bytes[at], &bytes[at] + frameBytes);
     return frames;
 }
 
@@ -137,7 +138,8 @@ TEST_P(PulseRing, KeepsItsGeometryAndCountsTheServersUnderruns) {
     driver.enterCriticalSection();
     std::this_thread::sleep_for(std::chrono::milliseconds(c.ringMs + 4 * c.blockMs + 300));
     driver.leaveCriticalSection();
-    for (int i = 0; i < 200 && driver.underruns() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && driver.underruns() == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GT(driver.underruns(), before) << "the starved server's underrun was not counted";
     EXPECT_FALSE(driver.onNullDevice());
     speaker.close();

@@ -130,7 +130,8 @@ private:
 } // namespace
 
 zolWaveSink* zolOpenPulseSink(const char* name, const zolPcmFormat& format, unsigned int blockBytes) {
-    const char* sink = name && name[strlen(zolPulseDevicePrefix)] == ':' ? name + strlen(zolPulseDevicePrefix) + 1 : nullptr;
+    const size_t prefix = strlen(zolPulseDevicePrefix);
+    const char* sink = name && name[prefix] == ':' ? name + prefix + 1 : nullptr;
     zolPulseSink* result = new (std::nothrow) zolPulseSink();
     if (result && !result->open(sink, format, blockBytes)) {
         delete result;
