@@ -145,7 +145,10 @@ TEST_P(PulseRing, KeepsItsGeometryAndCountsTheServersUnderruns) {
     speaker.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rings, PulseRing, testing::Values(RingCase{30, 180, 180}, RingCase{5, 20, 20}));
+INSTANTIATE_TEST_SUITE_P(Rings, PulseRing, testing::Values(RingCase{30, 180, 180}, RingCase{5, 20, 20}),
+                         [](const testing::TestParamInfo<RingCase>& info) {
+                             return "blocks" + std::to_string(info.param.blockMs) + "ms";
+                         });
 
 // A server that dies takes the stream with it: the output moves to the null device and
 // keeps its time, and close returns.

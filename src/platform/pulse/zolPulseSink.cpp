@@ -28,7 +28,8 @@ pa_buffer_attr bufferOf(unsigned int blockBytes, unsigned int frameBytes) {
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = 2 * blockBytes;
     attr.prebuf = blockBytes;
-    attr.minreq = blockBytes / frameBytes / 2 * frameBytes;
+    const unsigned int halfBlock = blockBytes / frameBytes / 2 * frameBytes;
+    attr.minreq = halfBlock > 0 ? halfBlock : frameBytes;
     attr.fragsize = static_cast<uint32_t>(-1);
     return attr;
 }
