@@ -4,7 +4,10 @@
 // server that dies sends the output to the null device, and the device list names the sinks.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -110,6 +113,41 @@ TEST_F(PulseServer, DefaultDeviceIsTheServer) {
     EXPECT_TRUE(driver.onNullDevice());
     speaker.close();
     unsetenv("ZOL_AUDIO_DRIVER");
+}
+
+// Told to use ALSA, the default device is ALSA's default although a server answers. ALSA's
+// default is made a file here, from a configuration of its own: the stock one would make it
+// the server, through ALSA's pulse plug-in.
+TEST_F(PulseServer, AlsaChosenByTheEnvironmentIsUsedBesideTheServer) {
+    char pattern[] = "/tmp/zol-pulse-alsa-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern, config = folder + "/asoundrc", capture = folder + "/capture.raw";
+    FILE* file = fopen(config.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fprintf(file, "pcm.!default { type file slave.pcm { type null } file \"%s\" format \"raw\" }\n", capture.c_str());
+    fclose(file);
+    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    setenv("ZOL_AUDIO_DRIVER", "alsa", 1);
+
+    zolPulseRecorder recorder("@DEFAULT_MONITOR@", 44100);
+    zolTestTone tone(8000);
+    zolWinMM driver;
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.open(&driver, 44100, 16, true, 0, 4), ZOL_OK);
+    EXPECT_FALSE(driver.onNullDevice());
+    ASSERT_GE(speaker.playSound(&tone.sound, ZOL_PLAY_ANY_CHANNEL), 0);
+    ASSERT_TRUE(zolWaitForSoundsToEnd(speaker));
+    speaker.close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    recorder.stop();
+    unsetenv("ZOL_AUDIO_DRIVER");
+
+    struct stat written;
+    EXPECT_TRUE(stat(capture.c_str(), &written) == 0 && written.st_size > 0) << "ALSA got nothing";
+    EXPECT_TRUE(soundingFrames(recorder.recorded).empty()) << "the server played what ALSA was to get";
+    remove(capture.c_str());
+    remove(config.c_str());
+    rmdir(folder.c_str());
 }
 
 struct RingCase {
