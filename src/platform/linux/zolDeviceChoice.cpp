@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #ifdef ZOL_HAVE_PULSE
 #include "platform/pulse/zolPulseSink.hpp"
 #endif
@@ -27,13 +29,20 @@ zolWaveSink* openAlsa(const char* name, const zolPcmFormat& format, unsigned int
 #endif
 }
 
-zolWaveSink* openDefault(const zolPcmFormat& format, unsigned int blockBytes) {
+// ZOL_AUDIO_DRIVER when it names one of the three, else null: any of them, in order.
+const char* chosenDriver() {
     const char* driver = getenv("ZOL_AUDIO_DRIVER");
-    const bool any = !driver || (strcmp(driver, "pulse") != 0 && strcmp(driver, "alsa") != 0 &&
-                                 strcmp(driver, "null") != 0);
-    zolWaveSink* sink = nullptr;
-    if (any || strcmp(driver, "pulse") == 0) sink = openServer(nullptr, format, blockBytes);
-    if (!sink && (any || strcmp(driver, "alsa") == 0)) sink = openAlsa("default", format, blockBytes);
+    if (!driver) return nullptr;
+    for (const char* known : {"pulse", "alsa", "null"})
+        if (strcmp(driver, known) == 0) return known;
+    return nullptr;
+}
+
+zolWaveSink* openDefault(const zolPcmFormat& format, unsigned int blockBytes) {
+    const char* chosen = chosenDriver();
+    const auto allowed = [chosen](const char* driver) { return !chosen || strcmp(chosen, driver) == 0; };
+    zolWaveSink* sink = allowed("pulse") ? openServer(nullptr, format, blockBytes) : nullptr;
+    if (!sink && allowed("alsa")) sink = openAlsa("default", format, blockBytes);
     return sink ? sink : zolOpenNullSink(format);
 }
 

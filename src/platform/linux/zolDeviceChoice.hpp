@@ -7,8 +7,9 @@
 // name null: the default device, which always opens: the sound server's default output when a
 // server answers, else ALSA's "default", else the null device. ZOL_AUDIO_DRIVER=pulse, alsa
 // or null in the environment picks one of them instead (the null device when it cannot be
-// opened). A name: "null", "pulse" or "pulse:SINK" (the server's, where zol is built with
-// libpulse's headers), else an ALSA PCM; null when it cannot be opened.
+// opened; any other value is not heeded). A name: "null", "pulse" or "pulse:SINK" (the
+// server's, where zol is built with libpulse's headers), else an ALSA PCM; null when it
+// cannot be opened.
 zolWaveSink* zolOpenChosenSink(const char* name, const zolPcmFormat& format, unsigned int blockBytes);
 
 #endif
