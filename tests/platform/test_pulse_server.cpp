@@ -50,31 +50,47 @@ Bytes soundingFrames(const Bytes& bytes) {
     return frames;
 }
 
-// Plays the tone once on device while recorder records its monitor: the frames that sound
-// must be exactly the render driver's mix of the tone, in order, nothing left out or added.
-void expectToneThrough(const char* device, unsigned int blockMs, unsigned int rate, zolPulseRecorder& recorder) {
-    zolTestTone tone(8000);
-    ASSERT_TRUE(recorder.recording());
+// Plays the tone once on device while its sink's monitor is recorded; the underruns counted.
+unsigned int playTone(zolTestTone& tone, const char* device, unsigned int blockMs, unsigned int rate,
+                      zolPulseRecorder& recorder, unsigned int& blockBytes) {
     zolWinMM driver(device, blockMs);
     zolSpeaker speaker;
-    ASSERT_EQ(speaker.open(&driver, rate, 16, true, 0, 4), ZOL_OK);
+    EXPECT_EQ(speaker.open(&driver, rate, 16, true, 0, 4), ZOL_OK);
     EXPECT_FALSE(driver.onNullDevice());
-    const unsigned int blockBytes = zolTestAccess::bufferBytes(driver);
+    blockBytes = zolTestAccess::bufferBytes(driver);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_GE(speaker.playSound(&tone.sound, ZOL_PLAY_ANY_CHANNEL), 0);
-    ASSERT_TRUE(zolWaitForSoundsToEnd(speaker));
+    EXPECT_GE(speaker.playSound(&tone.sound, ZOL_PLAY_ANY_CHANNEL), 0);
+    EXPECT_TRUE(zolWaitForSoundsToEnd(speaker));
     // The ring and the server's buffer play out.
     std::this_thread::sleep_for(std::chrono::milliseconds(driver.bufferLength() + 4 * blockMs + 300));
+    const unsigned int underruns = driver.underruns();
     speaker.close();
     recorder.stop();
+    return underruns;
+}
+
+// The frames that sound on monitor while device plays the tone must be exactly the render
+// driver's mix of it, in order, nothing left out or added. A server that ran dry drops part
+// of the late block when it goes on, so that is tried again, up to three runs in all.
+void expectToneThrough(const char* device, unsigned int blockMs, unsigned int rate, const std::string& monitor) {
+    zolTestTone tone(8000);
+    Bytes recorded;
+    unsigned int blockBytes = 0, underruns = 0;
+    for (int run = 0; run < 3 && (run == 0 || underruns > 0); ++run) {
+        zolPulseRecorder recorder(monitor, rate);
+        ASSERT_TRUE(recorder.recording()) << "cannot record " << monitor;
+        underruns = playTone(tone, device, blockMs, rate, recorder, blockBytes);
+        recorded.swap(recorder.recorded);
+    }
+    ASSERT_EQ(underruns, 0u) << "the server ran dry in each of three runs";
 
     Bytes mixed;
     for (const auto& block : zolRenderTone(tone, rate, 16, true, static_cast<int>(blockBytes)))
         mixed.insert(mixed.end(), block.begin(), block.end());
     const Bytes expected = soundingFrames(mixed);
     ASSERT_FALSE(expected.empty());
-    const Bytes heard = soundingFrames(recorder.recorded);
-    ASSERT_FALSE(heard.empty()) << "the tone never reached the sink";
+    const Bytes heard = soundingFrames(recorded);
+    ASSERT_FALSE(heard.empty()) << "the tone never reached " << monitor;
     EXPECT_EQ(heard.size(), expected.size()) << "frames were lost or added";
     EXPECT_TRUE(heard == expected) << "the server got other samples than the render driver mixes";
 }
@@ -91,7 +107,7 @@ TEST_P(PulseTone, SinkHearsExactlyTheRenderDriversMix) {
     const ToneCase& c = GetParam();
     zolPulseTestSink sink(c.name, c.rate);
     ASSERT_TRUE(sink.loaded());
-    expectToneThrough(sink.device().c_str(), c.blockMs, c.rate, sink.recorder);
+    expectToneThrough(sink.device().c_str(), c.blockMs, c.rate, sink.monitor());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PulseTone,
@@ -103,8 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, PulseTone,
 TEST_F(PulseServer, DefaultDeviceIsTheServer) {
     for (const char* driver : {static_cast<const char*>(nullptr), "pulse"}) {
         if (driver) setenv("ZOL_AUDIO_DRIVER", driver, 1);
-        zolPulseRecorder recorder("@DEFAULT_MONITOR@", 44100);
-        expectToneThrough(nullptr, 30, 44100, recorder);
+        expectToneThrough(nullptr, 30, 44100, "@DEFAULT_MONITOR@");
     }
     setenv("ZOL_AUDIO_DRIVER", "null", 1);
     zolWinMM driver;

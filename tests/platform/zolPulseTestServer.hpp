@@ -72,37 +72,36 @@ private:
     std::thread reader;
 };
 
-// A null sink of this test's own, 16-bit stereo at rate, named zoltest-PID-TAG, and a
-// recording of its monitor from the start; unloaded at the end. An idle null sink renders
-// two seconds of silence ahead, which it cannot take back when a stream comes (it rewinds only
-// as far as its new, short latency): a stream would wait up to those two seconds before it
-// plays. The recording asks for a short latency, so once the silence made ahead has run out,
-// the sink plays as a card would.
+// A null sink of this test's own, 16-bit stereo at rate, named zoltest-PID-TAG; unloaded at
+// the end. An idle null sink renders two seconds of silence ahead, which it cannot take back
+// when a stream comes (it rewinds only as far as its new, short latency): a stream would wait
+// up to those two seconds before it plays. A recording of its monitor for as long as the sink
+// lives asks for a short latency, so once the silence made ahead has run out, the sink plays
+// as a card would.
 class zolPulseTestSink {
 public:
     zolPulseTestSink(const char* tag, unsigned int rate)
         : name("zoltest-" + std::to_string(getpid()) + "-" + tag),
           module(zolCommandOutput("pactl load-module module-null-sink sink_name=" + name +
                                   " format=s16le channels=2 rate=" + std::to_string(rate))),
-          recorder(name + ".monitor", rate) {
+          shortLatency(monitor(), rate) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     }
     ~zolPulseTestSink() { unload(); }
-    bool loaded() const { return !module.empty() && recorder.recording(); }
+    bool loaded() const { return !module.empty() && shortLatency.recording(); }
     // The sink goes, and with it every stream playing on it.
     void unload() {
         if (!module.empty()) zolCommandOutput("pactl unload-module " + module);
         module.clear();
     }
     std::string device() const { return "pulse:" + name; }
+    std::string monitor() const { return name + ".monitor"; }
 
     const std::string name;
 
 private:
     std::string module;
-
-public:
-    zolPulseRecorder recorder;
+    zolPulseRecorder shortLatency;
 };
 
 // A server of this process's own, which a test may kill: `pulseaudio` with one null sink,
