@@ -20,8 +20,8 @@ build_suite build -DZOL_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build_suite build-asan -DZOL_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Debug -DZOL_SANITIZE=address,undefined
 build_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOL_SANITIZE=thread -DZOL_BUILD_TOOLS=OFF
 
-start_pulse
 trap stop_pulse EXIT
+start_pulse
 echo "-- $(pactl info | grep -E '^Server (Name|Version)' | tr '\n' ' ')"
 # The ALSA capture tests run again here: a running server must not change what they see.
 ctest --test-dir build -L "$labels" --output-on-failure -j "$(nproc)" --timeout 120
