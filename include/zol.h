@@ -29,6 +29,7 @@ class zolChannel;
 class zolDriver;
 class zolRenderDriver;
 class zolWinMM;
+class zolDeviceList;
 #  define ZOL_NOEXCEPT noexcept
 extern "C" {
 #else
@@ -40,6 +41,7 @@ typedef struct zolChannel zolChannel;
 typedef struct zolDriver zolDriver;
 typedef struct zolRenderDriver zolRenderDriver;
 typedef struct zolWinMM zolWinMM;
+typedef struct zolDeviceList zolDeviceList;
 #  define ZOL_NOEXCEPT
 #endif
 
@@ -336,7 +338,8 @@ ZOL_API zolDriver* zolRenderDriver_driver(zolRenderDriver* driver) ZOL_NOEXCEPT;
 /* ---- Device driver: a chosen output device and block length ---- */
 
 /* A closed driver for the named output device: NULL or "" for the default one; on Linux an
- * ALSA PCM name such as "hw:0,0", or "null" for the silent device that keeps real time; on
+ * ALSA PCM name such as "hw:0,0", "pulse" or "pulse:SINK" for a sound server's output, or
+ * "null" for the silent device that keeps real time (zolDeviceList_create lists them); on
  * Windows a device's product name. Blocks last blockMs milliseconds (2..30, values outside
  * clamped; 30 is what zolSpeaker_open uses); the ring holds the speaker's buffer length in
  * whole blocks, 4 to 32. Open a speaker on it with zolSpeaker_openDriver and
@@ -361,6 +364,21 @@ ZOL_API unsigned int zolWinMM_underruns(const zolWinMM* driver) ZOL_NOEXCEPT;
  * hw:9,9: No such file or directory"); "" before the first open and after one that
  * succeeded. Valid until the driver's next open or its destruction. */
 ZOL_API const char* zolWinMM_refusal(const zolWinMM* driver) ZOL_NOEXCEPT;
+
+/* ---- Output devices: what zolWinMM_create can be given as its device ---- */
+
+/* The output devices as found now (see zolDeviceList.hpp for how they are named: on Linux
+ * "pulse" and "pulse:SINK" for a sound server's outputs, else ALSA PCM names, and "null"
+ * last); NULL when out of memory. May wait up to half a second for a sound server that does
+ * not answer. */
+ZOL_API zolDeviceList* zolDeviceList_create(void) ZOL_NOEXCEPT;
+/* Frees the list and its texts; NULL does nothing. */
+ZOL_API void zolDeviceList_destroy(zolDeviceList* list) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolDeviceList_count(const zolDeviceList* list) ZOL_NOEXCEPT;
+/* The name that opens device index (0 .. count - 1), and a description for people; valid
+ * while the list lives, NULL past the end. */
+ZOL_API const char* zolDeviceList_name(const zolDeviceList* list, unsigned int index) ZOL_NOEXCEPT;
+ZOL_API const char* zolDeviceList_description(const zolDeviceList* list, unsigned int index) ZOL_NOEXCEPT;
 
 /* ---- Utility ---- */
 

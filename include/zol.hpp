@@ -7,6 +7,7 @@
 #include "zolEvent.h"
 #include "zolDriver.hpp"
 #include "zolWinMM.hpp"
+#include "zolDeviceList.hpp"
 #include "zolRenderDriver.hpp"
 #include "zolChannel.hpp"
 #include "zolSoundChannel.hpp"

@@ -18,10 +18,13 @@ class ZOL_API zolWinMM : public zolDriver {
 
 public:
     zolWinMM();
-    // device: a device name of the platform (on Linux an ALSA PCM such as "hw:0,0", or
-    // "null" for a device that only keeps time; on Windows a device's product name);
-    // null or "" is the default device. A device that cannot be opened makes open give -1,
-    // as an invalid format does; refusal() tells the two apart.
+    // device: a device name of the platform (on Linux "pulse" or "pulse:SINK" for a sound
+    // server's output, an ALSA PCM such as "hw:0,0", or "null" for a device that only keeps
+    // time; on Windows a device's product name; zolDeviceList lists them); null or "" is the
+    // default device: on Linux the sound server when one answers, else ALSA's default, else
+    // the null device (ZOL_AUDIO_DRIVER=pulse|alsa|null in the environment picks one). A
+    // device that cannot be opened makes open give -1, as an invalid format does; refusal() tells
+    // the two apart.
     explicit zolWinMM(const char* device);
     // blockMs: the length of one block, 2..30 ms (values outside are clamped; 30 is the
     // default). The ring then holds bufferFrames / blockMs blocks, 4 to 32 of them: shorter

@@ -139,6 +139,21 @@ static const char* deviceDriver(void) {
     return NULL;
 }
 
+/* Every listed device has a name and a description; past the end there is none. */
+static const char* deviceList(void) {
+    zolDeviceList* list = zolDeviceList_create();
+    unsigned int i;
+    if (!list) return "out of memory";
+    for (i = 0; i < zolDeviceList_count(list); ++i) {
+        CHECK(zolDeviceList_name(list, i) != NULL && zolDeviceList_name(list, i)[0] != '\0');
+        CHECK(zolDeviceList_description(list, i) != NULL);
+    }
+    CHECK(zolDeviceList_name(list, i) == NULL && zolDeviceList_description(list, i) == NULL);
+    zolDeviceList_destroy(list);
+    zolDeviceList_destroy(NULL);
+    return NULL;
+}
+
 const char* capiCheckFromC(void) {
     zolSpeaker* speaker = zolSpeaker_create();
     zolRenderDriver* renderer = zolRenderDriver_create();
@@ -146,6 +161,7 @@ const char* capiCheckFromC(void) {
     const char* failure = "out of memory";
     if (speaker && renderer && sound) failure = runWith(speaker, renderer, sound);
     if (!failure) failure = deviceDriver();
+    if (!failure) failure = deviceList();
     zolSpeaker_destroy(speaker);
     zolSound_destroy(sound);
     zolRenderDriver_destroy(renderer);

@@ -221,6 +221,25 @@ TEST(CApiDevice, BlockLengthAndRingInForce) {
 #endif
 }
 
+#ifndef _WIN32
+// The device list from C is the C++ one: on Linux it ends with the null device, and what it
+// names can be opened from C.
+TEST(CApiDevice, ListEndsWithTheNullDeviceThatOpens) {
+    zolDeviceList* list = zolDeviceList_create();
+    ASSERT_NE(list, nullptr);
+    const unsigned int count = zolDeviceList_count(list);
+    ASSERT_GT(count, 0u);
+    EXPECT_STREQ(zolDeviceList_name(list, count - 1), "null");
+    zolWinMM* device = zolWinMM_create(zolDeviceList_name(list, count - 1), 10);
+    zolDeviceList_destroy(list);
+    zolSpeaker* speaker = zolSpeaker_create();
+    ASSERT_EQ(zolSpeaker_openDriver(speaker, zolWinMM_driver(device), 22050, 16, true, 0, 2), ZOL_OK);
+    EXPECT_TRUE(zolWinMM_onNullDevice(device));
+    zolSpeaker_destroy(speaker);
+    zolWinMM_destroy(device);
+}
+#endif
+
 // The resource loaders reach the resources this program carries (zol_add_resources).
 TEST(CApiResources, SoundAndModuleResources) {
     zolSound* sound = zolSound_create();

@@ -39,10 +39,13 @@ protected:
         rmdir(folder.c_str());
     }
 
-    // ALSA reads its configuration at its first use in the process.
+    // ALSA reads its configuration at its first use in the process. A running sound server
+    // would be the default device, and ALSA's pulse plug-in would make itself ALSA's default:
+    // the server is hidden from this process.
     void useDefault(const std::string& definition) {
         std::ofstream(config) << "pcm.!default " << definition << "\n";
         setenv("ALSA_CONFIG_PATH", (std::string(stockConfig) + ":" + config).c_str(), 1);
+        setenv("PULSE_SERVER", ("unix:" + folder + "/no-server").c_str(), 1);
     }
     void captureDefault() {
         useDefault("{ type file slave.pcm \"null\" format \"raw\" file \"" + capture + "\" }");

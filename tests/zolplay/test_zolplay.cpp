@@ -423,8 +423,8 @@ TEST(Zolplay, HelpNamesEveryOptionAndVersionIsTheLibrarys) {
     const Outcome help = zolplay("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--together", "--volume", "--pan", "--speed", "--frequency", "--loop", "--rate", "--bits",
-                               "--mono", "--buffer", "--block", "--channels", "--device", "--out", "--seconds", "--info",
-                               "--help", "--version"})
+                               "--mono", "--buffer", "--block", "--channels", "--device", "--devices", "--out", "--seconds",
+                               "--info", "--help", "--version"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
     EXPECT_NE(help.output.find("on a module the spread of"), std::string::npos) << "what --pan does on a module";
 
@@ -433,6 +433,26 @@ TEST(Zolplay, HelpNamesEveryOptionAndVersionIsTheLibrarys) {
     const std::string expected = std::to_string(ZOL_VERSION_MAJOR) + "." + std::to_string(ZOL_VERSION_MINOR) + "." +
                                  std::to_string(ZOL_VERSION_PATCH);
     EXPECT_NE(version.output.find("zol " + expected), std::string::npos) << version.output;
+}
+
+// One device a line, its name, a tab and its description; the null device last. A listed
+// name is what --device takes.
+TEST(Zolplay, DevicesListsWhatDeviceOpens) {
+    const Outcome list = zolplay("--devices");
+    ASSERT_EQ(list.status, 0) << list.output;
+    ASSERT_FALSE(list.output.empty());
+    size_t lineStart = 0, lastLine = 0;
+    while (lineStart < list.output.size()) {
+        const size_t end = list.output.find('\n', lineStart);
+        ASSERT_NE(end, std::string::npos) << "unfinished line: " << list.output.substr(lineStart);
+        const size_t tab = list.output.find('\t', lineStart);
+        EXPECT_TRUE(tab > lineStart && tab < end) << "no name and description: " << list.output.substr(lineStart, end - lineStart);
+        lastLine = lineStart;
+        lineStart = end + 1;
+    }
+    EXPECT_EQ(list.output.compare(lastLine, 5, "null\t"), 0) << list.output;
+    const Outcome played = zolplay("--device null --seconds 0.1 " + sound("zap.wav"));
+    EXPECT_EQ(played.status, 0) << played.output;
 }
 
 TEST(Zolplay, EachFailureIsOneLineWithTheFileAndTheLibrarysText) {

@@ -25,6 +25,11 @@ int main(int argc, char** argv) {
         printf("zolplay with zol %u.%u.%u\n", version / 10000, version / 100 % 100, version % 100);
         return 0;
     }
+    if (options.devices) {
+        const zolDeviceList devices;
+        for (unsigned int i = 0; i < devices.count(); ++i) printf("%s\t%s\n", devices.name(i), devices.description(i));
+        return 0;
+    }
     if (options.info) {
         bool allLoaded = true;
         for (const std::string& path : options.files) allLoaded = printInfo(path) && allLoaded;

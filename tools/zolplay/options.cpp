@@ -58,6 +58,8 @@ std::vector<Option> makeOptions() {
                    &PlayOptions::info),
         textOption("--out", "--out FILE.wav", "render into a WAVE file as fast as the CPU allows instead of playing",
                    Group::what, &PlayOptions::out, nullptr),
+        flagOption("--devices", nullptr, "--devices", "list the output devices --device can name and exit",
+                   Group::what, &PlayOptions::devices),
         flagOption("--together", nullptr, "--together", "start every FILE at once (default: one after another)",
                    Group::what, &PlayOptions::together),
         seconds,
@@ -95,9 +97,10 @@ std::vector<Option> makeOptions() {
         countOption("--channels", "--channels N", "sound channels, the most sounds at once (default 8)",
                     Group::speaker, 1, 1024, &PlayOptions::channels),
         textOption("--device", "--device NAME",
-                   "output device: an ALSA PCM name such as hw:0,0, or null for a silent\n"
-                   "device that keeps real time (default: ALSA's default, or null when\n"
-                   "there is no sound card)",
+                   "output device, as --devices lists them: pulse or pulse:SINK (a sound\n"
+                   "server's), an ALSA PCM name such as hw:0,0, or null for a silent device\n"
+                   "that keeps real time (default: the sound server, else ALSA's default,\n"
+                   "else null; ZOL_AUDIO_DRIVER=pulse|alsa|null picks one)",
                    Group::speaker, &PlayOptions::device, &PlayOptions::hasDevice),
     };
 }
@@ -223,7 +226,7 @@ bool parseOptions(int argc, char** argv, PlayOptions& options, std::string& erro
         if (!takeValue(*option, value, options, error)) return false;
     }
 
-    if (options.help || options.version) return true;
+    if (options.help || options.version || options.devices) return true;
     if (options.files.empty()) {
         error = "no file given (see --help)";
         return false;

@@ -10,6 +10,7 @@ struct PlayOptions {
     bool help = false;
     bool version = false;
     bool info = false;
+    bool devices = false;
     bool together = false;
 
     // Per-run settings; -1 keeps what the file or the library gives.

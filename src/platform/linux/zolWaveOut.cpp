@@ -4,8 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "platform/linux/zolDeviceChoice.hpp"
 #include "platform/linux/zolWaveDevice.hpp"
-#include "platform/linux/zolWaveSink.hpp"
 
 void zolWaveBlockReset(zolWaveBlock* block, unsigned char* data, unsigned int length) {
     *block = zolWaveBlock();
@@ -25,33 +25,11 @@ void zolRefuse(const zolDeviceRequest& request, const char* format, ...) {
     va_end(arguments);
 }
 
-// Which device a name opens: a registered one, "null", or an ALSA PCM; the default device is
-// ALSA's default, or the null device where there is no card.
-static zolWaveDevice* openDevice(const char* name, const zolDeviceRequest& request) {
-    zolWaveDevice* device = nullptr;
-    if (name && zolOpenRegisteredDevice(name, request, &device)) {
-        if (!device && request.refusal && !*request.refusal) zolRefuse(request, "device %s refused to open", name);
-        return device;
-    }
-    if (name && strcmp(name, "null") == 0) return zolOpenNullDevice(request, nullptr);
-#ifdef ZOL_HAVE_ALSA
-    zolWaveSink* sink = zolOpenAlsaSink(name ? name : "default", request);
-    if (sink) return zolOpenSinkDevice(request, sink);
-    if (name) return nullptr;
-#else
-    if (name) {
-        zolRefuse(request, "no device %s: this build plays only on the null device", name);
-        return nullptr;
-    }
-#endif
-    return zolOpenNullDevice(request, nullptr);
-}
-
 int zolWaveOutOpen(zolWaveDevice** result, const char* name, const zolPcmFormat* format, unsigned int blockBytes,
                    zolWaveOutProc proc, void* instance, char* refusal, unsigned int refusalSize) {
     if (refusal && refusalSize > 0) *refusal = '\0';
     const zolDeviceRequest request = {*format, blockBytes, proc, instance, refusal, refusalSize};
-    zolWaveDevice* device = openDevice(name && *name ? name : nullptr, request);
+    zolWaveDevice* device = zolOpenChosenDevice(name && *name ? name : nullptr, request);
     if (!device) return -1;
     *result = device;
     return 0;

@@ -1,0 +1,142 @@
+#include "platform/pulse/zolPulseSink.hpp"
+
+#include <string.h>
+
+#include <atomic>
+#include <new>
+
+#include "platform/pulse/zolPulseConnection.hpp"
+
+const char* const zolPulseDevicePrefix = "pulse";
+
+bool zolIsPulseDevice(const char* name) {
+    const size_t length = strlen(zolPulseDevicePrefix);
+    return strncmp(name, zolPulseDevicePrefix, length) == 0 && (name[length] == '\0' || name[length] == ':');
+}
+
+namespace {
+
+bool streamEnded(pa_stream_state_t state) { return state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED; }
+
+// The server holds two blocks, as the ALSA sink's two periods do: the wave device already
+// queues the whole ring in front of it, so more there would only add latency. It asks for
+// half a block at a time: the server gives its own output buffer half of what is left of the
+// target after two requests, and with a request of a whole block nothing would be left, which
+// the server takes as no wish at all (its largest latency). Playing starts with the first block.
+pa_buffer_attr bufferOf(unsigned int blockBytes, unsigned int frameBytes) {
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = 2 * blockBytes;
+    attr.prebuf = blockBytes;
+    const unsigned int halfBlock = blockBytes / frameBytes / 2 * frameBytes;
+    attr.minreq = halfBlock > 0 ? halfBlock : frameBytes;
+    attr.fragsize = static_cast<uint32_t>(-1);
+    return attr;
+}
+
+class zolPulseSink : public zolWaveSink {
+public:
+    ~zolPulseSink() override {
+        if (!stream) return;
+        server.lock();
+        server.pa->pa_stream_set_state_callback(stream, nullptr, nullptr);
+        server.pa->pa_stream_set_write_callback(stream, nullptr, nullptr);
+        server.pa->pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+        server.pa->pa_stream_disconnect(stream);
+        server.pa->pa_stream_unref(stream);
+        server.unlock();
+    }
+
+    bool open(const char* sink, const zolPcmFormat& format, unsigned int blockBytes) {
+        if (!server.connect()) return false;
+        pa_sample_spec spec;
+        spec.format = format.bitsPerSample == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_U8;
+        spec.rate = format.samplesPerSec;
+        spec.channels = static_cast<uint8_t>(format.channels);
+        const pa_buffer_attr attr = bufferOf(blockBytes, format.blockAlign);
+        server.lock();
+        stream = server.pa->pa_stream_new(server.context, "zol", &spec, nullptr);
+        bool ready = false;
+        if (stream) {
+            server.pa->pa_stream_set_state_callback(stream, &streamChanged, &server);
+            server.pa->pa_stream_set_write_callback(stream, &roomMade, &server);
+            server.pa->pa_stream_set_underflow_callback(stream, &ranDry, this);
+            const pa_stream_flags_t flags = PA_STREAM_ADJUST_LATENCY;
+            ready = server.pa->pa_stream_connect_playback(stream, sink, &attr, flags, nullptr, nullptr) == 0 &&
+                    server.waitUntil([this] {
+                        const pa_stream_state_t state = server.pa->pa_stream_get_state(stream);
+                        return state == PA_STREAM_READY || streamEnded(state);
+                    }) &&
+                    server.pa->pa_stream_get_state(stream) == PA_STREAM_READY;
+        }
+        server.unlock();
+        return ready;
+    }
+
+    // Writes as much of the block as the server has room for, then waits for more room.
+    zolSinkResult play(const unsigned char* data, unsigned int bytes, bool) override {
+        server.lock();
+        size_t left = bytes;
+        while (left > 0 && playing()) {
+            const size_t room = server.pa->pa_stream_writable_size(stream);
+            if (room == static_cast<size_t>(-1)) break;
+            if (room == 0) {
+                server.wait();
+                continue;
+            }
+            const size_t part = room < left ? room : left;
+            if (server.pa->pa_stream_write(stream, data, part, nullptr, 0, PA_SEEK_RELATIVE) < 0) break;
+            data += part;
+            left -= part;
+        }
+        server.unlock();
+        if (left > 0) return zolSinkResult::failed;
+        const unsigned int dry = underflows.load(std::memory_order_relaxed);
+        if (dry == reportedUnderflows) return zolSinkResult::played;
+        reportedUnderflows = dry;
+        return zolSinkResult::underrun;
+    }
+
+    // A stream that cannot be held or emptied any more fails its next block.
+    void pause(bool paused) override {
+        server.lock();
+        server.finish(server.pa->pa_stream_cork(stream, paused ? 1 : 0, &operationDone, &server));
+        server.unlock();
+    }
+
+    void drop() override {
+        server.lock();
+        server.finish(server.pa->pa_stream_flush(stream, &operationDone, &server));
+        server.unlock();
+    }
+
+private:
+    bool playing() const {
+        return server.ready() && server.pa->pa_stream_get_state(stream) == PA_STREAM_READY;
+    }
+
+    static void streamChanged(pa_stream*, void* server) { zolPulseConnection::signal(server); }
+    static void roomMade(pa_stream*, size_t, void* server) { zolPulseConnection::signal(server); }
+    static void operationDone(pa_stream*, int, void* server) { zolPulseConnection::signal(server); }
+    static void ranDry(pa_stream*, void* sink) {
+        static_cast<zolPulseSink*>(sink)->underflows.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    zolPulseConnection server;
+    pa_stream* stream = nullptr;
+    std::atomic<unsigned int> underflows{0}; // counted on the server's thread
+    unsigned int reportedUnderflows = 0;
+};
+
+} // namespace
+
+zolWaveSink* zolOpenPulseSink(const char* name, const zolPcmFormat& format, unsigned int blockBytes) {
+    const size_t prefix = strlen(zolPulseDevicePrefix);
+    const char* sink = name && name[prefix] == ':' ? name + prefix + 1 : nullptr;
+    zolPulseSink* result = new (std::nothrow) zolPulseSink();
+    if (result && !result->open(sink, format, blockBytes)) {
+        delete result;
+        return nullptr;
+    }
+    return result;
+}

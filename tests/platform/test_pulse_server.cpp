@@ -1,0 +1,267 @@
+// Through a real sound server (scripts/test.d/35-pulse.sh starts PulseAudio with null sinks
+// "a", the default, and "b"): what reaches a sink's monitor is exactly what the render driver
+// mixes for the same scene, the ring keeps its geometry and counts the server's underruns, a
+// server that dies sends the output to the null device, and the device list names the sinks.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zol.h"
+#include "zol.hpp"
+#include "zolBlockLog.hpp"
+#include "zolPlaybackCheck.hpp"
+#include "zolPulseTestServer.hpp"
+#include "zolTestAccess.hpp"
+#include "zolTestSound.hpp"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+const size_t frameBytes = 4; // 16-bit stereo
+
+class PulseServer : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!zolPulseServerAnswers())
+            GTEST_SKIP() << "no sound server answers `pactl info` (scripts/lib/pulse.sh starts one)";
+        unsetenv("ZOL_AUDIO_DRIVER");
+    }
+};
+
+bool isSilentFrame(const unsigned char* frame) {
+    return std::all_of(frame, frame + frameBytes, [](unsigned char b) { return b == 0; });
+}
+
+// Every frame that is not silence, in order. The tone has no silent frame, so this takes
+// out only the silence around it and any the server played where it ran dry.
+Bytes soundingFrames(const Bytes& bytes) {
+    Bytes frames;
+    for (size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes)
+        if (!isSilentFrame(&bytes[at])) frames.insert(frames.end(), &bytes[at], &bytes[at] + frameBytes);
+    return frames;
+}
+
+// Plays the tone once on device while its sink's monitor is recorded; the underruns counted.
+unsigned int playTone(zolTestTone& tone, const char* device, unsigned int blockMs, unsigned int rate,
+                      zolPulseRecorder& recorder, unsigned int& blockBytes) {
+    zolWinMM driver(device, blockMs);
+    zolSpeaker speaker;
+    EXPECT_EQ(speaker.open(&driver, rate, 16, true, 0, 4), ZOL_OK);
+    EXPECT_FALSE(driver.onNullDevice());
+    blockBytes = zolTestAccess::bufferBytes(driver);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GE(speaker.playSound(&tone.sound, ZOL_PLAY_ANY_CHANNEL), 0);
+    EXPECT_TRUE(zolWaitForSoundsToEnd(speaker));
+    // The ring and the server's buffer play out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(driver.bufferLength() + 4 * blockMs + 300));
+    const unsigned int underruns = driver.underruns();
+    speaker.close();
+    recorder.stop();
+    return underruns;
+}
+
+// The frames that sound on monitor while device plays the tone must be exactly the render
+// driver's mix of it, in order, nothing left out or added. A server that ran dry drops part
+// of the late block when it goes on, so that is tried again, up to three runs in all.
+void expectToneThrough(const char* device, unsigned int blockMs, unsigned int rate, const std::string& monitor) {
+    zolTestTone tone(8000);
+    Bytes recorded;
+    unsigned int blockBytes = 0, underruns = 0;
+    for (int run = 0; run < 3 && (run == 0 || underruns > 0); ++run) {
+        zolPulseRecorder recorder(monitor, rate);
+        ASSERT_TRUE(recorder.recording()) << "cannot record " << monitor;
+        underruns = playTone(tone, device, blockMs, rate, recorder, blockBytes);
+        recorded.swap(recorder.recorded);
+    }
+    ASSERT_EQ(underruns, 0u) << "the server ran dry in each of three runs";
+
+    Bytes mixed;
+    for (const auto& block : zolRenderTone(tone, rate, 16, true, static_cast<int>(blockBytes)))
+        mixed.insert(mixed.end(), block.begin(), block.end());
+    const Bytes expected = soundingFrames(mixed);
+    ASSERT_FALSE(expected.empty());
+    const Bytes heard = soundingFrames(recorded);
+    ASSERT_FALSE(heard.empty()) << "the tone never reached " << monitor;
+    EXPECT_EQ(heard.size(), expected.size()) << "frames were lost or added";
+    EXPECT_TRUE(heard == expected) << "the server got other samples than the render driver mixes";
+}
+
+struct ToneCase {
+    const char* name;
+    unsigned int rate;
+    unsigned int blockMs;
+};
+
+class PulseTone : public PulseServer, public testing::WithParamInterface<ToneCase> {};
+
+TEST_P(PulseTone, SinkHearsExactlyTheRenderDriversMix) {
+    const ToneCase& c = GetParam();
+    zolPulseTestSink sink(c.name, c.rate);
+    ASSERT_TRUE(sink.loaded());
+    expectToneThrough(sink.device().c_str(), c.blockMs, c.rate, sink.monitor());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PulseTone,
+                         testing::Values(ToneCase{"rate44100", 44100, 30}, ToneCase{"rate48000", 48000, 30},
+                                         ToneCase{"blocks5ms", 44100, 5}),
+                         [](const testing::TestParamInfo<ToneCase>& info) { return std::string(info.param.name); });
+
+// The default device is the server's default sink, unless ZOL_AUDIO_DRIVER says otherwise.
+TEST_F(PulseServer, DefaultDeviceIsTheServer) {
+    for (const char* driver : {static_cast<const char*>(nullptr), "pulse"}) {
+        if (driver) setenv("ZOL_AUDIO_DRIVER", driver, 1);
+        expectToneThrough(nullptr, 30, 44100, "@DEFAULT_MONITOR@");
+    }
+    setenv("ZOL_AUDIO_DRIVER", "null", 1);
+    zolWinMM driver;
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.open(&driver, 44100, 16, true, 0, 4), ZOL_OK);
+    EXPECT_TRUE(driver.onNullDevice());
+    speaker.close();
+    unsetenv("ZOL_AUDIO_DRIVER");
+}
+
+// Told to use ALSA, the default device is ALSA's default although a server answers. ALSA's
+// default is made a file here, from a configuration of its own: the stock one would make it
+// the server, through ALSA's pulse plug-in.
+TEST_F(PulseServer, AlsaChosenByTheEnvironmentIsUsedBesideTheServer) {
+    char pattern[] = "/tmp/zol-pulse-alsa-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern, config = folder + "/asoundrc", capture = folder + "/capture.raw";
+    FILE* file = fopen(config.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fprintf(file, "pcm.!default { type file slave.pcm { type null } file \"%s\" format \"raw\" }\n", capture.c_str());
+    fclose(file);
+    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    setenv("ZOL_AUDIO_DRIVER", "alsa", 1);
+
+    zolPulseRecorder recorder("@DEFAULT_MONITOR@", 44100);
+    zolTestTone tone(8000);
+    zolWinMM driver;
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.open(&driver, 44100, 16, true, 0, 4), ZOL_OK);
+    EXPECT_FALSE(driver.onNullDevice());
+    ASSERT_GE(speaker.playSound(&tone.sound, ZOL_PLAY_ANY_CHANNEL), 0);
+    ASSERT_TRUE(zolWaitForSoundsToEnd(speaker));
+    speaker.close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    recorder.stop();
+    unsetenv("ZOL_AUDIO_DRIVER");
+
+    struct stat written;
+    EXPECT_TRUE(stat(capture.c_str(), &written) == 0 && written.st_size > 0) << "ALSA got nothing";
+    EXPECT_TRUE(soundingFrames(recorder.recorded).empty()) << "the server played what ALSA was to get";
+    remove(capture.c_str());
+    remove(config.c_str());
+    rmdir(folder.c_str());
+}
+
+struct RingCase {
+    unsigned int blockMs;
+    int bufferMs;
+    unsigned int ringMs;
+};
+
+class PulseRing : public PulseServer, public testing::WithParamInterface<RingCase> {};
+
+// A refill held up for longer than the ring and the server's buffer last makes the server
+// run dry: the next block counts an underrun, and the output goes on on the server.
+TEST_P(PulseRing, KeepsItsGeometryAndCountsTheServersUnderruns) {
+    const RingCase& c = GetParam();
+    zolPulseTestSink sink(("ring" + std::to_string(c.blockMs)).c_str(), 44100);
+    ASSERT_TRUE(sink.loaded());
+    zolWinMM driver(sink.device().c_str(), c.blockMs);
+    zolSpeaker speaker;
+    speaker.bufferLength(c.bufferMs);
+    ASSERT_EQ(speaker.open(&driver, 44100, 16, true, 0, 4), ZOL_OK);
+    EXPECT_FALSE(driver.onNullDevice());
+    EXPECT_EQ(driver.blockLength(), c.blockMs);
+    EXPECT_EQ(driver.bufferLength(), c.ringMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const unsigned int before = driver.underruns();
+    driver.enterCriticalSection();
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.ringMs + 4 * c.blockMs + 300));
+    driver.leaveCriticalSection();
+    for (int i = 0; i < 200 && driver.underruns() == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GT(driver.underruns(), before) << "the starved server's underrun was not counted";
+    EXPECT_FALSE(driver.onNullDevice());
+    speaker.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rings, PulseRing, testing::Values(RingCase{30, 180, 180}, RingCase{5, 20, 20}),
+                         [](const testing::TestParamInfo<RingCase>& info) {
+                             return "blocks" + std::to_string(info.param.blockMs) + "ms";
+                         });
+
+// A server that dies takes the stream with it: the output moves to the null device and
+// keeps its time, and close returns.
+TEST_F(PulseServer, LostServerFallsBackToTheNullDevice) {
+    zolPrivatePulseServer server;
+    ASSERT_TRUE(server.answers()) << "pulseaudio did not start a server of the test's own";
+    zolBlockLog log;
+    zolWinMM driver("pulse:private", 10);
+    const AudioSpec spec{44100, ZOL_FORMAT_16BIT | ZOL_FORMAT_SIGNED, 2};
+    ASSERT_EQ(driver.open(&spec, 4410, &zolBlockLog::callback, &log), ZOL_OK);
+    driver.resume();
+    ASSERT_TRUE(log.waitFor(20));
+    EXPECT_FALSE(driver.onNullDevice());
+    server.kill();
+    for (int i = 0; i < 300 && !driver.onNullDevice(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(driver.onNullDevice()) << "the output stayed on a server that is gone";
+    EXPECT_TRUE(log.waitFor(log.count() + 20)) << "the ring stopped turning";
+    EXPECT_EQ(driver.close(), ZOL_OK);
+}
+
+TEST_F(PulseServer, UnknownSinkIsRefused) {
+    zolWinMM driver("pulse:zol-no-such-sink");
+    zolSpeaker speaker;
+    EXPECT_EQ(speaker.open(&driver, 44100, 16, true, 0, 4), ZOL_ERROR_INVALID);
+}
+
+// The list names the server's default and both sinks, null last, the same in C; each of them opens.
+TEST_F(PulseServer, DeviceListNamesTheServersSinks) {
+    const zolDeviceList list;
+    std::vector<std::string> names;
+    for (unsigned int i = 0; i < list.count(); ++i) {
+        names.push_back(list.name(i));
+        EXPECT_STRNE(list.description(i), "") << list.name(i);
+    }
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "pulse");
+    EXPECT_EQ(names.back(), "null");
+    for (const char* wanted : {"pulse:a", "pulse:b"})
+        EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted << " is not listed";
+    EXPECT_EQ(list.name(list.count()), nullptr);
+
+    // Other tests add and remove sinks meanwhile: the ends and the sinks a and b stay.
+    zolDeviceList* fromC = zolDeviceList_create();
+    ASSERT_NE(fromC, nullptr);
+    const unsigned int count = zolDeviceList_count(fromC);
+    ASSERT_GE(count, 4u);
+    EXPECT_STREQ(zolDeviceList_name(fromC, 0), "pulse");
+    EXPECT_STREQ(zolDeviceList_description(fromC, 0), list.description(0));
+    EXPECT_STREQ(zolDeviceList_name(fromC, count - 1), "null");
+    EXPECT_EQ(zolDeviceList_name(fromC, count), nullptr);
+    EXPECT_EQ(zolDeviceList_description(fromC, count), nullptr);
+    zolDeviceList_destroy(fromC);
+
+    for (const char* name : {"pulse", "pulse:a", "pulse:b", "null"}) {
+        zolWinMM driver(name);
+        zolSpeaker speaker;
+        EXPECT_EQ(speaker.open(&driver, 44100, 16, true, 0, 4), ZOL_OK) << name;
+        EXPECT_EQ(driver.onNullDevice(), std::string(name) == "null") << name;
+        speaker.close();
+    }
+}
+
+} // namespace
