@@ -1,7 +1,8 @@
 // Contract: for any bytes that start as the target's codec does, the memory and the file
 // loader give the same result code, read nothing outside the image and leak nothing; a failed
 // load leaves the sound empty, and what loads plays through the mixer for four blocks. The
-// decode limit is short, so that a file claiming a long decode is refused quickly.
+// decode limit is short, so that a file claiming a long decode is refused quickly. Ogg pages
+// get their checksums rewritten first, or nearly every mutation would stop at the first one.
 #include <limits.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -22,10 +23,8 @@ bool has(const uint8_t* data, size_t size, size_t offset, const char* magic) {
     return size >= offset + length && memcmp(data + offset, magic, length) == 0;
 }
 
-// The first packet of an Ogg file starts after its page header and one-byte lacing value. A
-// fmt chunk at byte 12 makes any image WAVE, which the sound targets fuzz.
+// The first packet of an Ogg file starts after its page header and one-byte lacing value.
 bool startsAsThisCodec(const uint8_t* data, size_t size) {
-    if (has(data, size, 12, "fmt ")) return false;
 #if defined(ZOL_FUZZ_CODEC_VORBIS)
     return has(data, size, 0, "OggS") && has(data, size, 28, "\x01vorbis");
 #elif defined(ZOL_FUZZ_CODEC_OPUS)
@@ -39,16 +38,49 @@ bool startsAsThisCodec(const uint8_t* data, size_t size) {
 
 const unsigned int fuzzDecodeSeconds = 20;
 
+// Rewrites the CRC of every whole Ogg page, so that mutations reach the decoder instead of
+// ending at the page checksum (polynomial 0x04C11DB7, computed with the field zeroed).
+void resealOggPages(std::vector<uint8_t>& bytes) {
+    size_t page = 0;
+    while (bytes.size() - page >= 27 && memcmp(&bytes[page], "OggS", 4) == 0) {
+        const size_t segments = bytes[page + 26];
+        if (bytes.size() - page - 27 < segments) return;
+        size_t length = 27 + segments;
+        for (size_t i = 0; i < segments; ++i) length += bytes[page + 27 + i];
+        if (bytes.size() - page < length) return;
+        memset(&bytes[page + 22], 0, 4);
+        uint32_t crc = 0;
+        for (size_t i = 0; i < length; ++i) {
+            crc ^= uint32_t(bytes[page + i]) << 24;
+            for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+        for (int i = 0; i < 4; ++i) bytes[page + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+        page += length;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > UINT_MAX || !startsAsThisCodec(data, size)) return 0;
+    // An exact-size copy, so that any read past it is reported.
+    std::vector<uint8_t> image(data, data + size);
+#if defined(ZOL_FUZZ_CODEC_VORBIS) || defined(ZOL_FUZZ_CODEC_OPUS)
+    resealOggPages(image);
+#endif
+    data = image.data();
     static zolFuzzFile file(".bin");
     zolSound fromMemory;
     fromMemory.maxDecodedSeconds(fuzzDecodeSeconds);
-    // libFuzzer's buffer is exactly size bytes long, so any read past it is reported.
-    const int memoryResult = fromMemory.load(const_cast<uint8_t*>(data), static_cast<unsigned int>(size), 0);
+    const int memoryResult = fromMemory.load(image.data(), static_cast<unsigned int>(size), 0);
     require(fromMemory.loaded() == (memoryResult == ZOL_OK));
+    // Bytes the loader takes for WAVE (a fmt chunk at byte 12, a lone MPEG frame header) are
+    // the sound targets' to fuzz: there the file loader is lenient by design.
+    const char* codec = fromMemory.encodingName();
+    const char* const compressed[] = {"Ogg Vorbis", "Ogg Opus", "FLAC", "MP3", "Ogg"};
+    bool isCompressed = false;
+    for (const char* name : compressed) isCompressed = isCompressed || strcmp(codec, name) == 0;
+    if (!isCompressed) return 0;
     zolSound fromFile;
     fromFile.maxDecodedSeconds(fuzzDecodeSeconds);
     const int fileResult = file.load(fromFile, data, size);
@@ -56,8 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (memoryResult != ZOL_OK) return 0;
     require(fromFile.frames() == fromMemory.frames() && fromFile.rate() == fromMemory.rate() &&
             fromFile.channels() == fromMemory.channels());
+#if !defined(ZOL_FUZZ_CODEC_MP3)
+    // libmpg123 1.31.2 leaves some samples of crafted MPEG-2 joint-stereo frames undefined in
+    // its own output buffer (valgrind shows it with the library alone; corpus seed
+    // mpeg2_joint_stereo_undefined_samples): two decodes of one such file may differ there.
     require(memcmp(zolTestAccess::sampleData(fromFile), zolTestAccess::sampleData(fromMemory),
                    size_t(fromFile.frames()) * fromFile.channels() * 2) == 0);
+#endif
     zolFuzz::playFourBlocks(fromMemory);
     return 0;
 }
