@@ -12,6 +12,7 @@
 
 #include "zolFuzzFile.hpp"
 #include "zolFuzzPlayback.hpp"
+#include "zolOggPage.hpp"
 #include "zolTestAccess.hpp"
 
 using zolFuzz::require;
@@ -38,26 +39,6 @@ bool startsAsThisCodec(const uint8_t* data, size_t size) {
 
 const unsigned int fuzzDecodeSeconds = 20;
 
-// Rewrites the CRC of every whole Ogg page, so that mutations reach the decoder instead of
-// ending at the page checksum (polynomial 0x04C11DB7, computed with the field zeroed).
-void resealOggPages(std::vector<uint8_t>& bytes) {
-    size_t page = 0;
-    while (bytes.size() - page >= 27 && memcmp(&bytes[page], "OggS", 4) == 0) {
-        const size_t segments = bytes[page + 26];
-        if (bytes.size() - page - 27 < segments) return;
-        size_t length = 27 + segments;
-        for (size_t i = 0; i < segments; ++i) length += bytes[page + 27 + i];
-        if (bytes.size() - page < length) return;
-        memset(&bytes[page + 22], 0, 4);
-        uint32_t crc = 0;
-        for (size_t i = 0; i < length; ++i) {
-            crc ^= uint32_t(bytes[page + i]) << 24;
-            for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-        }
-        for (int i = 0; i < 4; ++i) bytes[page + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
-        page += length;
-    }
-}
 
 } // namespace
 
@@ -66,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so that any read past it is reported.
     std::vector<uint8_t> image(data, data + size);
 #if defined(ZOL_FUZZ_CODEC_VORBIS) || defined(ZOL_FUZZ_CODEC_OPUS)
-    resealOggPages(image);
+    for (size_t page = 0, length; (length = zolResealOggPage(image, page)) != 0;) page += length;
 #endif
     data = image.data();
     static zolFuzzFile file(".bin");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "soundTestSupport.hpp"
+#include "zolOggPage.hpp"
 
 using soundTest::ExactImage;
 using soundTest::fixture;
@@ -16,21 +17,6 @@ using soundTest::readBytes;
 using soundTest::TempFile;
 
 namespace {
-
-// An Ogg page's CRC (polynomial 0x04C11DB7, no reflection, over the page with the field 0),
-// so that a lying header is read as the file's own rather than dropped as a damaged page.
-void resealOggPage(zolWave::Bytes& file, size_t page) {
-    const size_t segments = file[page + 26];
-    size_t bytes = 27 + segments;
-    for (size_t i = 0; i < segments; ++i) bytes += file[page + 27 + i];
-    for (int i = 22; i < 26; ++i) file[page + i] = 0;
-    uint32_t crc = 0;
-    for (size_t i = 0; i < bytes; ++i) {
-        crc ^= uint32_t(file[page + i]) << 24;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-    for (int i = 0; i < 4; ++i) file[page + 22 + i] = static_cast<unsigned char>(crc >> (8 * i));
-}
 
 const int anyCode = 1; // the case only has to give a code, whichever
 
@@ -96,14 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"vorbis_lies_stereo", "vorbis_mono.ogg",
                    [](zolWave::Bytes& b) {
                        b[39] = 2; // the identification header's channel count
-                       resealOggPage(b, 0);
+                       zolResealOggPage(b, 0);
                    },
                    anyCode},
         DamageCase{"vorbis_lies_rate", "vorbis_mono.ogg",
                    [](zolWave::Bytes& b) {
                        b[43] = b[44] = b[45] = 0xFF; // a rate of about 2^31
                        b[46] = 0x7F;
-                       resealOggPage(b, 0);
+                       zolResealOggPage(b, 0);
                    },
                    anyCode},
         // Chained files are refused: vorbisfile leaks on damaged ones (xiph/vorbis issue 125).
@@ -125,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"opus_lies_channels", "opus_mono.opus",
                    [](zolWave::Bytes& b) {
                        b[37] = 6; // OpusHead's channel count, with mapping family 0
-                       resealOggPage(b, 0);
+                       zolResealOggPage(b, 0);
                    },
                    anyCode},
         // FLAC declares its length: a cut or a lie about it is found.
