@@ -13,6 +13,7 @@
 #include <string>
 
 #include "asset/codec/zolDecoder.hpp"
+#include "codecTestSupport.hpp"
 #include "soundTestSupport.hpp"
 
 using soundTest::fixture;
@@ -32,26 +33,10 @@ struct SeamCase {
 
 void PrintTo(const SeamCase& c, std::ostream* os) { *os << c.file; }
 
-#ifdef ZOL_TEST_HAVE_VORBIS
-const bool vorbisBuilt = true;
-#else
-const bool vorbisBuilt = false;
-#endif
-#ifdef ZOL_TEST_HAVE_OPUS
-const bool opusBuilt = true;
-#else
-const bool opusBuilt = false;
-#endif
-#ifdef ZOL_TEST_HAVE_FLAC
-const bool flacBuilt = true;
-#else
-const bool flacBuilt = false;
-#endif
-#ifdef ZOL_TEST_HAVE_MP3
-const bool mp3Built = true;
-#else
-const bool mp3Built = false;
-#endif
+using codecTest::flacBuilt;
+using codecTest::mp3Built;
+using codecTest::opusBuilt;
+using codecTest::vorbisBuilt;
 
 class DecoderSeam : public ::testing::TestWithParam<SeamCase> {
 protected:

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "codecTestSupport.hpp"
 #include "soundTestSupport.hpp"
 #include "zol.h"
 
@@ -27,20 +28,12 @@ enum class Codec { vorbis, opus, flac, mp3 };
 
 bool builtIn(Codec codec) {
     switch (codec) {
-#ifdef ZOL_TEST_HAVE_VORBIS
-    case Codec::vorbis: return true;
-#endif
-#ifdef ZOL_TEST_HAVE_OPUS
-    case Codec::opus: return true;
-#endif
-#ifdef ZOL_TEST_HAVE_FLAC
-    case Codec::flac: return true;
-#endif
-#ifdef ZOL_TEST_HAVE_MP3
-    case Codec::mp3: return true;
-#endif
-    default: return false;
+    case Codec::vorbis: return codecTest::vorbisBuilt;
+    case Codec::opus: return codecTest::opusBuilt;
+    case Codec::flac: return codecTest::flacBuilt;
+    case Codec::mp3: return codecTest::mp3Built;
     }
+    return false;
 }
 
 // Where the six channels of a 5.1 file lie.
