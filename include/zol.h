@@ -159,8 +159,8 @@ ZOL_API intptr_t zolSpeaker_eventHandle(zolSpeaker* speaker) ZOL_NOEXCEPT;
 ZOL_API void zolSpeaker_setQuality(zolSpeaker* speaker, unsigned int flags) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSpeaker_getQuality(const zolSpeaker* speaker) ZOL_NOEXCEPT;
 
-/* ---- Sound: one RIFF WAVE effect (PCM of 8, 16, 24 or 32 bits, float, mu-law, A-law, IMA or
- * MS-ADPCM), mono or stereo ---- */
+/* ---- Sound: one effect, mono or stereo, from a RIFF WAVE (PCM of 8, 16, 24 or 32 bits, float,
+ * mu-law, A-law, IMA or MS-ADPCM) or an Ogg Vorbis, Ogg Opus, FLAC or MP3 file ---- */
 
 /* An empty sound; NULL when out of memory. */
 ZOL_API zolSound* zolSound_create(void) ZOL_NOEXCEPT;
@@ -195,13 +195,20 @@ ZOL_API int zolSound_getMaxplaybacks(const zolSound* sound) ZOL_NOEXCEPT;
  * whose priority is not above its own. */
 ZOL_API void zolSound_setPriority(zolSound* sound, unsigned int priority) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSound_getPriority(const zolSound* sound) ZOL_NOEXCEPT;
-/* A WAVE file; a relative path is taken from the executable's folder. ZOL_OK,
+/* The longest decode, in seconds at the file's rate, that a load of a compressed file (Ogg
+ * Vorbis, Ogg Opus, FLAC, MP3) accepts; longer ones give ZOL_ERROR_UNSUPPORTED.
+ * ZOL_DEFAULT_MAX_DECODED_SECONDS by default. */
+ZOL_API void zolSound_setMaxDecodedSeconds(zolSound* sound, unsigned int seconds) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSound_getMaxDecodedSeconds(const zolSound* sound) ZOL_NOEXCEPT;
+/* A WAVE file, or an Ogg Vorbis, Ogg Opus, FLAC or MP3 file decoded whole to 16-bit (more than
+ * two channels mixed down to stereo, LOOPSTART/LOOPLENGTH/LOOPEND tags as the loop region);
+ * a relative path is taken from the executable's folder. ZOL_OK,
  * ZOL_ERROR_NO_MEMORY, ZOL_ERROR_UNSUPPORTED, ZOL_ERROR_NOT_FOUND or ZOL_ERROR_MALFORMED;
  * a failed load leaves the sound empty. */
 ZOL_API int zolSound_loadFile(zolSound* sound, const wchar_t* path) ZOL_NOEXCEPT;
 /* The same with a UTF-8 path. */
 ZOL_API int zolSound_loadFileUtf8(zolSound* sound, const char* utf8Path) ZOL_NOEXCEPT;
-/* A WAVE image of size bytes. The data is always copied, so the caller may free it at once;
+/* A WAVE or compressed image of size bytes. The data is always copied, so the caller may free it at once;
  * flags is kept for the class's memory loader (ZOL_LOAD_COPY is forced on). ZOL_OK,
  * ZOL_ERROR_NO_MEMORY (also for NULL data), ZOL_ERROR_UNSUPPORTED or ZOL_ERROR_MALFORMED. */
 ZOL_API int zolSound_loadMemory(zolSound* sound, const void* data, unsigned int size,
@@ -229,8 +236,9 @@ ZOL_API unsigned long long zolSound_dataOffset(const zolSound* sound) ZOL_NOEXCE
 ZOL_API unsigned int zolSound_dataSize(const zolSound* sound) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSound_coefficientPairs(const zolSound* sound) ZOL_NOEXCEPT;
 ZOL_API int zolSound_coefficient(const zolSound* sound, unsigned int pair, unsigned int which) ZOL_NOEXCEPT;
-/* "PCM", "IEEE float", "IMA ADPCM", "mu-law", ... or "unknown"; and why the last load gave
- * -100 or -300 (NULL otherwise). Both stay readable after a refused load. */
+/* "PCM", "IEEE float", "IMA ADPCM", "mu-law", ... or "unknown" ("Ogg Vorbis", "Ogg Opus",
+ * "FLAC", "MP3" for compressed files); and why the last load gave -100 or -300 (NULL
+ * otherwise). Both stay readable after a refused load. */
 ZOL_API const char* zolSound_encodingName(const zolSound* sound) ZOL_NOEXCEPT;
 ZOL_API const char* zolSound_refusal(const zolSound* sound) ZOL_NOEXCEPT;
 

@@ -44,6 +44,9 @@
 /* Bit 0 of the memory loaders' flags: copy the caller's data. */
 #define ZOL_LOAD_COPY 0x1u
 
+/* The longest decode, in seconds, that a sound loads from a compressed file by default. */
+#define ZOL_DEFAULT_MAX_DECODED_SECONDS 600u
+
 /* Result codes. */
 #define ZOL_OK 0
 #define ZOL_ERROR_INVALID (-1)            /* invalid format, channels or rate; device refused */

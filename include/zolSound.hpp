@@ -1,4 +1,5 @@
-// One sound effect ready to play: 8-bit unsigned or 16-bit signed PCM, mono or stereo.
+// One sound effect ready to play: 8-bit unsigned or 16-bit signed PCM, mono or stereo, from a
+// WAVE file or an Ogg Vorbis, Ogg Opus, FLAC or MP3 file decoded whole at load time.
 #ifndef ZOL_SOUND_HPP
 #define ZOL_SOUND_HPP
 
@@ -10,6 +11,7 @@
 #include "zolWaveFormat.hpp"
 
 struct zolWaveLayout;
+enum class zolCodec;
 
 class ZOL_API zolSound {
     friend class zolSpeaker;
@@ -51,12 +53,23 @@ public:
     void priority(unsigned int p);
     unsigned int priority() const;
 
-    // A RIFF WAVE file; relative names are resolved against the executable's folder.
-    // 0, -10, -100, -200, -300.
+    // Ogg Vorbis, Ogg Opus, FLAC and MP3 files, recognised by their content, are decoded to
+    // 16-bit at load time (more than two channels mixed down to stereo); their LOOPSTART with
+    // LOOPLENGTH or LOOPEND tags become the loop region. A build without a codec's library
+    // refuses its files with -100 (refusal() says so, e.g. "built without Opus").
+    // Longest decode, in seconds at the file's own rate, that a load accepts: a longer file is
+    // refused with -100 before more is allocated. ZOL_DEFAULT_MAX_DECODED_SECONDS by default;
+    // kept across loads.
+    void maxDecodedSeconds(unsigned int seconds);
+    unsigned int maxDecodedSeconds() const;
+
+    // A RIFF WAVE or compressed file; relative names are resolved against the executable's
+    // folder. 0, -10, -100, -200, -300.
     int load(const wchar_t* path, unsigned int flags);
     int load(const char* utf8Path, unsigned int flags);
-    // A RIFF WAVE image of size bytes; ZOL_LOAD_COPY copies PCM data, otherwise the
-    // sound points into the image, which must outlive it. 0, -10, -100, -300.
+    // A RIFF WAVE or compressed image of size bytes; ZOL_LOAD_COPY copies PCM data, otherwise
+    // the sound points into the image, which must outlive it (compressed files are always
+    // decoded into the sound's own buffer). 0, -10, -100, -300.
     int load(void* memory, unsigned int size, unsigned int flags);
     // The "WAVE" resource with integer id in module (null: the main program). 0, -100, -200, -300.
     int load(zolModuleHandle module, unsigned long id, unsigned int flags);
@@ -70,6 +83,8 @@ public:
 
     // The file's own description of its samples, as the loader read it: while loaded(), and
     // after a load that failed once the fmt chunk was read (-100, or -300 for damaged data).
+    // For a compressed file only fileChannels() and fileRate() are set (once it opened), and
+    // encodingName() names its codec.
     unsigned int formatTag() const;        // the fmt tag: 1 PCM, 2 MS-ADPCM, 0xFFFE extensible ...
     unsigned int fileBits() const;         // bits per sample in the file (4 for ADPCM)
     unsigned int fileChannels() const;     // the channel count the file gives (also when refused)
@@ -83,7 +98,8 @@ public:
     unsigned int coefficientPairs() const;
     int coefficient(unsigned int pair, unsigned int which) const;
     // The encoding the fmt chunk names, through an extensible header's sub-format: "PCM",
-    // "IEEE float", "MS-ADPCM", "IMA ADPCM", "mu-law", "A-law", ... or "unknown".
+    // "IEEE float", "MS-ADPCM", "IMA ADPCM", "mu-law", "A-law", ... or "unknown"; for a
+    // compressed file "Ogg Vorbis", "Ogg Opus", "FLAC", "MP3" (or "Ogg" for another Ogg codec).
     const char* encodingName() const;
     // Why the last load gave -100, e.g. "more than two channels (no downmix)", or -300, e.g.
     // "data chunk cut short"; null otherwise (and for a file that could not be opened).
@@ -120,6 +136,8 @@ protected:
     const char* refusalText;
     unsigned int loopStartFrame;
     unsigned int loopEndFrame; // 0: no region, the whole sound loops
+    unsigned int decodeLimitSeconds;
+    const char* codecText; // the compressed file's codec; null for WAVE
 
 private:
     // Makes a data chunk's body the samples, decoding what the mixer cannot read; an owned
@@ -128,6 +146,8 @@ private:
     int takeSamples(zolWaveLayout& layout, unsigned char* body, bool owned);
     // Keeps what the chunk walk found for the getters, whatever its result was.
     void noteFileFacts(const zolWaveLayout& layout);
+    // Decodes a compressed image whole into the sound's own buffer. 0, -10, -100, -300.
+    int takeCompressed(zolCodec codec, const unsigned char* image, size_t size);
 };
 
 #endif

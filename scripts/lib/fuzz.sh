@@ -42,4 +42,5 @@ fuzz_seeds() { # area, target name
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$fuzz_root/fuzz/support/lsan-suppressions.txt
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -4,13 +4,14 @@
 
 #include "asset/zolWaveEncoding.hpp"
 #include "util/zolPlaybackRate.hpp"
+#include "zolConstants.h"
 
 zolSound::zolSound()
     : sampleData(nullptr), is8Bit(true), isStereo(false), baseRate(0), frameCount(0), volumeLevel(64),
       looping(false), panPosition(128), maxPlaybacks(-1), adpcmFormat(), adpcmState(), playFrequency(1),
       playSpeed(128), ownsData(false), priorityLevel(128), fileFormat(), fileDataOffset(0), fileDataSize(0),
       fileFramesPerBlock(0), fileCoefficientPairs(0), fileEncodingTag(0), refusalText(nullptr), loopStartFrame(0),
-      loopEndFrame(0) {}
+      loopEndFrame(0), decodeLimitSeconds(ZOL_DEFAULT_MAX_DECODED_SECONDS), codecText(nullptr) {}
 
 zolSound::~zolSound() { destroy(); }
 
@@ -27,6 +28,7 @@ void zolSound::destroy() {
     refusalText = nullptr;
     loopStartFrame = 0;
     loopEndFrame = 0;
+    codecText = nullptr;
 }
 
 void zolSound::volume(unsigned int v) { volumeLevel = v > 64 ? 64 : v; }
@@ -105,6 +107,12 @@ int zolSound::coefficient(unsigned int pair, unsigned int which) const {
     return fileFormat.aCoef[pair][which];
 }
 
-const char* zolSound::encodingName() const { return zolFormatTagName(static_cast<uint16_t>(fileEncodingTag)); }
+const char* zolSound::encodingName() const {
+    return codecText ? codecText : zolFormatTagName(static_cast<uint16_t>(fileEncodingTag));
+}
+
+void zolSound::maxDecodedSeconds(unsigned int seconds) { decodeLimitSeconds = seconds; }
+
+unsigned int zolSound::maxDecodedSeconds() const { return decodeLimitSeconds; }
 
 const char* zolSound::refusal() const { return refusalText; }

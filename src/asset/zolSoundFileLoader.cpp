@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "asset/codec/zolCodec.hpp"
 #include "asset/zolAssetFile.hpp"
 #include "asset/zolWaveChunks.hpp"
 #include "platform/zolSystem.hpp"
@@ -50,12 +51,35 @@ int readDataBody(FILE* file, uint64_t size, zolWaveLayout* layout, unsigned char
     return ZOL_OK;
 }
 
+// The whole file in a new buffer. 0, -10, -300 (a file that changed under us).
+int readWholeFile(FILE* file, uint64_t size, unsigned char** image) {
+    if (size > SIZE_MAX) return ZOL_ERROR_MALFORMED;
+    unsigned char* buffer = static_cast<unsigned char*>(malloc(size ? static_cast<size_t>(size) : 1));
+    if (!buffer) return ZOL_ERROR_NO_MEMORY;
+    if (fseek(file, 0, SEEK_SET) != 0 || fread(buffer, 1, static_cast<size_t>(size), file) != size) {
+        free(buffer);
+        return ZOL_ERROR_MALFORMED;
+    }
+    *image = buffer;
+    return ZOL_OK;
+}
+
 } // namespace
 
 int zolSound::load(const wchar_t* path, unsigned int) {
     destroy();
     zolAssetFile file;
     if (const int failed = file.open(path)) return failed;
+    unsigned char head[16];
+    const size_t headBytes = fread(head, 1, sizeof head, file.stream());
+    if (zolMayBeCompressed(head, headBytes)) {
+        unsigned char* image = nullptr;
+        if (const int failed = readWholeFile(file.stream(), file.size(), &image)) return failed;
+        const zolCodec codec = zolDetectCodec(image, static_cast<size_t>(file.size()));
+        const int result = codec == zolCodec::none ? ZOL_OK : takeCompressed(codec, image, static_cast<size_t>(file.size()));
+        free(image);
+        if (codec != zolCodec::none) return result;
+    }
     zolWaveLayout layout = zolWaveLayout();
     unsigned char* body = nullptr;
     const int result = readDataBody(file.stream(), file.size(), &layout, &body);

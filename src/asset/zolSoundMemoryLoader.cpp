@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "asset/codec/zolCodec.hpp"
 #include "asset/zolWaveChunks.hpp"
 #include "zolConstants.h"
 
@@ -33,6 +34,8 @@ int zolSound::load(void* memory, unsigned int size, unsigned int flags) {
     destroy();
     if (!memory) return ZOL_ERROR_NO_MEMORY;
     unsigned char* const image = static_cast<unsigned char*>(memory);
+    const zolCodec codec = zolDetectCodec(image, size);
+    if (codec != zolCodec::none) return takeCompressed(codec, image, size);
     zolMemoryWaveSource source(image, size);
     zolWaveLayout layout;
     const int result = zolReadWaveLayout(source, zolMissingFields::malformed, &layout);

@@ -43,6 +43,12 @@ void zolSound_setMaxplaybacks(zolSound* sound, int count) noexcept { sound->maxp
 
 int zolSound_getMaxplaybacks(const zolSound* sound) noexcept { return sound->maxplaybacks(); }
 
+void zolSound_setMaxDecodedSeconds(zolSound* sound, unsigned int seconds) noexcept {
+    sound->maxDecodedSeconds(seconds);
+}
+
+unsigned int zolSound_getMaxDecodedSeconds(const zolSound* sound) noexcept { return sound->maxDecodedSeconds(); }
+
 // The path loaders ignore their flags.
 int zolSound_loadFile(zolSound* sound, const wchar_t* path) noexcept { return sound->load(path, 0u); }
 

@@ -41,6 +41,22 @@ TEST(ResourceLoader, FindsTheProgramsOwnResourcesById) {
     EXPECT_EQ(samplesOf(sound), readBytes(fixture("list_pad.ffmpeg.s16")));
 }
 
+TEST(ResourceLoader, DecodesACompressedResource) {
+    zolSound sound;
+    const int result = sound.load(static_cast<zolModuleHandle>(nullptr), 104, 0);
+#ifdef ZOL_TEST_HAVE_FLAC
+    ASSERT_EQ(result, 0);
+    EXPECT_STREQ(sound.encodingName(), "FLAC");
+    EXPECT_EQ(samplesOf(sound), readBytes(fixture("../codecs/flac_mono.flac.s16")));
+    EXPECT_TRUE(zolTestAccess::ownsData(sound)); // decoded
+    EXPECT_EQ(sound.loopStart(), 1000u);         // from the LOOPSTART and LOOPLENGTH tags
+    EXPECT_EQ(sound.loopEnd(), 5000u);
+#else
+    EXPECT_EQ(result, ZOL_ERROR_UNSUPPORTED);
+    EXPECT_STREQ(sound.refusal(), "built without FLAC");
+#endif
+}
+
 TEST(ResourceLoader, TakesTheLow16BitsOfTheId) {
     zolSound sound;
     EXPECT_EQ(sound.load(static_cast<zolModuleHandle>(nullptr), 0x10000ul + 101, 0), 0);

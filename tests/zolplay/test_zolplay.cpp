@@ -403,6 +403,40 @@ TEST(Zolplay, InfoNamesWhatItFoundAlsoWhenTheLibraryRefusesTheFile) {
     }
 }
 
+// Compressed sounds by content, also under a name that says nothing: codec, rate, channels,
+// duration and the loop tags; and they play as sounds.
+TEST(Zolplay, InfoDescribesCompressedSounds) {
+    if (std::string(ZOL_CODECS_BUILT) != "VORBIS,OPUS,FLAC,MP3") GTEST_SKIP() << "built without some decoders";
+    const std::string dir = ZOL_CODEC_DIR;
+    const std::vector<unsigned char> mp3 = readFile(dir + "/mp3_stereo.mp3");
+    const std::string unnamed = ::testing::TempDir() + "zolplay_unnamed_mp3";
+    std::ofstream(unnamed, std::ios::binary)
+        .write(reinterpret_cast<const char*>(mp3.data()), static_cast<std::streamsize>(mp3.size()));
+    const struct {
+        std::string file;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {dir + "/vorbis_stereo.ogg",
+         {"format       Ogg Vorbis", "rate         22050 Hz", "channels     2 (stereo)", "frames       13230",
+          "duration     0.600 s", "loop         frames 2000 to 10000 (from the LOOPSTART tags)"}},
+        {dir + "/opus_surround.opus",
+         {"format       Ogg Opus", "rate         48000 Hz", "channels     6 (mixed down to stereo)",
+          "duration     0.300 s"}},
+        {dir + "/flac_mono.flac", {"format       FLAC", "channels     1 (mono)", "loop         frames 1000 to 5000"}},
+        {unnamed, {"format       MP3", "rate         22050 Hz", "frames       13230"}},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = zolplay("--info " + c.file);
+        EXPECT_EQ(run.status, 0) << run.output;
+        for (const std::string& line : c.lines) EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    }
+    const std::string out = ::testing::TempDir() + "zolplay_compressed.wav";
+    const Outcome played = zolplay("--out " + out + " " + dir + "/opus_stereo.opus " + unnamed);
+    EXPECT_EQ(played.status, 0) << played.output;
+    EXPECT_NE(played.output.find("16-bit stereo 48000 Hz"), std::string::npos) << played.output;
+    EXPECT_NE(played.output.find("wrote " + out + ": 1.20"), std::string::npos) << played.output;
+}
+
 TEST(Zolplay, InfoEscapesModuleNamesThatAreNotPrintableAscii) {
     std::vector<unsigned char> module = readFile(std::string(ZOL_MOD_DIR) + "/mk_three_orders.mod");
     ASSERT_GT(module.size(), 1084u);

@@ -16,7 +16,9 @@ bool looksLikeWave(const std::string& path) {
     if (dot != std::string::npos) {
         std::string extension = path.substr(dot + 1);
         for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (extension == "wav" || extension == "wave") return true;
+        if (extension == "wav" || extension == "wave" || extension == "ogg" || extension == "oga" ||
+            extension == "opus" || extension == "flac" || extension == "mp3")
+            return true;
         if (extension == "mod") return false;
     }
     // A folder, a device or a pipe is not read here (a pipe would wait, a device may never
@@ -28,6 +30,11 @@ bool looksLikeWave(const std::string& path) {
     if (!file) return true; // the sound loader then reports the missing file
     const size_t got = fread(head, 1, sizeof head, file);
     fclose(file);
+    // Compressed sounds by their signature: Ogg, FLAC, an ID3v2 tag, an MPEG audio frame sync.
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(head);
+    const bool compressed = got >= 4 && (memcmp(head, "OggS", 4) == 0 || memcmp(head, "fLaC", 4) == 0 ||
+                                         memcmp(head, "ID3", 3) == 0 || (bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0));
+    if (compressed) return true;
     if (got != sizeof head) return false;
     // A RIFF form of WAVE data, in any of the size layouts (the loader names those it refuses),
     // or any 12 bytes followed by a fmt chunk, as the loader has always accepted.

@@ -18,7 +18,8 @@ struct Track {
 std::string absolutePath(const std::string& path);
 
 // True when the file is a WAVE image as the sound loader expects it ("fmt " at byte 12, or
-// a .wav name), or no regular file at all; anything else goes to the module loader.
+// a .wav name), a compressed sound (Ogg, FLAC or MP3 by name or signature), or no regular
+// file at all; anything else goes to the module loader.
 bool looksLikeWave(const std::string& path);
 
 // Loads path into track.sound or track.music; returns the library's result code.

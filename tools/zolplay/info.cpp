@@ -27,12 +27,38 @@ std::string quotedText(const char* bytes, size_t size) {
     return text + "\"";
 }
 
+// A compressed file as the loader decoded it: codec, rate, channels, length and loop tags; a
+// refused one with its codec and the reason.
+bool printCompressedInfo(const std::string& path, const zolSound& sound, int result) {
+    printf("%s\n", path.c_str());
+    printf("  format       %s\n", sound.encodingName());
+    if (sound.fileRate()) {
+        printf("  rate         %u Hz\n", sound.fileRate());
+        const unsigned channels = sound.fileChannels();
+        printf("  channels     %u%s\n", channels,
+               channels == 2 ? " (stereo)" : channels == 1 ? " (mono)" : " (mixed down to stereo)");
+    }
+    if (result != ZOL_OK) {
+        if (sound.refusal()) printf("  unsupported  %s\n", sound.refusal());
+        fflush(stdout);
+        reportFailure(path, nullptr, result);
+        return false;
+    }
+    printf("  bits         16 (decoded at load time)\n");
+    printf("  frames       %u\n", sound.frames());
+    printf("  duration     %.3f s\n", sound.rate() ? static_cast<double>(sound.frames()) / sound.rate() : 0.0);
+    if (sound.loopEnd() != sound.frames() || sound.loopStart() != 0)
+        printf("  loop         frames %u to %u (from the LOOPSTART tags)\n", sound.loopStart(), sound.loopEnd());
+    return true;
+}
+
 // Every fact comes from the loader, so what is shown is what plays. A file the loader refuses
 // is still described as far as its fmt chunk goes, with the reason, before the failure line.
 bool printWaveInfo(const std::string& path) {
     zolSound sound;
     const int result = sound.load(absolutePath(path).c_str(), 0);
     const unsigned tag = sound.formatTag();
+    if (tag == 0 && strcmp(sound.encodingName(), "unknown") != 0) return printCompressedInfo(path, sound, result);
     if (result != ZOL_OK && !sound.refusal() && tag == 0) {
         reportFailure(path, nullptr, result);
         return false;
