@@ -16,6 +16,7 @@ struct zolTestAccess {
     static unsigned int totalBytes(const zolWinMM& d) { return d.totalBytes; }
     static unsigned int frameBytes(const zolWinMM& d) { return d.frameBytes; }
     static const unsigned char* bufferMemory(const zolWinMM& d) { return d.bufferMemory; }
+    static zolWaveDevice* device(const zolWinMM& d) { return d.device; }
 
     // The sound pool and behind it the hidden voices that play out stolen playbacks.
     static unsigned int soundVoiceCount(const zolSpeaker& speaker) { return 2 * speaker.soundChannelCount; }
