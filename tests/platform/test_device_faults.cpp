@@ -199,6 +199,9 @@ TEST_F(DeviceFaults, DeviceThatFailsForGoodGoesOnOnTheNullDevice) {
 // null device does: the device's own thread ends.
 TEST_F(DeviceFaults, AfterAFailureNoThreadOfTheDeviceIsLeft) {
     zolBlockLog log;
+    // ThreadSanitizer starts a helper thread with the process's first thread: one made and
+    // joined first puts it in the count before.
+    std::thread([] {}).join();
     const unsigned int before = threadCount();
     zolWinMM driver("fault", 5);
     ASSERT_EQ(driver.open(&stereo16, 441, &zolBlockLog::callback, &log), 0);
