@@ -158,6 +158,13 @@ ZOL_API intptr_t zolSpeaker_eventHandle(zolSpeaker* speaker) ZOL_NOEXCEPT;
  * changed before or while open, and the mixer takes it at its next block. */
 ZOL_API void zolSpeaker_setQuality(zolSpeaker* speaker, unsigned int flags) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSpeaker_getQuality(const zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* Opt-in idle pause: once the output has been silent for ms (no channel playing or paused, no
+ * fade running), the waveform driver stops its device and its refill thread sleeps without a
+ * timer until a playback or a fade starts, whose sound then starts in the first block mixed.
+ * 0 (the default) keeps the output running. Kept across opens; may change while open. On the
+ * render driver, which the host paces, it changes nothing. */
+ZOL_API void zolSpeaker_setIdleSuspend(zolSpeaker* speaker, unsigned int ms) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSpeaker_getIdleSuspend(const zolSpeaker* speaker) ZOL_NOEXCEPT;
 
 /* ---- Sound: one effect, mono or stereo, from a RIFF WAVE (PCM of 8, 16, 24 or 32 bits, float,
  * mu-law, A-law, IMA or MS-ADPCM) or an Ogg Vorbis, Ogg Opus, FLAC or MP3 file ---- */

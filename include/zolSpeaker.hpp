@@ -60,6 +60,14 @@ public:
     // The mixer takes a change at its next block.
     void quality(unsigned int flags);
     unsigned int quality() const;
+    // Opt-in: once the output has been silent for ms (no channel playing or paused, no fade
+    // running), the waveform driver stops its device and its refill thread sleeps without a
+    // timer until a playback or a fade starts; that sound then starts in the first block
+    // mixed, after the device's own restart. 0 (the default) keeps the output running.
+    // Kept across opens, may change while open. Drivers the host paces (zolRenderDriver, a
+    // host's own) mix every block asked for: there it changes nothing.
+    void idleSuspend(unsigned int ms);
+    unsigned int idleSuspend() const;
     // Move a group volume linearly to v over ms milliseconds of output, one unit at a time,
     // and return at once; every channel's gain follows. The group's volume setter or a new
     // fade replaces the fade; ms 0 sets the volume at once. Open speakers only.

@@ -15,6 +15,7 @@ class zolLock;
 
 class ZOL_API zolWinMM : public zolDriver {
     friend struct zolTestAccess;
+    friend struct zolSpeakerState; // the idle pause of zolSpeaker::idleSuspend
 
 public:
     zolWinMM();
@@ -59,6 +60,11 @@ private:
     static unsigned int waveThreadProc(void* driver);
     static void waveOutProc(zolWaveDevice* device, unsigned int message, void* instance);
     void refillNextBlock();
+    // The idle pause, under the lock. From the callback: once this block is queued, the output
+    // stops and the refill thread sleeps until woken. From any thread: ends such a pause.
+    void idleAfterThisBlock();
+    void wakeFromIdle();
+    bool sleepWhileIdle();
     void releaseDevice();
     void releaseEvents();
     int refuse(int result, const char* why);
@@ -75,6 +81,7 @@ private:
     unsigned int threadId;
     zolEvent* threadDoneEvent;
     zolEvent* stopEvent;
+    zolEvent* wakeEvent;
     zolSemaphore* doneSemaphore;
     zolLock* criticalSection;
     AudioSpec spec;
@@ -88,6 +95,8 @@ private:
     bool suspended;
     unsigned int blockMs;
     bool closingSuspended;
+    bool idleAsked; // the refill thread's own
+    bool idle;      // under the lock: the thread sleeps, or is about to, until woken
     char refusalText[128];
 };
 

@@ -2,9 +2,10 @@
 // - start: playSound returning to the sound's first frame leaving the null device, over 1000
 //   starts at random moments (median, 99th percentile, worst), for 4 blocks of 5 ms and for
 //   the default ring (6 blocks of 30 ms);
+//   and, with the idle pause on, for starts after the output has stopped (40 of them);
 // - idle: CPU time and wake-ups per second of an open speaker with nothing playing, next to
-//   SDL2_mixer and OpenAL Soft idle (with -DZOL_BENCH_PEERS=ON), and on the null device a
-//   failed device went on on;
+//   SDL2_mixer and OpenAL Soft idle (with -DZOL_BENCH_PEERS=ON), on the null device a failed
+//   device went on on, and once the idle pause has stopped the output;
 // - playing: 8 looping voices on the null device against mixing the same second offline.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -93,8 +94,10 @@ double percentile(std::vector<double> values, double fraction) {
     return values[at];
 }
 
-void startLatency(benchmark::State& state, unsigned int blockMs, int bufferMs) {
-    const int starts = 1000;
+// idleMs 0: starts at random moments of a running output; otherwise each start comes once
+// the idle pause has stopped the output.
+void startLatency(benchmark::State& state, unsigned int blockMs, int bufferMs, unsigned int idleMs) {
+    const int starts = idleMs ? 40 : 1000;
     zolWaveDeviceRegister("stamp", &openStampDevice, nullptr);
     zolWave::Bytes image = clickImage();
     zolSound click;
@@ -105,6 +108,7 @@ void startLatency(benchmark::State& state, unsigned int blockMs, int bufferMs) {
         zolWinMM device("stamp", blockMs);
         zolSpeaker speaker;
         speaker.bufferLength(bufferMs);
+        speaker.idleSuspend(idleMs);
         onsetLog.clear();
         if (speaker.open(&device, outputRate, 16, false, 0, 2) != ZOL_OK) {
             state.SkipWithError("the null device did not open");
@@ -113,7 +117,10 @@ void startLatency(benchmark::State& state, unsigned int blockMs, int bufferMs) {
         // A start waits until the one before it was mixed, so each is the first sound of its
         // own block, and the onsets come in the order of the starts.
         std::vector<Clock::time_point> returned;
+        // Past the idle time, the ring the mix runs ahead and a block of margin, the output has stopped.
+        const auto untilIdle = std::chrono::milliseconds(idleMs + static_cast<unsigned int>(bufferMs) + 2 * blockMs);
         for (int n = 0; n < starts; ++n) {
+            if (idleMs) std::this_thread::sleep_for(untilIdle);
             std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
             speaker.playSound(&click, ZOL_PLAY_ANY_CHANNEL);
             returned.push_back(Clock::now());
@@ -138,8 +145,10 @@ void startLatency(benchmark::State& state, unsigned int blockMs, int bufferMs) {
     }
     zolWaveDeviceRegister("stamp", nullptr, nullptr);
 }
-BENCHMARK_CAPTURE(startLatency, blocks_4x5ms, 5, 20)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(startLatency, default_6x30ms, 30, 180)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(startLatency, blocks_4x5ms, 5, 20, 0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(startLatency, default_6x30ms, 30, 180, 0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(startLatency, idle_suspended_4x5ms, 5, 20, 50)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(startLatency, idle_suspended_6x30ms, 30, 180, 50)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // 44100 Hz 16-bit stereo with 8 sound channels, as the peers are opened.
 bool openOnNullDevice(benchmark::State& state, zolWinMM& device, zolSpeaker& speaker, int bufferMs) {
@@ -161,6 +170,21 @@ void idleZol(benchmark::State& state, unsigned int blockMs, int bufferMs) {
 }
 BENCHMARK_CAPTURE(idleZol, default_6x30ms, 30, 180)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(idleZol, blocks_4x5ms, 5, 20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// With the idle pause of 100 ms on, measured once the output has stopped.
+void idleZolSuspended(benchmark::State& state, unsigned int blockMs, int bufferMs) {
+    for (auto _ : state) {
+        zolWinMM device("null", blockMs);
+        zolSpeaker speaker;
+        speaker.idleSuspend(100);
+        if (!openOnNullDevice(state, device, speaker, bufferMs)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + bufferMs + 200));
+        reportCost(state, measureWhileSleeping(idleWindowSeconds), 1000.0 / blockMs);
+        speaker.close();
+    }
+}
+BENCHMARK_CAPTURE(idleZolSuspended, default_6x30ms, 30, 180)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(idleZolSuspended, blocks_4x5ms, 5, 20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A device that fails for good at its first block.
 class FailingSink : public zolWaveSink {

@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
         writeWaveHeader(file, 0);
     }
     zolSpeaker speaker;
+    // Live, the device sleeps once half a second has passed without sound; a file is unchanged.
+    speaker.idleSuspend(500);
     const int opened = speaker.open(out ? static_cast<zolDriver*>(&renderer) : &output, outputRate, 16, true, 0, 8);
     if (opened != ZOL_OK) {
         fprintf(stderr, "demo: cannot open the output: %s\n", zolUtility::resultText(opened));

@@ -94,6 +94,10 @@ void zolSpeaker_setQuality(zolSpeaker* speaker, unsigned int flags) noexcept { s
 
 unsigned int zolSpeaker_getQuality(const zolSpeaker* speaker) noexcept { return speaker->quality(); }
 
+void zolSpeaker_setIdleSuspend(zolSpeaker* speaker, unsigned int ms) noexcept { speaker->idleSuspend(ms); }
+
+unsigned int zolSpeaker_getIdleSuspend(const zolSpeaker* speaker) noexcept { return speaker->idleSuspend(); }
+
 void zolSpeaker_setVolumeMusics(zolSpeaker* speaker, unsigned int volume) noexcept {
     speaker->volumeMusics(volume);
 }

@@ -46,10 +46,10 @@ int zolWinMM::refuse(int result, const char* why) {
 
 zolWinMM::zolWinMM(const char* device, unsigned int blockMs)
     : deviceName(copyName(device)), device(nullptr), headers(nullptr), bufferCount(0), nextBuffer(0),
-      thread(nullptr), threadId(0), threadDoneEvent(nullptr), stopEvent(nullptr), doneSemaphore(nullptr),
+      thread(nullptr), threadId(0), threadDoneEvent(nullptr), stopEvent(nullptr), wakeEvent(nullptr), doneSemaphore(nullptr),
       criticalSection(new (std::nothrow) zolLock()), spec(), bufferMemory(nullptr), frameBytes(0), bufferBytes(0), totalBytes(0),
       callback(nullptr), userData(nullptr), opened(false), suspended(true), blockMs(zolClampBlockMs(blockMs)),
-      closingSuspended(false), refusalText() {}
+      closingSuspended(false), idleAsked(false), idle(false), refusalText() {}
 
 // Everything else belongs to close(), which the owner calls first.
 zolWinMM::~zolWinMM() {
@@ -82,13 +82,14 @@ int zolWinMM::open(const AudioSpec* requested, unsigned int bufferFrames, AudioC
     memset(bufferMemory, zolSilenceByte(spec), totalBytes);
 
     // The device may report a block finished as soon as it has one. The events are made
-    // before the device too: on Linux all three are file descriptors, which a process can
+    // before the device too: on Linux all four are file descriptors, which a process can
     // run out of, and the device needs less once they are there.
     doneSemaphore = zolSemaphoreCreate(0, bufferCount + 1);
     threadDoneEvent = zolEventCreate();
     stopEvent = zolEventCreate();
+    wakeEvent = zolEventCreate();
     const zolPcmFormat waveFormat = zolWaveFormatOf(spec);
-    const bool waitsMade = doneSemaphore && threadDoneEvent && stopEvent;
+    const bool waitsMade = doneSemaphore && threadDoneEvent && stopEvent && wakeEvent;
     if (!waitsMade || zolWaveOutOpen(&device, deviceName, &waveFormat, bufferBytes, &zolWinMM::waveOutProc, this,
                                      refusalText, sizeof refusalText) != 0) {
         device = nullptr;
@@ -124,6 +125,7 @@ int zolWinMM::open(const AudioSpec* requested, unsigned int bufferFrames, AudioC
     opened = true;
     suspended = true;
     closingSuspended = false;
+    idleAsked = idle = false;
     refusalText[0] = '\0'; // the default device may have refused before the null device took over
     return ZOL_OK;
 }
@@ -157,8 +159,10 @@ int zolWinMM::close() {
 void zolWinMM::releaseEvents() {
     zolEventClose(stopEvent);
     zolEventClose(threadDoneEvent);
+    zolEventClose(wakeEvent);
     stopEvent = nullptr;
     threadDoneEvent = nullptr;
+    wakeEvent = nullptr;
 }
 
 // Hands back every queued block, closes the device, frees the ring and the semaphore.
@@ -214,7 +218,10 @@ unsigned int zolWinMM::waveThreadProc(void* argument) {
     zolWinMM* driver = static_cast<zolWinMM*>(argument);
     // One sleep for both: a finished block or the stop. A stop is seen only once no finished
     // block is waiting, so pending blocks are refilled first.
-    while (zolWaveOutWaitForDone(driver->device, driver->doneSemaphore, driver->stopEvent)) driver->refillNextBlock();
+    while (zolWaveOutWaitForDone(driver->device, driver->doneSemaphore, driver->stopEvent)) {
+        driver->refillNextBlock();
+        if (driver->idleAsked && !driver->sleepWhileIdle()) break;
+    }
     zolEventSet(driver->threadDoneEvent);
     return 0;
 }
@@ -239,4 +246,24 @@ void zolWinMM::refillNextBlock() {
     nextBuffer = nextBuffer + 1;
     if (nextBuffer == bufferCount) nextBuffer = 0;
     leaveCriticalSection();
+}
+
+void zolWinMM::idleAfterThisBlock() {
+    idleAsked = true;
+    idle = true;
+}
+
+// One event a pause: the first waker ends it, later ones find it over.
+void zolWinMM::wakeFromIdle() {
+    if (!idle) return;
+    idle = false;
+    zolEventSet(wakeEvent);
+}
+
+// Every queued block comes back at once (they are silent), so that nothing is left to play
+// and, once woken, the first block mixed is the first one heard. False on the stop.
+bool zolWinMM::sleepWhileIdle() {
+    idleAsked = false;
+    zolWaveOutReset(device);
+    return zolEventWaitEither(wakeEvent, stopEvent);
 }

@@ -24,4 +24,8 @@ void zolEventClose(zolEvent* event);
 // the event is set (resets it and gives false). A pending count goes before the event.
 bool zolWaitForCountOrEvent(zolSemaphore* semaphore, zolEvent* event);
 
+// Sleeps, with no time limit, until one of two events is set: true for first, false for
+// second, resetting the one it gives. first goes before second when both are set.
+bool zolEventWaitEither(zolEvent* first, zolEvent* second);
+
 #endif

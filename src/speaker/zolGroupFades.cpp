@@ -42,6 +42,7 @@ void zolSpeakerState::startFade(zolGroup group, unsigned int v, unsigned int ms)
         applyLevel(group, v);
     } else {
         fade(group).start(zolVolumeRamp{level(group), v, frames, 0, 0, 0});
+        wakeOutput(); // a fade's time runs while nothing plays
     }
     speaker.driver->leaveCriticalSection();
 }

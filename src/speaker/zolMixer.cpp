@@ -224,8 +224,10 @@ void zolMixer::mixBlock(zolSpeaker& s, unsigned char* buffer, int byteCount) {
         if (byteCount > 0) memset(buffer, setup.output16Bit ? 0 : 128, static_cast<size_t>(byteCount));
         skipGroupFade(s, zolGroup::sounds, frames);
         skipGroupFade(s, zolGroup::musics, frames);
+        s.state->countSilence(frames);
         return;
     }
+    s.state->silentFrames = 0;
     setup.kernels = &zolMixKernelsInUse();
     setup.store = setup.kernels->store[s.output16Bit][s.outputStereo];
     setup.quality = s.state->qualityFlags.load(relaxed);

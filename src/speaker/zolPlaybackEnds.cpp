@@ -20,12 +20,16 @@ void setBit(unsigned long long* bits, unsigned int index) { bits[index / 64] |= 
 } // namespace
 
 void zolSpeakerState::noteSoundStarted(unsigned int index) {
+    wakeOutput();
     setBit(soundWatched, index);
     // A hidden voice plays out a playback that was reported when it left its channel.
     if (index < speaker.soundChannelCount) setBit(soundEndPending, index);
 }
 
-void zolSpeakerState::noteMusicStarted(unsigned int index) { setBit(musicEndPending, index); }
+void zolSpeakerState::noteMusicStarted(unsigned int index) {
+    wakeOutput();
+    setBit(musicEndPending, index);
+}
 
 unsigned int zolSpeakerState::nextPlaybackId() {
     if (++lastPlaybackId == 0) lastPlaybackId = 1;

@@ -125,6 +125,9 @@ int zolSpeakerState::openOn(unsigned int rate, unsigned int bits, bool stereo, u
     if (!events || !events->allocate(4 * (musicCount + soundCount) + 64)) return failPools();
     mixSums = new (std::nothrow) int[2 * zolMixSubBlockFrames]();
     if (!mixSums) return failPools();
+    pacedDriver = dynamic_cast<zolWinMM*>(s.driver);
+    silentFrames = 0;
+    armIdleSuspend();
 
     s.driver->resume();
     s.opened = true;
@@ -165,6 +168,8 @@ void zolSpeakerState::releasePools() {
     if (events) events->release();
     delete[] mixSums;
     mixSums = nullptr;
+    idleAfterFrames.store(0, relaxed);
+    pacedDriver = nullptr;
 }
 
 int zolSpeakerState::failPools() {

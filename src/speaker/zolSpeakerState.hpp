@@ -14,6 +14,7 @@ class zolEventQueue;
 class zolModReplay;
 class zolMusic;
 class zolSound;
+class zolWinMM;
 
 // The two channel groups, each with its own volume and fade.
 enum class zolGroup { sounds, musics };
@@ -80,6 +81,14 @@ struct zolSpeakerState {
     // the channel's hidden twin.
     void releaseWithRamp(unsigned int index, unsigned int reason, unsigned int ms);
 
+    // The idle pause (zolIdleSuspend.cpp). armIdleSuspend (host) sets idleAfterFrames from the
+    // idle time; countSilence (mixer, after a block that added nothing) stops the output once
+    // the silence has lasted that long; wakeOutput, under the lock, wherever a playback or a
+    // fade starts, ends the pause.
+    void armIdleSuspend();
+    void countSilence(unsigned int frames);
+    void wakeOutput();
+
     // The groups (zolGroupFades.cpp).
     zolGroupFade& fade(zolGroup group) { return group == zolGroup::sounds ? soundsFade : musicsFade; }
     // The group's volume as it stands, 0..64.
@@ -119,6 +128,14 @@ struct zolSpeakerState {
     std::atomic<unsigned int> qualityFlags{0};
     zolGroupFade soundsFade;
     zolGroupFade musicsFade;
+    // The idle time in ms, 0 (off) until set; kept across opens.
+    std::atomic<unsigned int> idleSuspendMs{0};
+    // Frames of mixed silence after which the output stops; 0: never. Written by the host
+    // (armIdleSuspend, releasePools), read by the mixer.
+    std::atomic<unsigned int> idleAfterFrames{0};
+    unsigned int silentFrames = 0; // the mixer's own
+    // While open on the waveform driver, that driver (it paces the mixer); otherwise null.
+    zolWinMM* pacedDriver = nullptr;
     // The reason of the latest refused play command; written by refuse only.
     std::atomic<const char*> lastRefusal{""};
 };

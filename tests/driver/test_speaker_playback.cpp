@@ -44,4 +44,30 @@ TEST(SpeakerPlayback, DefaultDeviceOpens) {
     EXPECT_EQ(speaker.close(), 0);
 }
 
+// The idle pause on the platform's default device (waveOut on Windows): the output stops
+// after the silence, the play command wakes it, and the sound plays to its end, which only a
+// running output reaches.
+TEST(SpeakerPlayback, IdlePauseStopsAndWakesTheDefaultDevice) {
+    zolTestTone tone(2000);
+    zolSpeaker speaker;
+    speaker.bufferLength(60);
+    speaker.idleSuspend(30);
+    ASSERT_EQ(speaker.open(22050, 16, true, 0, 4), 0);
+    zolWinMM* device = dynamic_cast<zolWinMM*>(zolTestAccess::driver(speaker));
+    ASSERT_NE(device, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        bool idle = false;
+        for (int i = 0; i < 500 && !idle; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            idle = zolTestAccess::idle(*device);
+        }
+        ASSERT_TRUE(idle) << "the output never stopped";
+        ASSERT_GE(speaker.playSound(&tone.sound, ZOL_PLAY_ANY_CHANNEL), 0);
+        EXPECT_FALSE(zolTestAccess::idle(*device));
+        EXPECT_TRUE(zolWaitForSoundsToEnd(speaker)) << "the sound never ended: the output did not run again";
+    }
+    speaker.close();
+}
+
 } // namespace

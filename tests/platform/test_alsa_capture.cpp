@@ -6,9 +6,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zol.hpp"
@@ -110,6 +113,42 @@ TEST_F(AlsaCapture, SpeakerMixReachesAlsaUnchanged) {
     ASSERT_GE(file.size(), written.size() - count * bytes) << "mixed blocks did not reach ALSA";
     ASSERT_LE(file.size(), written.size());
     EXPECT_TRUE(std::equal(file.begin(), file.end(), written.begin())) << "ALSA got other bytes than were mixed";
+}
+
+// The idle pause drops what ALSA holds (silence) and prepares it again: a sound started while
+// idle reaches ALSA whole, from its first frame, and the output stops again after it.
+TEST_F(AlsaCapture, ASoundAfterTheIdlePauseReachesAlsaWhole) {
+    captureDefault();
+    zolTestTone tone(6000);
+    zolWinMM device;
+    zolSpeaker speaker;
+    speaker.bufferLength(60);
+    speaker.idleSuspend(30);
+    ASSERT_EQ(speaker.open(&device, 22050, 16, true, 0, 4), 0);
+    ASSERT_FALSE(device.onNullDevice());
+    const auto waitUntilIdle = [&] {
+        for (int i = 0; i < 500; ++i) {
+            if (zolTestAccess::idle(device)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_GE(speaker.playSound(&tone.sound, ZOL_PLAY_ANY_CHANNEL), 0);
+    ASSERT_TRUE(zolWaitForSoundsToEnd(speaker));
+    ASSERT_TRUE(waitUntilIdle()) << "the output did not stop after the sound";
+    speaker.close();
+
+    const size_t frameBytes = 4;
+    std::vector<unsigned char> expected;
+    for (const auto& block : zolRenderTone(tone, 22050, 16, true, static_cast<int>(zolTestAccess::bufferBytes(device))))
+        expected.insert(expected.end(), block.begin(), block.end());
+    const std::vector<unsigned char> file = captured();
+    const auto sounding = std::find_if(file.begin(), file.end(), [](unsigned char b) { return b != 0; });
+    ASSERT_NE(sounding, file.end()) << "the sound never reached ALSA";
+    const size_t start = static_cast<size_t>(sounding - file.begin()) / frameBytes * frameBytes;
+    ASSERT_GE(file.size() - start, expected.size()) << "the sound was cut";
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + static_cast<long>(start)));
 }
 
 // ALSA would print why it failed; the library writes nothing to stderr.

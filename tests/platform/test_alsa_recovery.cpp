@@ -1,5 +1,6 @@
 // The ALSA sink's writing of a block over a scripted PCM: underruns and suspends are
-// recovered without losing or repeating a frame; a device that is gone ends the block. And
+// recovered without losing or repeating a frame; a device that is gone, or takes no frame
+// for a whole wait, ends the block. And
 // the buffer the sink asks ALSA for.
 #include <gtest/gtest.h>
 
@@ -13,11 +14,12 @@
 namespace {
 
 // Each write takes the next scripted result: a positive value is the most frames taken,
-// a negative one the error returned. Past the script every write takes everything.
+// a negative one the error returned. Past the script every write takes everything, and
+// every wait finds room.
 class ScriptedPcm : public zolPcmPort {
 public:
-    ScriptedPcm(std::vector<long> writes, std::vector<int> recovers)
-        : writes(std::move(writes)), recovers(std::move(recovers)) {}
+    ScriptedPcm(std::vector<long> writes, std::vector<int> recovers, std::vector<bool> waits)
+        : writes(std::move(writes)), recovers(std::move(recovers)), waits(std::move(waits)) {}
 
     long write(const unsigned char* frames, unsigned long count) override {
         long result = static_cast<long>(count);
@@ -30,11 +32,17 @@ public:
         recovered.push_back(error);
         return nextRecover < recovers.size() ? recovers[nextRecover++] : 0;
     }
+    bool wait() override {
+        ++waited;
+        return nextWait < waits.size() ? waits[nextWait++] : true;
+    }
 
     static const unsigned int frameBytes = 4;
     std::vector<long> writes;
     std::vector<int> recovers;
-    size_t nextWrite = 0, nextRecover = 0;
+    std::vector<bool> waits;
+    size_t nextWrite = 0, nextRecover = 0, nextWait = 0;
+    unsigned int waited = 0;
     std::vector<unsigned char> taken;
     std::vector<int> recovered;
 };
@@ -45,27 +53,32 @@ TEST(AlsaRecovery, FaultsWhileWritingABlock) {
         const char* name;
         std::vector<long> writes;
         std::vector<int> recovers;
+        std::vector<bool> waits;
         zolSinkResult result;
         std::vector<int> recovered;
+        unsigned int waited;
     } cases[] = {
-        {"whole block at once", {}, {}, zolSinkResult::played, {}},
-        {"in pieces", {100, 1, 200}, {}, zolSinkResult::played, {}},
-        {"underrun inside the block", {100, -EPIPE, 50}, {}, zolSinkResult::underrun, {-EPIPE}},
-        {"underrun before the block", {-EPIPE}, {}, zolSinkResult::underrun, {-EPIPE}},
-        {"device suspended", {-ESTRPIPE, -ESTRPIPE}, {}, zolSinkResult::underrun, {-ESTRPIPE, -ESTRPIPE}},
-        {"interrupted", {-EINTR, 0, 10}, {}, zolSinkResult::played, {}},
-        {"unplugged", {100, -ENODEV}, {-ENODEV}, zolSinkResult::failed, {-ENODEV}},
-        {"a fault that keeps coming", keepsFailing, {}, zolSinkResult::failed, std::vector<int>(8, -EPIPE)},
+        {"whole block at once", {}, {}, {}, zolSinkResult::played, {}, 0},
+        {"in pieces", {100, 1, 200}, {}, {}, zolSinkResult::played, {}, 0},
+        {"underrun inside the block", {100, -EPIPE, 50}, {}, {}, zolSinkResult::underrun, {-EPIPE}, 0},
+        {"underrun before the block", {-EPIPE}, {}, {}, zolSinkResult::underrun, {-EPIPE}, 0},
+        {"device suspended", {-ESTRPIPE, -ESTRPIPE}, {}, {}, zolSinkResult::underrun, {-ESTRPIPE, -ESTRPIPE}, 0},
+        {"interrupted", {-EINTR, 0, 10}, {}, {}, zolSinkResult::played, {}, 0},
+        {"no room until a wait", {100, -EAGAIN, 50, -EAGAIN}, {}, {}, zolSinkResult::played, {}, 2},
+        {"no room within the wait: hung", {100, -EAGAIN}, {}, {false}, zolSinkResult::failed, {}, 1},
+        {"unplugged", {100, -ENODEV}, {-ENODEV}, {}, zolSinkResult::failed, {-ENODEV}, 0},
+        {"a fault that keeps coming", keepsFailing, {}, {}, zolSinkResult::failed, std::vector<int>(8, -EPIPE), 0},
     };
     std::vector<unsigned char> block(441 * ScriptedPcm::frameBytes);
     for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<unsigned char>(i * 7 + 3);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedPcm pcm(c.writes, c.recovers);
+        ScriptedPcm pcm(c.writes, c.recovers, c.waits);
         EXPECT_EQ(zolAlsaWriteBlock(pcm, block.data(), static_cast<unsigned int>(block.size()), ScriptedPcm::frameBytes),
                   c.result);
         EXPECT_EQ(pcm.recovered, c.recovered);
+        EXPECT_EQ(pcm.waited, c.waited);
         if (c.result == zolSinkResult::failed) {
             EXPECT_LT(pcm.taken.size(), block.size());
             EXPECT_TRUE(std::equal(pcm.taken.begin(), pcm.taken.end(), block.begin()));

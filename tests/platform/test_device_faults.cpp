@@ -30,6 +30,22 @@ struct FaultControl {
     bool failNext = false;
     bool failed = false;
     unsigned int blocksAfterFailure = 0;
+    // A hang: the next call of hangIn (play or drop) does not return until released.
+    enum class Call { none, play, drop } hangIn = Call::none;
+    bool hanging = false;
+    bool released = false;
+    bool sinkFreed = false;
+
+    // Called by the sink: stays in call while it is the hanging one.
+    void hangIfAsked(Call call) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (hangIn != call) return;
+        hangIn = Call::none;
+        hanging = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return released; });
+        hanging = false;
+    }
 
     template <class Ready>
     bool waitUntil(Ready ready) {
@@ -42,8 +58,14 @@ class FaultSink : public zolWaveSink {
 public:
     FaultSink(FaultControl& control, const zolPcmFormat& format)
         : control(control), bytesPerSecond(format.avgBytesPerSec) {}
+    ~FaultSink() override {
+        std::lock_guard<std::mutex> lock(control.mutex);
+        control.sinkFreed = true;
+        control.changed.notify_all();
+    }
 
     zolSinkResult play(const unsigned char* data, unsigned int bytes, bool) override {
+        control.hangIfAsked(FaultControl::Call::play);
         {
             std::lock_guard<std::mutex> lock(control.mutex);
             if (control.failed) ++control.blocksAfterFailure;
@@ -62,7 +84,7 @@ public:
         return zolSinkResult::underrun;
     }
     void pause(bool) override {}
-    void drop() override {}
+    void drop() override { control.hangIfAsked(FaultControl::Call::drop); }
 
 private:
     // A block is taken once the one before it has played; a late block starts a new run.
@@ -212,6 +234,67 @@ TEST_F(DeviceFaults, FailureWhileSuspendedStillCloses) {
     EXPECT_TRUE(driver.onNullDevice());
     expectCloseReturns(driver);
     EXPECT_EQ(log.count(), 0u);
+}
+
+// A device that hangs inside a call (a USB card gone in the middle of a write, a drop that
+// never returns) costs close() no more than a bound: close returns, and the device's thread
+// keeps the sink and what it touches until the call returns, then frees them. Run under the
+// sanitizers, a freed block or driver touched by that thread is a report.
+TEST_F(DeviceFaults, CloseReturnsWhileTheDeviceHangs) {
+    struct Case {
+        const char* name;
+        FaultControl::Call call;
+    } cases[] = {{"in a write", FaultControl::Call::play}, {"in the drop of close's reset", FaultControl::Call::drop}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(control.mutex);
+            control.hangIn = c.call;
+            control.released = control.sinkFreed = false;
+        }
+        zolBlockLog log;
+        zolWinMM driver("fault", 5);
+        ASSERT_EQ(driver.open(&stereo16, 441, &zolBlockLog::callback, &log), 0);
+        driver.resume();
+        if (c.call == FaultControl::Call::play) ASSERT_TRUE(control.waitUntil([&] { return control.hanging; }));
+        else ASSERT_TRUE(log.waitFor(4));
+
+        const auto start = std::chrono::steady_clock::now();
+        expectCloseReturns(driver);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::milliseconds(500)) << "the bound close keeps whatever the device does";
+        {
+            std::lock_guard<std::mutex> lock(control.mutex);
+            EXPECT_TRUE(control.hanging);
+            EXPECT_FALSE(control.sinkFreed) << "freed while its thread is inside it";
+            control.released = true;
+            control.changed.notify_all();
+        }
+        EXPECT_TRUE(control.waitUntil([&] { return control.sinkFreed; })) << "the returning thread frees the sink";
+    }
+}
+
+// A reset that gives up on a hung device goes on on the null device: the ring keeps turning.
+TEST_F(DeviceFaults, ResetOfAHungDeviceGoesOnOnTheNullDevice) {
+    zolBlockLog log;
+    zolWinMM driver("fault", 5);
+    ASSERT_EQ(driver.open(&stereo16, 441, &zolBlockLog::callback, &log), 0);
+    driver.resume();
+    {
+        std::lock_guard<std::mutex> lock(control.mutex);
+        control.hangIn = FaultControl::Call::play;
+    }
+    ASSERT_TRUE(control.waitUntil([&] { return control.hanging; }));
+    zolWaveOutReset(zolTestAccess::device(driver));
+    EXPECT_TRUE(driver.onNullDevice());
+    ASSERT_TRUE(log.waitFor(log.count() + 8)) << "the ring stopped turning";
+    expectCloseReturns(driver);
+    {
+        std::lock_guard<std::mutex> lock(control.mutex);
+        control.released = true;
+        control.changed.notify_all();
+    }
+    EXPECT_TRUE(control.waitUntil([&] { return control.sinkFreed; }));
 }
 
 // A sound playing when the device fails plays to its end on the null device, mixed whole.

@@ -16,6 +16,14 @@ struct zolTestAccess {
     static unsigned int totalBytes(const zolWinMM& d) { return d.totalBytes; }
     static unsigned int frameBytes(const zolWinMM& d) { return d.frameBytes; }
     static const unsigned char* bufferMemory(const zolWinMM& d) { return d.bufferMemory; }
+    static zolWaveDevice* device(const zolWinMM& d) { return d.device; }
+    // Whether the idle pause holds the driver's output (read under its lock).
+    static bool idle(zolWinMM& d) {
+        d.enterCriticalSection();
+        const bool idle = d.idle;
+        d.leaveCriticalSection();
+        return idle;
+    }
 
     // The sound pool and behind it the hidden voices that play out stolen playbacks.
     static unsigned int soundVoiceCount(const zolSpeaker& speaker) { return 2 * speaker.soundChannelCount; }

@@ -1,4 +1,6 @@
 #include <alsa/asoundlib.h>
+#include <errno.h>
+#include <poll.h>
 
 #include <mutex>
 #include <new>
@@ -14,7 +16,8 @@ void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 class zolAlsaSink : public zolWaveSink, private zolPcmPort {
 public:
-    zolAlsaSink(snd_pcm_t* pcm, const zolPcmFormat& format) : pcm(pcm), frameBytes(format.blockAlign) {}
+    zolAlsaSink(snd_pcm_t* pcm, const zolPcmFormat& format, int waitLimitMs)
+        : pcm(pcm), frameBytes(format.blockAlign), waitLimitMs(waitLimitMs) {}
     ~zolAlsaSink() override { snd_pcm_close(pcm); }
 
     // ALSA notices its own underruns; a wait of the device's needs no word here.
@@ -36,8 +39,21 @@ private:
     }
     int recover(int error) override { return snd_pcm_recover(pcm, error, 1); }
 
+    // One poll on the PCM's descriptors; whatever woke it, the next write tells what it was.
+    bool wait() override {
+        pollfd fds[8];
+        const int count = snd_pcm_poll_descriptors(pcm, fds, 8);
+        if (count <= 0) return false;
+        for (;;) {
+            const int ready = poll(fds, static_cast<nfds_t>(count), waitLimitMs);
+            if (ready > 0) return true;
+            if (ready == 0 || errno != EINTR) return false;
+        }
+    }
+
     snd_pcm_t* pcm;
     unsigned int frameBytes;
+    int waitLimitMs;
 };
 
 } // namespace
@@ -76,7 +92,8 @@ zolWaveSink* zolOpenAlsaSink(const char* name, const zolDeviceRequest& request) 
 
     const zolPcmFormat& format = request.format;
     snd_pcm_t* pcm = nullptr;
-    const int opened = snd_pcm_open(&pcm, name, SND_PCM_STREAM_PLAYBACK, 0);
+    // Non-blocking, so that no write or wait of a device that stops taking frames hangs.
+    const int opened = snd_pcm_open(&pcm, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (opened < 0) {
         zolRefuse(request, "ALSA could not open %s: %s", name, snd_strerror(opened));
         return nullptr;
@@ -88,7 +105,10 @@ zolWaveSink* zolOpenAlsaSink(const char* name, const zolDeviceRequest& request) 
                   static_cast<unsigned int>(format.bitsPerSample), format.channels == 1 ? "mono" : "stereo");
         return nullptr;
     }
-    zolWaveSink* sink = new (std::nothrow) zolAlsaSink(pcm, format);
+    // A device that makes no room for four buffers' time (at least 100 ms) is taken as hung.
+    const unsigned long bufferMs = 1000ul * buffer / format.samplesPerSec;
+    const int waitLimitMs = bufferMs < 25 ? 100 : static_cast<int>(4 * bufferMs);
+    zolWaveSink* sink = new (std::nothrow) zolAlsaSink(pcm, format, waitLimitMs);
     if (sink) return sink;
     snd_pcm_close(pcm);
     zolRefuse(request, "out of memory");

@@ -21,7 +21,12 @@ zolSinkResult zolAlsaWriteBlock(zolPcmPort& port, const unsigned char* data, uns
             continue;
         }
         if (++faults > MAX_FAULTS_IN_A_ROW) return zolSinkResult::failed;
-        if (written == 0 || written == -EINTR || written == -EAGAIN) continue;
+        // A device with no room that gets none within the wait is hung.
+        if (written == -EAGAIN) {
+            if (!port.wait()) return zolSinkResult::failed;
+            continue;
+        }
+        if (written == 0 || written == -EINTR) continue;
         if (port.recover(static_cast<int>(written)) < 0) return zolSinkResult::failed;
         if (written == -EPIPE || written == -ESTRPIPE) result = zolSinkResult::underrun;
     }

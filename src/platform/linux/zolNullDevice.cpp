@@ -90,10 +90,10 @@ public:
         for (; handedBack > 0; --handedBack) proc(this, ZOL_WOM_DONE, instance);
     }
 
-    // One sleep a block: until the playing block's end, the stop, or a restart that started a
-    // block. Nothing counts on the semaphore meanwhile: the device calls its proc only for
-    // blocks a reset hands back, and a reset comes once this wait's thread has ended.
-    bool waitForDone(zolSemaphore*, zolEvent* stopEvent) override {
+    // One sleep a block: until the playing block's end, the stop, a restart that started a
+    // block, or a block a reset handed back. The device counts on the semaphore only those
+    // (a reset of the refill thread's own, which stops the output while it is idle).
+    bool waitForDone(zolSemaphore* doneSemaphore, zolEvent* stopEvent) override {
         zolWaitWhileHeld();
         for (;;) {
             if (claimFinished()) return true;
@@ -104,11 +104,14 @@ public:
                 timed = playing != nullptr;
                 ends = playingEnds;
             }
-            pollfd fds[2] = {{zolEventDescriptor(stopEvent), POLLIN, 0}, {zolEventDescriptor(restarted), POLLIN, 0}};
-            if (!sleepUntil(fds, 2, timed ? &ends : nullptr)) continue;
+            pollfd fds[3] = {{zolEventDescriptor(stopEvent), POLLIN, 0},
+                             {zolEventDescriptor(restarted), POLLIN, 0},
+                             {zolSemaphoreDescriptor(doneSemaphore), POLLIN, 0}};
+            if (!sleepUntil(fds, 3, timed ? &ends : nullptr)) continue;
             if (fds[1].revents & POLLIN) zolEventTryTake(restarted);
+            if ((fds[2].revents & POLLIN) && zolSemaphoreTryTake(doneSemaphore)) return true;
             if (fds[0].revents & POLLIN) {
-                if (claimFinished()) return true;
+                if (claimFinished() || zolSemaphoreTryTake(doneSemaphore)) return true;
                 if (zolEventTryTake(stopEvent)) return false;
             }
         }

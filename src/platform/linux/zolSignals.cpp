@@ -139,3 +139,13 @@ bool zolWaitForCountOrEvent(zolSemaphore* semaphore, zolEvent* event) {
         if ((fds[1].revents & POLLIN) && take(event->fd)) return false;
     }
 }
+
+bool zolEventWaitEither(zolEvent* first, zolEvent* second) {
+    zolWaitWhileHeld();
+    for (;;) {
+        pollfd fds[2] = {{first->fd, POLLIN, 0}, {second->fd, POLLIN, 0}};
+        if (!sleepUntilReadable(fds, 2, -1)) continue;
+        if ((fds[0].revents & POLLIN) && take(first->fd)) return true;
+        if ((fds[1].revents & POLLIN) && take(second->fd)) return false;
+    }
+}

@@ -1,6 +1,8 @@
 #include <poll.h>
+#include <string.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -13,31 +15,96 @@
 
 namespace {
 
+// How long close and a reset wait for the device's thread before they leave it to itself:
+// a healthy sink answers within one of its waits (a block), a hung one never may.
+const std::chrono::milliseconds HANG_BOUND(200);
+
+// Everything the device's thread touches. It belongs to the device while the thread answers;
+// when the thread is stuck inside a sink call at close, it belongs to the thread, which frees
+// it (and the sink) if the call ever returns. The thread reads the driver's blocks and calls
+// proc only under the mutex and only while the device has not let it go (closing, abandoned),
+// and it plays a copy of each block, so that nothing the driver frees is touched by it later.
+struct zolSinkShared {
+    zolSinkShared(const zolDeviceRequest& request, zolWaveSink* sink, unsigned char* staging)
+        : sink(sink), staging(staging), stagingBytes(request.blockBytes), proc(request.proc),
+          instance(request.instance) {}
+    ~zolSinkShared() {
+        delete sink;
+        delete[] staging;
+    }
+
+    zolWaveSink* sink;
+    unsigned char* staging; // the block in the sink, copied out of the driver's ring
+    unsigned int stagingBytes;
+    zolWaveOutProc proc;
+    void* instance;
+    zolWaveDevice* device = nullptr;   // for the notices
+    zolWaveDevice* fallback = nullptr; // the device's; touched only while it is not let go
+    zolEvent* movedOn = nullptr;       // wakes the refill thread's wait when the null device takes over
+    std::atomic<bool> failedOver{false};
+    std::atomic<unsigned int> underrunCount{0};
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable changed; // a reset done, the move to the null device, the thread's end
+    zolWaveBlock* head = nullptr;
+    zolWaveBlock* tail = nullptr;
+    zolWaveBlock* playing = nullptr; // the block whose copy is in the sink
+    bool paused = false;
+    bool sinkPaused = false;
+    bool resetRequested = false;
+    bool closing = false;
+    bool abandoned = false; // a reset gave up on the thread: it touches no block or proc again
+    bool exited = false;
+    bool orphaned = false; // the device is gone: the thread frees this when it ends
+};
+
+// Under the mutex, while the device holds on to the thread: each block's notice, in order.
+void reportDone(zolSinkShared& s, zolWaveBlock* block) {
+    while (block) {
+        zolWaveBlock* next = block->next;
+        block->next = nullptr;
+        s.proc(s.device, ZOL_WOM_DONE, s.instance);
+        block = next;
+    }
+}
+
 // A queue of written blocks that the device's own thread hands to the sink one after the
 // other. A block is finished once the sink has taken it; the done notice follows. A sink
 // that fails for good hands the failed block and the queue to the device's null device,
 // which plays on from there and keeps the time from then on: the device forwards every call
-// to it.
+// to it. A sink that hangs costs the host at most HANG_BOUND in a reset and in close.
 class zolSinkDevice : public zolWaveDevice {
 public:
-    zolSinkDevice(const zolDeviceRequest& request, zolWaveSink* sink, zolWaveDevice* fallback, zolEvent* movedOn)
-        : sink(sink), fallback(fallback), movedOn(movedOn), proc(request.proc), instance(request.instance) {}
+    zolSinkDevice(zolSinkShared* shared, zolWaveDevice* fallback, zolEvent* movedOn)
+        : s(shared), fallback(fallback), movedOn(movedOn) {
+        s->device = this;
+        s->fallback = fallback;
+        s->movedOn = movedOn;
+    }
 
     ~zolSinkDevice() override {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            closing = true;
-            wake.notify_one();
+        std::unique_lock<std::mutex> lock(s->mutex);
+        s->closing = true;
+        s->wake.notify_one();
+        if (!s->abandoned) s->changed.wait_for(lock, HANG_BOUND, [this] { return s->exited; });
+        if (s->exited) {
+            lock.unlock();
+            if (worker.joinable()) worker.join();
+            delete s;
+        } else {
+            // Stuck in a sink call: the thread keeps what it may touch and frees it on return.
+            s->orphaned = true;
+            worker.detach();
         }
-        if (worker.joinable()) worker.join();
-        delete sink;
+        if (lock.owns_lock()) lock.unlock();
         delete fallback;
         zolEventClose(movedOn);
     }
 
     bool start() {
         try {
-            worker = std::thread(&zolSinkDevice::run, this);
+            worker = std::thread(&zolSinkDevice::run, s);
         } catch (const std::system_error&) {
             return false;
         }
@@ -45,38 +112,44 @@ public:
     }
 
     void write(zolWaveBlock* block) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (failedOver.load()) {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        if (s->failedOver.load()) {
             fallback->write(block);
             return;
         }
         block->next = nullptr;
-        if (tail) tail->next = block;
-        else head = block;
-        tail = block;
-        wake.notify_one();
+        if (s->tail) s->tail->next = block;
+        else s->head = block;
+        s->tail = block;
+        s->wake.notify_one();
     }
 
     void pause(bool pausing) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (failedOver.load()) {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        if (s->failedOver.load()) {
             fallback->pause(pausing);
             return;
         }
-        paused = pausing;
-        wake.notify_one();
+        s->paused = pausing;
+        s->wake.notify_one();
     }
 
-    // Returns once every block queued before it has had its notice.
+    // Returns once every block queued before it has had its notice. A thread that does not
+    // answer in time is given up: its blocks come back from here and the null device plays on.
     void reset() override {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (!failedOver.load()) {
-            resetRequested = true;
-            wake.notify_one();
-            resetDone.wait(lock, [this] { return !resetRequested || failedOver.load(); });
-            if (!resetRequested) return;
+        std::unique_lock<std::mutex> lock(s->mutex);
+        if (!s->failedOver.load()) {
+            s->resetRequested = true;
+            s->wake.notify_one();
+            const bool answered = s->changed.wait_for(
+                lock, HANG_BOUND, [this] { return !s->resetRequested || s->failedOver.load(); });
+            if (!answered) {
+                abandonThread();
+                return;
+            }
+            if (!s->resetRequested) return;
             // The sink failed first: its blocks are the null device's now.
-            resetRequested = false;
+            s->resetRequested = false;
         }
         lock.unlock();
         fallback->reset();
@@ -85,7 +158,7 @@ public:
     // Until the sink's thread has counted a finished block, the stop, or the move to the null
     // device, whose clock then takes over.
     bool waitForDone(zolSemaphore* doneSemaphore, zolEvent* stopEvent) override {
-        if (failedOver.load()) return waitOnFallback(doneSemaphore, stopEvent);
+        if (s->failedOver.load()) return waitOnFallback(doneSemaphore, stopEvent);
         zolWaitWhileHeld();
         for (;;) {
             pollfd fds[3] = {{zolSemaphoreDescriptor(doneSemaphore), POLLIN, 0},
@@ -98,10 +171,24 @@ public:
         }
     }
 
-    bool silent() const override { return failedOver.load(); }
-    unsigned int underruns() const override { return underrunCount.load() + fallback->underruns(); }
+    bool silent() const override { return s->failedOver.load(); }
+    unsigned int underruns() const override { return s->underrunCount.load() + fallback->underruns(); }
 
 private:
+    // Under the mutex: the block in the sink and the queue get their notices here, and the
+    // null device takes over, as after a failure.
+    void abandonThread() {
+        s->abandoned = true;
+        s->resetRequested = false;
+        if (s->playing) s->playing->next = s->head;
+        zolWaveBlock* handedBack = s->playing ? s->playing : s->head;
+        s->playing = s->head = s->tail = nullptr;
+        reportDone(*s, handedBack);
+        if (s->paused) fallback->pause(true);
+        s->failedOver.store(true);
+        zolEventSet(movedOn);
+    }
+
     // Blocks the sink finished before it failed were counted on the semaphore and go first.
     // Only the refill thread waits, so only it notes that they are all taken.
     bool waitOnFallback(zolSemaphore* doneSemaphore, zolEvent* stopEvent) {
@@ -112,117 +199,126 @@ private:
         return fallback->waitForDone(doneSemaphore, stopEvent);
     }
 
-    // Notices go out without the mutex: the receiver may write the next block at once.
-    void reportDone(zolWaveBlock* block) {
-        while (block) {
-            zolWaveBlock* next = block->next;
-            block->next = nullptr;
-            proc(this, ZOL_WOM_DONE, instance);
-            block = next;
-        }
-    }
-
     // Under the mutex: the failed block first, then the queue, in order, on the null device
-    // as things stand (paused or not). The thread ends here.
-    void moveToFallback(zolWaveBlock* failed) {
-        if (paused) fallback->pause(true);
-        fallback->write(failed);
-        for (zolWaveBlock* block = head; block;) {
+    // as things stand (paused or not). The thread ends after it.
+    static void moveToFallback(zolSinkShared& s, zolWaveBlock* failed) {
+        if (s.paused) s.fallback->pause(true);
+        s.fallback->write(failed);
+        for (zolWaveBlock* block = s.head; block;) {
             zolWaveBlock* next = block->next;
-            fallback->write(block);
+            s.fallback->write(block);
             block = next;
         }
-        head = tail = nullptr;
-        failedOver.store(true);
-        resetDone.notify_all();
-        zolEventSet(movedOn);
+        s.head = s.tail = nullptr;
+        s.failedOver.store(true);
+        s.changed.notify_all();
+        zolEventSet(s.movedOn);
     }
 
-    void run() {
-        std::unique_lock<std::mutex> lock(mutex);
+    // The sink goes with the thread, so that a close of a hung device hangs only here.
+    static void run(zolSinkShared* s) {
+        work(*s);
+        delete s->sink;
+        s->sink = nullptr;
+        std::unique_lock<std::mutex> lock(s->mutex);
+        s->exited = true;
+        const bool orphaned = s->orphaned;
+        s->changed.notify_all();
+        lock.unlock();
+        if (orphaned) delete s;
+    }
+
+    static void work(zolSinkShared& s) {
+        std::unique_lock<std::mutex> lock(s.mutex);
         bool afterWait = false;
         for (;;) {
             // Playing, and nothing to play: whatever comes next comes after a wait.
-            if (!paused && !sinkPaused && !head) afterWait = true;
-            wake.wait(lock, [this] {
-                return closing || resetRequested || paused != sinkPaused || (!paused && head);
+            if (!s.paused && !s.sinkPaused && !s.head) afterWait = true;
+            s.wake.wait(lock, [&s] {
+                return s.closing || s.abandoned || s.resetRequested || s.paused != s.sinkPaused ||
+                       (!s.paused && s.head);
             });
-            if (resetRequested) {
-                zolWaveBlock* handedBack = head;
-                head = tail = nullptr;
+            if (s.abandoned) return;
+            if (s.resetRequested) {
                 lock.unlock();
-                sink->drop();
-                afterWait = false;
-                reportDone(handedBack);
-                lock.lock();
-                resetRequested = false;
-                resetDone.notify_all();
-                continue;
-            }
-            if (closing) return;
-            if (paused != sinkPaused) {
-                sinkPaused = paused;
-                lock.unlock();
-                sink->pause(sinkPaused);
+                s.sink->drop();
                 afterWait = false;
                 lock.lock();
+                if (s.abandoned) return;
+                zolWaveBlock* handedBack = s.head;
+                s.head = s.tail = nullptr;
+                reportDone(s, handedBack);
+                s.resetRequested = false;
+                s.changed.notify_all();
                 continue;
             }
-            zolWaveBlock* block = head;
-            head = block->next;
-            if (!head) tail = nullptr;
+            if (s.closing) return;
+            if (s.paused != s.sinkPaused) {
+                s.sinkPaused = s.paused;
+                lock.unlock();
+                s.sink->pause(s.sinkPaused);
+                afterWait = false;
+                lock.lock();
+                continue;
+            }
+            zolWaveBlock* block = s.head;
+            s.head = block->next;
+            if (!s.head) s.tail = nullptr;
             block->next = nullptr;
+            s.playing = block;
+            const unsigned int bytes = block->length < s.stagingBytes ? block->length : s.stagingBytes;
+            memcpy(s.staging, block->data, bytes);
             lock.unlock();
-            const zolSinkResult result = sink->play(block->data, block->length, afterWait);
+            const zolSinkResult result = s.sink->play(s.staging, bytes, afterWait);
             afterWait = false;
+            lock.lock();
+            if (s.abandoned || s.closing) return;
+            s.playing = nullptr;
             if (result == zolSinkResult::failed) {
-                lock.lock();
-                moveToFallback(block);
+                moveToFallback(s, block);
                 return;
             }
-            if (result == zolSinkResult::underrun) underrunCount.fetch_add(1);
-            reportDone(block);
-            lock.lock();
+            if (result == zolSinkResult::underrun) s.underrunCount.fetch_add(1);
+            reportDone(s, block);
         }
     }
 
-    zolWaveSink* sink;
+    zolSinkShared* s;
     zolWaveDevice* fallback; // made at open, so a failure needs no allocation
-    zolEvent* movedOn;       // wakes the refill thread's wait when the null device takes over
-    zolWaveOutProc proc;
-    void* instance;
-    std::atomic<bool> failedOver{false};
-    std::atomic<unsigned int> underrunCount{0};
+    zolEvent* movedOn;
     bool sinkNoticesTaken = false; // the refill thread's own
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::condition_variable resetDone;
-    zolWaveBlock* head = nullptr;
-    zolWaveBlock* tail = nullptr;
-    bool paused = false;
-    bool sinkPaused = false;
-    bool resetRequested = false;
-    bool closing = false;
     std::thread worker;
 };
 
 } // namespace
 
 zolWaveDevice* zolOpenSinkDevice(const zolDeviceRequest& request, zolWaveSink* sink) {
+    unsigned char* staging = new (std::nothrow) unsigned char[request.blockBytes];
+    zolSinkShared* shared = staging ? new (std::nothrow) zolSinkShared(request, sink, staging) : nullptr;
+    if (!shared) {
+        delete[] staging;
+        delete sink;
+        zolRefuse(request, "out of memory");
+        return nullptr;
+    }
     zolWaveDevice* fallback = zolOpenNullDevice(request, nullptr);
     zolEvent* movedOn = fallback ? zolEventCreate() : nullptr;
-    zolSinkDevice* device = movedOn ? new (std::nothrow) zolSinkDevice(request, sink, fallback, movedOn) : nullptr;
+    zolSinkDevice* device = movedOn ? new (std::nothrow) zolSinkDevice(shared, fallback, movedOn) : nullptr;
     if (!device) {
         if (fallback && !movedOn) zolRefuse(request, "no file descriptor left for the device's notices");
         else if (movedOn) zolRefuse(request, "out of memory");
         zolEventClose(movedOn);
         delete fallback;
-        delete sink;
+        delete shared;
         return nullptr;
     }
     if (device->start()) return device;
     zolRefuse(request, "could not start the device's thread");
+    // No thread: the shared part is the device's to free.
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->exited = true;
+    }
     delete device;
     return nullptr;
 }

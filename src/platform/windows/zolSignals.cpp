@@ -35,3 +35,8 @@ bool zolWaitForCountOrEvent(zolSemaphore* semaphore, zolEvent* event) {
     const HANDLE objects[2] = {handleOf(semaphore), handleOf(event)};
     return WaitForMultipleObjects(2, objects, FALSE, INFINITE) == WAIT_OBJECT_0;
 }
+
+bool zolEventWaitEither(zolEvent* first, zolEvent* second) {
+    const HANDLE objects[2] = {handleOf(first), handleOf(second)};
+    return WaitForMultipleObjects(2, objects, FALSE, INFINITE) == WAIT_OBJECT_0;
+}
