@@ -10,8 +10,10 @@ start_pulse() {
   chmod 700 "$pulse_runtime_dir"
   export XDG_RUNTIME_DIR=$pulse_runtime_dir
   unset PULSE_SERVER PULSE_SINK
-  # As root the daemon warns that it is meant for users, and runs all the same.
-  pulseaudio -n --daemonize=yes --exit-idle-time=-1 --log-target=file:"$pulse_runtime_dir/log" \
+  # As root the daemon warns that it is meant for users, and runs all the same. Its blocks go
+  # over the socket, not shared memory: with many clients at once PulseAudio 16 loses track of
+  # their memfd blocks and aborts (pstream.c / memblock.c assertions, seen in the TSan runs).
+  pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disable-shm=yes --log-target=file:"$pulse_runtime_dir/log" \
     -L "module-null-sink sink_name=a" -L "module-null-sink sink_name=b" -L module-native-protocol-unix \
     2> "$pulse_runtime_dir/start.log" || { cat "$pulse_runtime_dir/start.log"; return 1; }
   local tries
