@@ -99,12 +99,14 @@ bool zolMixer::renderVoiceFine(zolSoundChannel& channel, const zolVoiceBlock& bl
     const uint32_t end = span.limit;
     const uint64_t fineEnd = static_cast<uint64_t>(end) << 24;
     const uint64_t fineLoopLength = static_cast<uint64_t>(span.loopLength) << 24;
-    const uint64_t step = quality & ZOL_QUALITY_EXACT_PITCH ? channel.fine.step : static_cast<uint64_t>(channel.step) << 24;
+    const bool sinc = quality & ZOL_QUALITY_SINC;
+    const uint64_t step = quality & (ZOL_QUALITY_EXACT_PITCH | ZOL_QUALITY_SINC) ? channel.fine.step
+                                                                               : static_cast<uint64_t>(channel.step) << 24;
     const zolMixGains& g = block.gains;
     const bool audible = g.left0 | g.left1 | g.right0 | g.right1;
-    const zolAccumulateFineFn accumulate =
-        kernels.accumulateFine[zolMixSourceOf(channel.is8Bit.load(relaxed), channel.isStereo.load(relaxed))]
-                              [stereoOut ? 1 : 0];
+    const zolMixSource source = zolMixSourceOf(channel.is8Bit.load(relaxed), channel.isStereo.load(relaxed));
+    const zolAccumulateFineFn accumulate = kernels.accumulateFine[source][stereoOut ? 1 : 0];
+    const zolAccumulateSincFn accumulateSinc = kernels.accumulateSinc[source][stereoOut ? 1 : 0];
     zolMixFineRun run;
     run.data = channel.sampleData.load(relaxed);
     run.step = step;
@@ -112,6 +114,9 @@ bool zolMixer::renderVoiceFine(zolSoundChannel& channel, const zolVoiceBlock& bl
     // A loop goes on at its first frame; a sound that ends holds its last one.
     run.frameAfterLast = looping ? (end - span.loopLength) >> 8 : run.lastFrame;
     run.weightMask = quality & ZOL_QUALITY_INTERPOLATE ? 0x3FFF : 0;
+    // The band-limited mode reads the same frames after the last, the loop's from its first on.
+    zolMixSincRun sincRun{run.data, 0, step, run.lastFrame, run.frameAfterLast,
+                          looping ? run.lastFrame - run.frameAfterLast + 1 : 0, sinc ? &zolSincTableFor(step) : nullptr, 0};
     const uint32_t cursor = channel.cursor.load(relaxed);
     uint64_t position = static_cast<uint64_t>(cursor) << 24;
     if (cursor == channel.fine.storedCursor) position |= channel.fine.fraction;
@@ -128,9 +133,9 @@ bool zolMixer::renderVoiceFine(zolSoundChannel& channel, const zolVoiceBlock& bl
         unsigned int count = rest;
         if (rest * step >= ahead) count = static_cast<unsigned int>((ahead + step - 1) / step);
         if (audible) {
-            run.position = position;
-            run.count = count;
-            accumulate(run, g, left + done, right + done);
+            run.position = sincRun.position = position;
+            run.count = sincRun.count = count;
+            sinc ? accumulateSinc(sincRun, g, left + done, right + done) : accumulate(run, g, left + done, right + done);
         }
         position += count * step;
         if (position > zolMixFinePositionLimit) position = zolMixFinePositionLimit;

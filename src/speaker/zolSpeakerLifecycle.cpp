@@ -196,7 +196,11 @@ void zolSpeaker::volumeSounds(unsigned int v) {
 
 unsigned int zolSpeaker::volumeSounds() const { return volumeSoundsLevel.load(relaxed); }
 
-void zolSpeaker::quality(unsigned int flags) { qualityFlags.store(flags & ZOL_QUALITY_BEST, relaxed); }
+void zolSpeaker::quality(unsigned int flags) {
+    // The mixer never builds the band-limited mode's tables: they exist before it can see the flag.
+    if (flags & ZOL_QUALITY_SINC) zolSincTableFor(0);
+    qualityFlags.store(flags & (ZOL_QUALITY_BEST | ZOL_QUALITY_SINC), relaxed);
+}
 
 unsigned int zolSpeaker::quality() const { return qualityFlags.load(relaxed); }
 

@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "speaker/zolSincTables.hpp"
 #include "zolTestAccess.hpp"
 
 namespace {
@@ -89,8 +90,38 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                 quality & ZOL_QUALITY_INTERPOLATE ? static_cast<int32_t>(static_cast<uint32_t>(position) >> 18) : 0;
             s1 = a1 + (((b1 - a1) * weight) >> 14);
             s2 = a2 + (((b2 - a2) * weight) >> 14);
-            const uint64_t step =
-                quality & ZOL_QUALITY_EXACT_PITCH ? channel.fine.step : static_cast<uint64_t>(channel.step) << 24;
+            const uint64_t step = quality & (ZOL_QUALITY_EXACT_PITCH | ZOL_QUALITY_SINC)
+                                      ? channel.fine.step
+                                      : static_cast<uint64_t>(channel.step) << 24;
+            if (quality & ZOL_QUALITY_SINC) {
+                // The kernel's taps about the position, each frame past the last read as the
+                // loop's from its first on (or the last again), each before the first as silence.
+                const zolSincTable& table = zolSincTableFor(step);
+                const uint32_t loopFirst = looping ? static_cast<uint32_t>(loopStart >> 32) : lastFrame;
+                const int64_t loopFrames = static_cast<int64_t>(lastFrame) - loopFirst + 1;
+                const uint32_t fraction = static_cast<uint32_t>(position);
+                const int16_t* row = table.rows + zolSincPhaseOf(fraction) * 2 * table.taps;
+                int32_t sum1 = 0, sum2 = 0;
+                int32_t tap1[2], tap2[2];
+                for (unsigned int j = 0; j < table.taps; ++j) {
+                    const int64_t k = static_cast<int64_t>(frame) - (table.taps / 2 - 1) + j;
+                    tap1[j & 1] = tap2[j & 1] = 0;
+                    if (k >= 0)
+                        readFrame(channel,
+                                  k <= lastFrame ? static_cast<uint32_t>(k)
+                                                 : loopFirst + static_cast<uint32_t>((k - lastFrame - 1) % loopFrames),
+                                  tap1[j & 1], tap2[j & 1]);
+                    if (j & 1) {
+                        const int32_t w = zolSincWeightOf(fraction);
+                        const int32_t c0 = zolSincCoefficient(row, table.taps, j - 1, w);
+                        const int32_t c1 = zolSincCoefficient(row, table.taps, j, w);
+                        sum1 += zolSincPair(c0, tap1[0], c1, tap1[1]);
+                        sum2 += zolSincPair(c0, tap2[0], c1, tap2[1]);
+                    }
+                }
+                s1 = zolSincSample(sum1);
+                s2 = zolSincSample(sum2);
+            }
             position += step;
             // The largest position a 24.8 cursor holds; a step past it stops there.
             const uint64_t limit = (1ull << 56) - 1;
