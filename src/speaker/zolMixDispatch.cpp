@@ -50,7 +50,7 @@ bool cpuRunsAvx2() {
 }
 
 const zolMixKernels sse2 = makeKernels(zolGenericAccumulate, zolGenericAccumulateFine, zolGenericAccumulateSinc, zolSse2Store);
-const zolMixKernels avx2 = makeKernels(zolAvx2Accumulate, zolAvx2AccumulateFine, zolGenericAccumulateSinc, zolAvx2Store, zolAvx2Track,
+const zolMixKernels avx2 = makeKernels(zolAvx2Accumulate, zolAvx2AccumulateFine, zolAvx2AccumulateSinc, zolAvx2Store, zolAvx2Track,
                                        zolAvx2TrackPair);
 // By level; a set the CPU does not run is left out.
 const zolMixKernels* const sets[zolMixLevels] = {&generic, &sse2, cpuRunsAvx2() ? &avx2 : nullptr, nullptr};

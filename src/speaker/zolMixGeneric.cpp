@@ -15,7 +15,7 @@ struct GenericLoops {
     }
     template <zolMixSource Source, bool StereoOut>
     static void accumulateSinc(const zolMixSincRun& run, const zolMixGains& gains, int32_t* left, int32_t* right) {
-        accumulateSincFrames<Source, StereoOut, PlainSincSums>(run, 0, gains, left, right);
+        accumulateSincFrames<Source, StereoOut, PlainSincStretch>(run, 0, gains, left, right);
     }
 };
 

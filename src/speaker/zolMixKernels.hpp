@@ -140,6 +140,7 @@ zolStoreFn zolSse2Store(bool output16Bit, bool outputStereo);
 // Only called once the CPU is known to run AVX2.
 zolAccumulateFn zolAvx2Accumulate(zolMixSource source, bool stereoOut);
 zolAccumulateFineFn zolAvx2AccumulateFine(zolMixSource source, bool stereoOut);
+zolAccumulateSincFn zolAvx2AccumulateSinc(zolMixSource source, bool stereoOut);
 zolStoreFn zolAvx2Store(bool output16Bit, bool outputStereo);
 zolTrackFn zolAvx2Track(bool stereoOut);
 zolTrackPairFn zolAvx2TrackPair(bool stereoOut);

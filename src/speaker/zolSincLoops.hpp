@@ -33,8 +33,13 @@ inline void fillSincWindow(const zolMixSincRun& run, int64_t base, unsigned int 
         w.first[n] = 0;
         if (isStereoSource(Source)) w.second[n] = 0;
     }
-    for (; n < frames && base + n <= run.lastFrame; ++n)
-        putWindowFrame<Source>(run.data, static_cast<uint32_t>(base + n), w, n);
+    // The frames within the data, in a loop of plain conversions for the compiler to widen.
+    const int64_t inside = static_cast<int64_t>(run.lastFrame) + 1 - (base + n);
+    const unsigned int end = inside < static_cast<int64_t>(frames - n) ? n + static_cast<unsigned int>(inside) : frames;
+    const unsigned char* from = run.data + static_cast<uintptr_t>(base + n) * (isStereoSource(Source) ? 2 : 1) *
+                                               (Source == zolSource8Mono || Source == zolSource8Stereo ? 1 : 2);
+    for (unsigned int k = 0; n + k < end; ++k) putWindowFrame<Source>(from, k, w, n + k);
+    n = end;
     if (n == frames) return;
     if (run.loopFrames == 0) {
         for (; n < frames; ++n) putWindowFrame<Source>(run.data, run.lastFrame, w, n);
@@ -47,25 +52,53 @@ inline void fillSincWindow(const zolMixSincRun& run, int64_t base, unsigned int 
     }
 }
 
-// The plain sums of one output frame: x1 and x2 are the window at its first tap.
-struct PlainSincSums {
-    template <bool Stereo>
-    static void of(const int16_t* row, unsigned int taps, int32_t weight, const int16_t* x1, const int16_t* x2,
-                   int32_t& s1, int32_t& s2) {
+// Output frames whose taps all lie in a window: frame first + n is read at position + n x step,
+// and its first tap is window frame (position + n x step) >> 32, less origin.
+struct SincStretch {
+    const SincWindow& window;
+    const zolSincTable& table;
+    int64_t origin;
+    uint64_t position;
+    uint64_t step;
+    unsigned int first;
+    unsigned int count;
+};
+
+// The plain loop over a stretch's frames from frame first + done on.
+template <zolMixSource Source, bool StereoOut>
+inline void sincStretchFrames(const SincStretch& s, unsigned int done, const zolMixGains& g, int32_t* left,
+                              int32_t* right) {
+    const unsigned int taps = s.table.taps;
+    uint64_t position = s.position + done * s.step;
+    for (unsigned int n = done; n < s.count; ++n, position += s.step) {
+        const uint32_t fraction = static_cast<uint32_t>(position);
+        const int16_t* row = s.table.rows + zolSincPhaseOf(fraction) * 2 * taps;
+        const int32_t weight = zolSincWeightOf(fraction);
+        const unsigned int at = static_cast<unsigned int>(static_cast<int64_t>(position >> 32) - s.origin);
+        const int16_t* x1 = s.window.first + at;
+        const int16_t* x2 = s.window.second + at;
         int32_t sum1 = 0, sum2 = 0;
         for (unsigned int j = 0; j < taps; j += 2) {
             const int32_t c0 = zolSincCoefficient(row, taps, j, weight);
             const int32_t c1 = zolSincCoefficient(row, taps, j + 1, weight);
             sum1 += zolSincPair(c0, x1[j], c1, x1[j + 1]);
-            if (Stereo) sum2 += zolSincPair(c0, x2[j], c1, x2[j + 1]);
+            if (isStereoSource(Source)) sum2 += zolSincPair(c0, x2[j], c1, x2[j + 1]);
         }
-        s1 = zolSincSample(sum1);
-        s2 = Stereo ? zolSincSample(sum2) : 0;
+        addFrame<Source, StereoOut>(g, zolSincSample(sum1), zolSincSample(sum2), left, right, s.first + n);
+    }
+}
+
+// The plain set's stretches.
+struct PlainSincStretch {
+    template <zolMixSource Source, bool StereoOut>
+    static void frames(const SincStretch& s, const zolMixGains& g, int32_t* left, int32_t* right) {
+        sincStretchFrames<Source, StereoOut>(s, 0, g, left, right);
     }
 };
 
-// Frames first .. run.count - 1 of a run, with Sums::of for each frame's samples.
-template <zolMixSource Source, bool StereoOut, class Sums>
+// Frames first .. run.count - 1 of a run, a window at a time, each window's frames by
+// Stretch::frames.
+template <zolMixSource Source, bool StereoOut, class Stretch>
 inline void accumulateSincFrames(const zolMixSincRun& run, unsigned int first, const zolMixGains& g, int32_t* left,
                                  int32_t* right) {
     SincWindow window;
@@ -84,19 +117,14 @@ inline void accumulateSincFrames(const zolMixSincRun& run, unsigned int first, c
             frames = needed < sincWindowFrames ? static_cast<unsigned int>(needed) : sincWindowFrames;
         }
         fillSincWindow<Source>(run, base, frames, window);
-        // The last frame whose taps all lie in the window.
-        const uint64_t lastFitting = static_cast<uint64_t>(base + before + frames - taps);
-        do {
-            const uint32_t fraction = static_cast<uint32_t>(position);
-            const unsigned int at = static_cast<unsigned int>(static_cast<int64_t>(position >> 32) - before - base);
-            int32_t s1, s2;
-            Sums::template of<isStereoSource(Source)>(run.table->rows + zolSincPhaseOf(fraction) * 2 * taps, taps,
-                                                      zolSincWeightOf(fraction), window.first + at,
-                                                      window.second + at, s1, s2);
-            addFrame<Source, StereoOut>(g, s1, s2, left, right, i);
-            ++i;
-            position += step;
-        } while (i < count && (position >> 32) <= lastFitting);
+        // The frames up to the last whose taps all lie in the window.
+        const uint64_t beyond = static_cast<uint64_t>(base + before + frames - taps + 1) << 32;
+        const uint64_t fitting = step ? (beyond - 1 - position) / step + 1 : count; // a step of 0 stays
+        const unsigned int n = fitting < count - i ? static_cast<unsigned int>(fitting) : count - i;
+        Stretch::template frames<Source, StereoOut>(SincStretch{window, *run.table, base + before, position, step, i, n},
+                                                   g, left, right);
+        i += n;
+        position += n * step;
     }
 }
 } // namespace
