@@ -210,6 +210,12 @@ int main(int argc, char** argv) {
                 sinc.push_back({voices, bits, rate, Shape::drifting, Resampler::sinc});
             }
         }
+    // A rate the sounds' does not divide: every frame of the sinc mode has its own fraction.
+    for (unsigned int bits : {16u, 8u})
+        for (unsigned int voices : {32u, 128u}) {
+            quality.push_back({voices, bits, 48000, Shape::drifting, Resampler::linear});
+            sinc.push_back({voices, bits, 48000, Shape::drifting, Resampler::sinc});
+        }
 
     std::vector<const char*> lockstepPeers = {"reference"};
     std::vector<const char*> driftingPeers;

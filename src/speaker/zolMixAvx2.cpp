@@ -514,48 +514,57 @@ struct ReadyTaps {
     ZOL_TARGET_AVX2 __m256i operator()(unsigned int j) const { return row[j / 16]; }
 };
 
-struct Avx2SincStretch {
-    template <zolMixSource Source, bool StereoOut>
-    static ZOL_TARGET_AVX2 void frames(const SincStretch& s, const zolMixGains& g, int32_t* left, int32_t* right) {
-        constexpr bool stereoData = isStereoSource(Source);
-        const unsigned int taps = s.table.taps;
-        uint64_t position = s.position;
-        // Where eight steps make whole frames (a sound rate that divides the output's, 8 x
-        // it, ...), frame k of every eight has the same fraction: its coefficients are worked
-        // out once for the stretch.
-        const bool repeating = static_cast<uint32_t>(s.step * 8) == 0;
-        __m256i repeated[8][zolSincMaxTaps / 16];
-        if (repeating)
-            for (unsigned int k = 0; k < 8 && k < s.count; ++k) {
-                const uint32_t fraction = static_cast<uint32_t>(position + k * s.step);
-                const int16_t* row = s.table.rows + zolSincPhaseOf(fraction) * 2 * taps;
-                const __m256i weight = _mm256_set1_epi16(static_cast<short>(zolSincWeightOf(fraction)));
-                const InterpolatedTaps interpolated{row, taps, weight};
-                for (unsigned int j = 0; j < taps; j += 16) repeated[k][j / 16] = interpolated(j);
-            }
-        unsigned int n = 0;
-        for (; n + 8 <= s.count; n += 8) {
-            __m256i sums1[8], sums2[8];
-            for (unsigned int k = 0; k < 8; ++k, position += s.step) {
-                const size_t at = static_cast<size_t>(static_cast<int64_t>(position >> 32) - s.origin);
-                const int16_t* x1 = s.window.first + at;
-                const int16_t* x2 = s.window.second + at;
-                if (repeating) {
-                    sumTaps<stereoData>(taps, x1, x2, ReadyTaps{repeated[k]}, sums1[k], sums2[k]);
-                } else {
-                    const uint32_t fraction = static_cast<uint32_t>(position);
-                    const InterpolatedTaps interpolated{
-                        s.table.rows + zolSincPhaseOf(fraction) * 2 * taps, taps,
-                        _mm256_set1_epi16(static_cast<short>(zolSincWeightOf(fraction)))};
-                    sumTaps<stereoData>(taps, x1, x2, interpolated, sums1[k], sums2[k]);
-                }
-            }
-            const __m256i s1 = sincSamples(sumLanes(sums1));
-            const __m256i s2 = stereoData ? sincSamples(sumLanes(sums2)) : _mm256_setzero_si256();
-            addSide<stereoData>(left + s.first + n, s1, s2, g.left0, g.left1);
-            if (StereoOut) addSide<stereoData>(right + s.first + n, s1, s2, g.right0, g.right1);
+// Taps is the table's taps, or 0 for any; with Repeating, frame k of every eight has the same
+// fraction, so its coefficients are worked out once for the stretch.
+template <zolMixSource Source, bool StereoOut, unsigned int Taps, bool Repeating>
+ZOL_TARGET_AVX2 void sincFramesAvx2(const SincStretch& s, const zolMixGains& g, int32_t* left, int32_t* right) {
+    constexpr bool stereoData = isStereoSource(Source);
+    const unsigned int taps = Taps ? Taps : s.table.taps;
+    uint64_t position = s.position;
+    __m256i repeated[8][zolSincMaxTaps / 16];
+    if (Repeating)
+        for (unsigned int k = 0; k < 8 && k < s.count; ++k) {
+            const uint32_t fraction = static_cast<uint32_t>(position + k * s.step);
+            const InterpolatedTaps interpolated{s.table.rows + zolSincPhaseOf(fraction) * 2 * taps, taps,
+                                                _mm256_set1_epi16(static_cast<short>(zolSincWeightOf(fraction)))};
+            for (unsigned int j = 0; j < taps; j += 16) repeated[k][j / 16] = interpolated(j);
         }
-        sincStretchFrames<Source, StereoOut>(s, n, g, left, right);
+    unsigned int n = 0;
+    for (; n + 8 <= s.count; n += 8) {
+        __m256i sums1[8], sums2[8];
+        for (unsigned int k = 0; k < 8; ++k, position += s.step) {
+            const size_t at = static_cast<size_t>(static_cast<int64_t>(position >> 32) - s.origin);
+            const int16_t* x1 = s.window.first + at;
+            const int16_t* x2 = s.window.second + at;
+            if (Repeating) {
+                sumTaps<stereoData>(taps, x1, x2, ReadyTaps{repeated[k]}, sums1[k], sums2[k]);
+            } else {
+                const uint32_t fraction = static_cast<uint32_t>(position);
+                const InterpolatedTaps interpolated{s.table.rows + zolSincPhaseOf(fraction) * 2 * taps, taps,
+                                                    _mm256_set1_epi16(static_cast<short>(zolSincWeightOf(fraction)))};
+                sumTaps<stereoData>(taps, x1, x2, interpolated, sums1[k], sums2[k]);
+            }
+        }
+        const __m256i s1 = sincSamples(sumLanes(sums1));
+        const __m256i s2 = stereoData ? sincSamples(sumLanes(sums2)) : _mm256_setzero_si256();
+        addSide<stereoData>(left + s.first + n, s1, s2, g.left0, g.left1);
+        if (StereoOut) addSide<stereoData>(right + s.first + n, s1, s2, g.right0, g.right1);
+    }
+    sincStretchFrames<Source, StereoOut>(s, n, g, left, right);
+}
+
+struct Avx2SincStretch {
+    // The table for steps up to one frame has a fixed number of taps, so its loops unroll.
+    template <zolMixSource Source, bool StereoOut>
+    static void frames(const SincStretch& s, const zolMixGains& g, int32_t* left, int32_t* right) {
+        // Eight steps that make whole frames: a sound rate that divides the output's, 8 x it, ...
+        const bool repeating = static_cast<uint32_t>(s.step * 8) == 0;
+        if (s.table.taps == zolSincBaseTaps)
+            repeating ? sincFramesAvx2<Source, StereoOut, zolSincBaseTaps, true>(s, g, left, right)
+                      : sincFramesAvx2<Source, StereoOut, zolSincBaseTaps, false>(s, g, left, right);
+        else
+            repeating ? sincFramesAvx2<Source, StereoOut, 0, true>(s, g, left, right)
+                      : sincFramesAvx2<Source, StereoOut, 0, false>(s, g, left, right);
     }
 };
 

@@ -55,7 +55,7 @@ const zolMixKernels avx2 = makeKernels(zolAvx2Accumulate, zolAvx2AccumulateFine,
 // By level; a set the CPU does not run is left out.
 const zolMixKernels* const sets[zolMixLevels] = {&generic, &sse2, cpuRunsAvx2() ? &avx2 : nullptr, nullptr};
 #elif ZOL_MIX_NEON
-const zolMixKernels neon = makeKernels(zolNeonAccumulate, zolNeonAccumulateFine, zolGenericAccumulateSinc, zolNeonStore, zolNeonTrack,
+const zolMixKernels neon = makeKernels(zolNeonAccumulate, zolNeonAccumulateFine, zolNeonAccumulateSinc, zolNeonStore, zolNeonTrack,
                                        zolNeonTrackPair);
 const zolMixKernels* const sets[zolMixLevels] = {&generic, nullptr, nullptr, &neon};
 #else

@@ -148,6 +148,7 @@ zolTrackPairFn zolAvx2TrackPair(bool stereoOut);
 #if ZOL_MIX_NEON
 zolAccumulateFn zolNeonAccumulate(zolMixSource source, bool stereoOut);
 zolAccumulateFineFn zolNeonAccumulateFine(zolMixSource source, bool stereoOut);
+zolAccumulateSincFn zolNeonAccumulateSinc(zolMixSource source, bool stereoOut);
 zolStoreFn zolNeonStore(bool output16Bit, bool outputStereo);
 zolTrackFn zolNeonTrack(bool stereoOut);
 zolTrackPairFn zolNeonTrackPair(bool stereoOut);

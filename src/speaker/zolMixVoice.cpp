@@ -135,7 +135,10 @@ bool zolMixer::renderVoiceFine(zolSoundChannel& channel, const zolVoiceBlock& bl
         if (audible) {
             run.position = sincRun.position = position;
             run.count = sincRun.count = count;
-            sinc ? accumulateSinc(sincRun, g, left + done, right + done) : accumulate(run, g, left + done, right + done);
+            // At a whole step from a whole frame the band-limited frames are the source's own.
+            const bool own = step == (1ull << 32) && static_cast<uint32_t>(position) == 0;
+            sinc && !own ? accumulateSinc(sincRun, g, left + done, right + done)
+                         : accumulate(run, g, left + done, right + done);
         }
         position += count * step;
         if (position > zolMixFinePositionLimit) position = zolMixFinePositionLimit;

@@ -93,7 +93,9 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
             const uint64_t step = quality & (ZOL_QUALITY_EXACT_PITCH | ZOL_QUALITY_SINC)
                                       ? channel.fine.step
                                       : static_cast<uint64_t>(channel.step) << 24;
-            if (quality & ZOL_QUALITY_SINC) {
+            // At a step of one frame from a whole frame the band-limited frames are the source's
+            // own (the weight above is 0 there).
+            if (quality & ZOL_QUALITY_SINC && !(step == (1ull << 32) && static_cast<uint32_t>(position) == 0)) {
                 // The kernel's taps about the position, each frame past the last read as the
                 // loop's from its first on (or the last again), each before the first as silence.
                 const zolSincTable& table = zolSincTableFor(step);
