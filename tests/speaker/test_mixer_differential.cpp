@@ -273,8 +273,10 @@ TEST_P(KernelLevel, QualityModesMatchTheFrameLoop) {
 }
 
 TEST_P(KernelLevel, SincModeMatchesTheFrameLoop) {
+    // 800 scenarios: the frame loop weighs 32 to 128 taps a frame, and the NEON set runs this
+    // under AddressSanitizer in qemu.
     if (zolSelectMixKernels(GetParam()) != GetParam()) GTEST_SKIP() << "this CPU does not run the level";
-    for (uint32_t seed = 1; seed <= 2000 / Scenario::roundsPerOpen; ++seed) {
+    for (uint32_t seed = 1; seed <= 800 / Scenario::roundsPerOpen; ++seed) {
         Scenario scenario(seed, Modes::sinc);
         const std::string difference = scenario.run();
         ASSERT_EQ("", difference) << "seed " << seed;
