@@ -24,7 +24,7 @@ struct zolSincTable {
 };
 
 // The table for a 32.32 step. The tables are built on the first call, so call it once before
-// the mixer may (the speaker does so as it opens).
+// the mixer may (the speaker does so when it is set to the mode).
 const zolSincTable& zolSincTableFor(uint64_t step);
 
 // The row and the 15-bit weight of a position's 32-bit fraction.
