@@ -36,10 +36,14 @@
 /* Flags of the speaker's mixing quality; 0, the default, reads the frame at or before a 24.8
  * cursor. EXACT_PITCH keeps the step to 2^-32 of a frame (within 0.0001 cents of the set
  * frequency down to a sound rate of 1/200 of the output rate); INTERPOLATE reads linearly
- * between neighbouring frames. */
+ * between neighbouring frames. SINC, with exact pitch whatever the other flags, weighs 32 to 128
+ * frames about the position with a windowed-sinc kernel that passes the sound's whole band and,
+ * for steps above one frame (pitch up, a sound rate above the output's; up to 4) cuts at the output's
+ * Nyquist, so that nothing images or aliases. */
 #define ZOL_QUALITY_EXACT_PITCH 0x1u
 #define ZOL_QUALITY_INTERPOLATE 0x2u
 #define ZOL_QUALITY_BEST (ZOL_QUALITY_EXACT_PITCH | ZOL_QUALITY_INTERPOLATE)
+#define ZOL_QUALITY_SINC 0x200u
 
 /* Bit 0 of the memory loaders' flags: copy the caller's data. */
 #define ZOL_LOAD_COPY 0x1u

@@ -42,7 +42,7 @@ struct Voices {
 };
 
 void mixFading(benchmark::State& state, unsigned int fadeMs) {
-    const Workload w = {32, 16, 44100, Shape::drifting, false};
+    const Workload w = {32, 16, 44100, Shape::drifting, Resampler::nearest};
     Voices steady(w);
     Voices fading(w);
     for (unsigned int c = 0; c < w.voices; ++c) fading.speaker.channel(static_cast<int>(c))->fadeTo(0, fadeMs);

@@ -26,7 +26,9 @@ struct ZolVoices {
     std::vector<std::unique_ptr<zolSound>> sounds;
 
     ZolVoices(const Workload& w, unsigned int channels) {
-        speaker.quality(w.quality ? ZOL_QUALITY_BEST : 0);
+        speaker.quality(w.resampler == Resampler::linear ? ZOL_QUALITY_BEST
+                        : w.resampler == Resampler::sinc ? ZOL_QUALITY_SINC
+                                                         : 0);
         speaker.open(&driver, w.outputRate, 16, true, 0, channels);
         for (unsigned int v = 0; v < w.voices; ++v) {
             samples.push_back(sourceSamples(w, v));
@@ -73,7 +75,7 @@ void mixReference(benchmark::State& state, Workload w) {
 // each iteration, so that both see the same machine; the counters are the two costs and their
 // ratio.
 void mixIdle(benchmark::State& state) {
-    const Workload w = {1, 16, 44100, Shape::lockstep, false};
+    const Workload w = {1, 16, 44100, Shape::lockstep, Resampler::nearest};
     ZolVoices one(w, 1);
     ZolVoices many(w, 256);
     std::vector<unsigned char> out(framesPerRender(w) * 4);
@@ -135,8 +137,13 @@ void printTable(const Summary& s, const std::vector<Workload>& workloads, const 
     std::printf("\n%s voices%s: CPU ms per second of audio (%s of repetitions), 16-bit stereo output; x = peer / zol;\n"
                 "ns/v-f = zol's ns per voice-frame, in brackets against the row with a quarter of the voices\n",
                 workloads.front().shape == Shape::drifting ? "Drifting" : "Lockstep",
-                workloads.front().quality ? ", quality mode (OpenAL Soft: linear resampler)" : "", statistic.c_str());
+                workloads.front().resampler == Resampler::linear ? ", quality mode (OpenAL Soft: linear resampler)"
+                : workloads.front().resampler == Resampler::sinc ? ", sinc mode (OpenAL Soft: bsinc24; linear: zol's quality mode)"
+                                                                 : "",
+                statistic.c_str());
     std::printf("%-7s %-7s %-6s %-9s %-16s", "source", "output", "voices", "zol", "ns/v-f");
+    const bool againstLinear = workloads.front().resampler == Resampler::sinc;
+    if (againstLinear) std::printf(" %-20s", "linear");
     for (const char* peer : peers) std::printf(" %-20s", peer);
     std::printf("\n");
     auto nsPerVoiceFrame = [&](const Workload& w) {
@@ -145,12 +152,20 @@ void printTable(const Summary& s, const std::vector<Workload>& workloads, const 
     for (const Workload& w : workloads) {
         const double zol = s.msPerAudioSecond(workloadName("zol", w), statistic);
         if (zol <= 0) continue;
-        const Workload quarter = {w.voices / 4, w.sourceBits, w.outputRate, w.shape, w.quality};
+        const Workload quarter = {w.voices / 4, w.sourceBits, w.outputRate, w.shape, w.resampler};
         char growth[16] = "";
         if (s.msPerAudioSecond(workloadName("zol", quarter), statistic) > 0)
             std::snprintf(growth, sizeof growth, "(x%.2f)", nsPerVoiceFrame(w) / nsPerVoiceFrame(quarter));
         std::printf("%-7s %-7u %-6u %-9.4f %-6.3f %-9s", w.sourceBits == 8 ? "8-bit" : "16-bit", w.outputRate, w.voices,
                     zol, nsPerVoiceFrame(w), growth);
+        if (againstLinear) {
+            const Workload linear = {w.voices, w.sourceBits, w.outputRate, w.shape, Resampler::linear};
+            const double other = s.msPerAudioSecond(workloadName("zol", linear), statistic);
+            if (other > 0)
+                std::printf(" %-9.4f x%-10.2f", other, other / zol);
+            else
+                std::printf(" %-20s", "-");
+        }
         for (const char* peer : peers) {
             const double other = s.msPerAudioSecond(workloadName(peer, w), statistic);
             if (other > 0)
@@ -184,14 +199,22 @@ int main(int argc, char** argv) {
     std::vector<Workload> lockstep;
     std::vector<Workload> drifting;
     std::vector<Workload> quality;
+    std::vector<Workload> sinc;
     for (unsigned int bits : {16u, 8u})
         for (unsigned int rate : {44100u, 22050u}) {
             for (unsigned int voices : {1u, 8u, 32u, 128u})
-                lockstep.push_back({voices, bits, rate, Shape::lockstep, false});
+                lockstep.push_back({voices, bits, rate, Shape::lockstep, Resampler::nearest});
             for (unsigned int voices : {32u, 128u}) {
-                drifting.push_back({voices, bits, rate, Shape::drifting, false});
-                quality.push_back({voices, bits, rate, Shape::drifting, true});
+                drifting.push_back({voices, bits, rate, Shape::drifting, Resampler::nearest});
+                quality.push_back({voices, bits, rate, Shape::drifting, Resampler::linear});
+                sinc.push_back({voices, bits, rate, Shape::drifting, Resampler::sinc});
             }
+        }
+    // A rate the sounds' does not divide: every frame of the sinc mode has its own fraction.
+    for (unsigned int bits : {16u, 8u})
+        for (unsigned int voices : {32u, 128u}) {
+            quality.push_back({voices, bits, 48000, Shape::drifting, Resampler::linear});
+            sinc.push_back({voices, bits, 48000, Shape::drifting, Resampler::sinc});
         }
 
     std::vector<const char*> lockstepPeers = {"reference"};
@@ -214,7 +237,7 @@ int main(int argc, char** argv) {
         registerSdlMixer(w);
 #endif
     }
-    for (const std::vector<Workload>* shape : {&drifting, &quality})
+    for (const std::vector<Workload>* shape : {&drifting, &quality, &sinc})
         for (const Workload& w : *shape) {
             registerZol("zol", w);
 #ifdef ZOL_BENCH_PEERS
@@ -231,6 +254,7 @@ int main(int argc, char** argv) {
         printTable(summary, lockstep, lockstepPeers, statistic);
         printTable(summary, drifting, driftingPeers, statistic);
         printTable(summary, quality, driftingPeers, statistic);
+        printTable(summary, sinc, driftingPeers, statistic);
     }
     benchmark::Shutdown();
     return 0;

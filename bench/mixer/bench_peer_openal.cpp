@@ -1,6 +1,6 @@
 // OpenAL Soft on the same work: a loopback device rendered on the calling thread, HRTF and the
 // output limiter off, every source on the nearest-sample resampler (the linear one for the
-// quality workloads).
+// quality workloads, bsinc24, named "23rd order Sinc" in 1.19, for the sinc ones).
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -34,8 +34,9 @@ void mixOpenAl(benchmark::State& state, Workload w) {
     for (ALint i = 0; i < resamplers; ++i) {
         const char* name = resamplerName(AL_RESAMPLER_NAME_SOFT, i);
         if (!name) continue;
-        const bool wanted = w.quality ? std::strstr(name, "Linear") != nullptr
-                                      : std::strstr(name, "Nearest") || std::strstr(name, "Point");
+        const bool wanted = w.resampler == Resampler::linear ? std::strstr(name, "Linear") != nullptr
+                            : w.resampler == Resampler::sinc ? std::strstr(name, "23rd") || std::strstr(name, "24")
+                                                             : std::strstr(name, "Nearest") || std::strstr(name, "Point");
         if (wanted) resampler = i;
     }
 

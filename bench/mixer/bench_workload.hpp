@@ -2,8 +2,9 @@
 // 22050 Hz sound, each with its own volume and pan, mixed to 16-bit stereo. In the lockstep
 // shape every voice plays one second of its own sound in steps of 1024 frames; in the drifting
 // shape voice i plays 22050 + 13 x i frames, so the loops wrap at different frames, in blocks
-// of about 30 ms as the refill thread renders them. With quality, zol mixes in its quality mode
-// (exact pitch, linear interpolation) and OpenAL Soft uses its linear resampler.
+// of about 30 ms as the refill thread renders them. With the linear resampler zol mixes in its
+// quality mode (exact pitch, linear interpolation) and OpenAL Soft uses its linear resampler;
+// with sinc, zol mixes band-limited (ZOL_QUALITY_SINC) and OpenAL Soft uses bsinc24.
 #ifndef ZOL_BENCH_WORKLOAD_HPP
 #define ZOL_BENCH_WORKLOAD_HPP
 
@@ -14,13 +15,14 @@
 #include <vector>
 
 enum class Shape { lockstep, drifting };
+enum class Resampler { nearest, linear, sinc };
 
 struct Workload {
     unsigned int voices;
     unsigned int sourceBits; // 8 or 16
     unsigned int outputRate;
     Shape shape;
-    bool quality;
+    Resampler resampler;
 };
 
 constexpr unsigned int sourceRate = 22050;
@@ -58,7 +60,7 @@ inline std::vector<unsigned char> sourceSamples(const Workload& w, unsigned int 
 }
 
 inline std::string workloadName(const char* engine, const Workload& w) {
-    return std::string(engine) + (w.shape == Shape::drifting ? "/drifting/" : "/") + (w.quality ? "quality/" : "") +
+    return std::string(engine) + (w.shape == Shape::drifting ? "/drifting/" : "/") + (w.resampler == Resampler::linear ? "quality/" : w.resampler == Resampler::sinc ? "sinc/" : "") +
            std::to_string(w.sourceBits) + "bit/" + std::to_string(w.outputRate) + "Hz/voices:" + std::to_string(w.voices);
 }
 

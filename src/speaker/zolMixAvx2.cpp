@@ -1,7 +1,8 @@
 // The AVX2 kernel set. Its accumulate loops take eight output frames at a time: every source
 // format is widened to one 32-bit lane per frame holding its two 16-bit samples, so one
 // multiply-add of sample pairs by weight pairs gives a frame's whole contribution to one side.
-#include "speaker/zolMixLoops.hpp"
+// Its band-limited loops take sixteen taps a register and eight output frames at a time.
+#include "speaker/zolSincLoops.hpp"
 
 #if ZOL_MIX_X86
 #include <immintrin.h>
@@ -452,7 +453,132 @@ ZOL_TARGET_AVX2 void trackPairAvx2(const zolMixTrackRun& a, const zolMixTrackRun
         addProducts<StereoOut>(samples, gainsLeft, gainsRight, left + count - 8, right + count - 8);
     }
 }
+
+// Eight frames' sums of halved tap pairs, each spread over eight lanes, added up: lane k of the
+// result is frame k's whole sum.
+ZOL_TARGET_AVX2 inline __m256i sumLanes(const __m256i* sums) {
+    const __m256i quarters0 = _mm256_hadd_epi32(_mm256_hadd_epi32(sums[0], sums[1]), _mm256_hadd_epi32(sums[2], sums[3]));
+    const __m256i quarters1 = _mm256_hadd_epi32(_mm256_hadd_epi32(sums[4], sums[5]), _mm256_hadd_epi32(sums[6], sums[7]));
+    return _mm256_add_epi32(_mm256_permute2x128_si256(quarters0, quarters1, 0x20),
+                            _mm256_permute2x128_si256(quarters0, quarters1, 0x31));
+}
+
+// zolSincSample on eight sums.
+ZOL_TARGET_AVX2 inline __m256i sincSamples(__m256i sums) {
+    const __m256i v = _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(0x2000)), 14);
+    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(-32768)), _mm256_set1_epi32(32767));
+}
+
+// Eight frames' samples into one side's sums: gain0 x S1 + gain1 x S2 (S2 only for stereo data).
+template <bool StereoData>
+ZOL_TARGET_AVX2 inline void addSide(int32_t* sums, __m256i s1, __m256i s2, int32_t gain0, int32_t gain1) {
+    __m256i* p = reinterpret_cast<__m256i*>(sums);
+    __m256i v = _mm256_add_epi32(_mm256_loadu_si256(p), _mm256_mullo_epi32(s1, _mm256_set1_epi32(gain0)));
+    if (StereoData) v = _mm256_add_epi32(v, _mm256_mullo_epi32(s2, _mm256_set1_epi32(gain1)));
+    _mm256_storeu_si256(p, v);
+}
+
+// One frame's sums of halved tap pairs over eight lanes, from its window at x1 and x2 and its
+// coefficients got by coefficients(j) for taps j .. j + 15.
+template <bool StereoData, class Coefficients>
+ZOL_TARGET_AVX2 inline void sumTaps(unsigned int taps, const int16_t* x1, const int16_t* x2,
+                                    Coefficients coefficients, __m256i& sum1, __m256i& sum2) {
+    sum1 = _mm256_setzero_si256();
+    sum2 = _mm256_setzero_si256();
+    for (unsigned int j = 0; j < taps; j += 16) {
+        const __m256i c = coefficients(j);
+        const __m256i pairs1 = _mm256_madd_epi16(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x1 + j)));
+        sum1 = _mm256_add_epi32(sum1, _mm256_srai_epi32(pairs1, 1));
+        if (StereoData) {
+            const __m256i pairs2 = _mm256_madd_epi16(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x2 + j)));
+            sum2 = _mm256_add_epi32(sum2, _mm256_srai_epi32(pairs2, 1));
+        }
+    }
+}
+
+// Sixteen coefficients of a row at a weight; the multiply-high rounds as zolSincCoefficient does.
+struct InterpolatedTaps {
+    const int16_t* row;
+    unsigned int taps;
+    __m256i weight;
+    ZOL_TARGET_AVX2 __m256i operator()(unsigned int j) const {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + taps + j));
+        return _mm256_add_epi16(c, _mm256_mulhrs_epi16(d, weight));
+    }
+};
+
+// Coefficients worked out before.
+struct ReadyTaps {
+    const __m256i* row;
+    ZOL_TARGET_AVX2 __m256i operator()(unsigned int j) const { return row[j / 16]; }
+};
+
+// Taps is the table's taps, or 0 for any; with Repeating, frame k of every eight has the same
+// fraction, so its coefficients are worked out once for the stretch.
+template <zolMixSource Source, bool StereoOut, unsigned int Taps, bool Repeating>
+ZOL_TARGET_AVX2 void sincFramesAvx2(const SincStretch& s, const zolMixGains& g, int32_t* left, int32_t* right) {
+    constexpr bool stereoData = isStereoSource(Source);
+    const unsigned int taps = Taps ? Taps : s.table.taps;
+    uint64_t position = s.position;
+    __m256i repeated[8][zolSincMaxTaps / 16];
+    if (Repeating)
+        for (unsigned int k = 0; k < 8 && k < s.count; ++k) {
+            const uint32_t fraction = static_cast<uint32_t>(position + k * s.step);
+            const InterpolatedTaps interpolated{s.table.rows + zolSincPhaseOf(fraction) * 2 * taps, taps,
+                                                _mm256_set1_epi16(static_cast<short>(zolSincWeightOf(fraction)))};
+            for (unsigned int j = 0; j < taps; j += 16) repeated[k][j / 16] = interpolated(j);
+        }
+    unsigned int n = 0;
+    for (; n + 8 <= s.count; n += 8) {
+        __m256i sums1[8], sums2[8];
+        for (unsigned int k = 0; k < 8; ++k, position += s.step) {
+            const size_t at = static_cast<size_t>(static_cast<int64_t>(position >> 32) - s.origin);
+            const int16_t* x1 = s.window.first + at;
+            const int16_t* x2 = s.window.second + at;
+            if (Repeating) {
+                sumTaps<stereoData>(taps, x1, x2, ReadyTaps{repeated[k]}, sums1[k], sums2[k]);
+            } else {
+                const uint32_t fraction = static_cast<uint32_t>(position);
+                const InterpolatedTaps interpolated{s.table.rows + zolSincPhaseOf(fraction) * 2 * taps, taps,
+                                                    _mm256_set1_epi16(static_cast<short>(zolSincWeightOf(fraction)))};
+                sumTaps<stereoData>(taps, x1, x2, interpolated, sums1[k], sums2[k]);
+            }
+        }
+        const __m256i s1 = sincSamples(sumLanes(sums1));
+        const __m256i s2 = stereoData ? sincSamples(sumLanes(sums2)) : _mm256_setzero_si256();
+        addSide<stereoData>(left + s.first + n, s1, s2, g.left0, g.left1);
+        if (StereoOut) addSide<stereoData>(right + s.first + n, s1, s2, g.right0, g.right1);
+    }
+    sincStretchFrames<Source, StereoOut>(s, n, g, left, right);
+}
+
+struct Avx2SincStretch {
+    // The table for steps up to one frame has a fixed number of taps, so its loops unroll.
+    template <zolMixSource Source, bool StereoOut>
+    static void frames(const SincStretch& s, const zolMixGains& g, int32_t* left, int32_t* right) {
+        // Eight steps that make whole frames: a sound rate that divides the output's, 8 x it, ...
+        const bool repeating = static_cast<uint32_t>(s.step * 8) == 0;
+        if (s.table.taps == zolSincBaseTaps)
+            repeating ? sincFramesAvx2<Source, StereoOut, zolSincBaseTaps, true>(s, g, left, right)
+                      : sincFramesAvx2<Source, StereoOut, zolSincBaseTaps, false>(s, g, left, right);
+        else
+            repeating ? sincFramesAvx2<Source, StereoOut, 0, true>(s, g, left, right)
+                      : sincFramesAvx2<Source, StereoOut, 0, false>(s, g, left, right);
+    }
+};
+
+struct Avx2SincLoops {
+    template <zolMixSource Source, bool StereoOut>
+    static void accumulateSinc(const zolMixSincRun& run, const zolMixGains& gains, int32_t* left, int32_t* right) {
+        accumulateSincFrames<Source, StereoOut, Avx2SincStretch>(run, 0, gains, left, right);
+    }
+};
 } // namespace
+
+zolAccumulateSincFn zolAvx2AccumulateSinc(zolMixSource source, bool stereoOut) {
+    return zolAccumulateSincLoop<Avx2SincLoops>(source, stereoOut);
+}
 
 zolTrackPairFn zolAvx2TrackPair(bool stereoOut) { return stereoOut ? trackPairAvx2<true> : trackPairAvx2<false>; }
 

@@ -10,7 +10,8 @@
 
 namespace {
 zolMixKernels makeKernels(zolAccumulateFn (*accumulate)(zolMixSource, bool),
-                          zolAccumulateFineFn (*accumulateFine)(zolMixSource, bool), zolStoreFn (*store)(bool, bool),
+                          zolAccumulateFineFn (*accumulateFine)(zolMixSource, bool),
+                          zolAccumulateSincFn (*accumulateSinc)(zolMixSource, bool), zolStoreFn (*store)(bool, bool),
                           zolTrackFn (*track)(bool) = zolGenericTrack,
                           zolTrackPairFn (*trackPair)(bool) = zolGenericTrackPair) {
     zolMixKernels k;
@@ -22,13 +23,14 @@ zolMixKernels makeKernels(zolAccumulateFn (*accumulate)(zolMixSource, bool),
         for (int stereo = 0; stereo < 2; ++stereo) {
             k.accumulate[source][stereo] = accumulate(static_cast<zolMixSource>(source), stereo != 0);
             k.accumulateFine[source][stereo] = accumulateFine(static_cast<zolMixSource>(source), stereo != 0);
+            k.accumulateSinc[source][stereo] = accumulateSinc(static_cast<zolMixSource>(source), stereo != 0);
         }
     for (int output16 = 0; output16 < 2; ++output16)
         for (int stereo = 0; stereo < 2; ++stereo) k.store[output16][stereo] = store(output16 != 0, stereo != 0);
     return k;
 }
 
-const zolMixKernels generic = makeKernels(zolGenericAccumulate, zolGenericAccumulateFine, zolGenericStore);
+const zolMixKernels generic = makeKernels(zolGenericAccumulate, zolGenericAccumulateFine, zolGenericAccumulateSinc, zolGenericStore);
 
 #if ZOL_MIX_X86
 bool cpuRunsAvx2() {
@@ -47,13 +49,13 @@ bool cpuRunsAvx2() {
 #endif
 }
 
-const zolMixKernels sse2 = makeKernels(zolGenericAccumulate, zolGenericAccumulateFine, zolSse2Store);
-const zolMixKernels avx2 = makeKernels(zolAvx2Accumulate, zolAvx2AccumulateFine, zolAvx2Store, zolAvx2Track,
+const zolMixKernels sse2 = makeKernels(zolGenericAccumulate, zolGenericAccumulateFine, zolGenericAccumulateSinc, zolSse2Store);
+const zolMixKernels avx2 = makeKernels(zolAvx2Accumulate, zolAvx2AccumulateFine, zolAvx2AccumulateSinc, zolAvx2Store, zolAvx2Track,
                                        zolAvx2TrackPair);
 // By level; a set the CPU does not run is left out.
 const zolMixKernels* const sets[zolMixLevels] = {&generic, &sse2, cpuRunsAvx2() ? &avx2 : nullptr};
 #elif ZOL_MIX_NEON
-const zolMixKernels neon = makeKernels(zolNeonAccumulate, zolNeonAccumulateFine, zolNeonStore, zolNeonTrack,
+const zolMixKernels neon = makeKernels(zolNeonAccumulate, zolNeonAccumulateFine, zolNeonAccumulateSinc, zolNeonStore, zolNeonTrack,
                                        zolNeonTrackPair);
 const zolMixKernels* const sets[zolMixLevels] = {&generic, &neon};
 #else

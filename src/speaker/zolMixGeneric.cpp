@@ -1,6 +1,6 @@
 // The plain C++ kernel set, for every CPU: its accumulate loops, its store passes and the
 // store pass for sums that outgrew 32 bits.
-#include "speaker/zolMixLoops.hpp"
+#include "speaker/zolSincLoops.hpp"
 
 namespace {
 // The loops of this set, one per source format and output channel count.
@@ -12,6 +12,10 @@ struct GenericLoops {
     template <zolMixSource Source, bool StereoOut>
     static void accumulateFine(const zolMixFineRun& run, const zolMixGains& gains, int32_t* left, int32_t* right) {
         accumulateFineFrames<Source, StereoOut>(run, 0, gains, left, right);
+    }
+    template <zolMixSource Source, bool StereoOut>
+    static void accumulateSinc(const zolMixSincRun& run, const zolMixGains& gains, int32_t* left, int32_t* right) {
+        accumulateSincFrames<Source, StereoOut, PlainSincStretch>(run, 0, gains, left, right);
     }
 };
 
@@ -50,6 +54,10 @@ zolAccumulateFn zolGenericAccumulate(zolMixSource source, bool stereoOut) {
 
 zolAccumulateFineFn zolGenericAccumulateFine(zolMixSource source, bool stereoOut) {
     return zolAccumulateFineLoop<GenericLoops>(source, stereoOut);
+}
+
+zolAccumulateSincFn zolGenericAccumulateSinc(zolMixSource source, bool stereoOut) {
+    return zolAccumulateSincLoop<GenericLoops>(source, stereoOut);
 }
 
 zolStoreFn zolGenericStore(bool output16Bit, bool outputStereo) { return genericStores[output16Bit][outputStereo]; }

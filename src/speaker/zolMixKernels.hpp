@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "speaker/zolSincTables.hpp"
+
 #if defined(__x86_64__) || defined(_M_X64)
 #define ZOL_MIX_X86 1
 #if defined(__GNUC__) || defined(__clang__)
@@ -58,6 +60,22 @@ struct zolMixFineRun {
     unsigned int count;
 };
 
+// The band-limited mode's run, at 32.32 positions as zolMixFineRun's: frame i adds the sample
+// that the table's kernel makes of the taps source frames about position + i x step. Frames
+// before the data's first are silent; those after lastFrame are, for a loop, the loop's
+// loopFrames frames from loopFirst on, over and over, and otherwise lastFrame held. No frame
+// past lastFrame is read.
+struct zolMixSincRun {
+    const unsigned char* data;
+    uint64_t position;
+    uint64_t step;
+    uint32_t lastFrame;
+    uint32_t loopFirst;
+    uint32_t loopFrames; // 0 for a sound that ends
+    const zolSincTable* table;
+    unsigned int count;
+};
+
 // A module track's signed 8-bit sample weighs x 128, half an 8-bit sound's weight, so that
 // four tracks at full volume, two to a side as on the Amiga, fill the output.
 constexpr int32_t zolTrackSampleScale = 128;
@@ -85,6 +103,8 @@ inline zolMixSource zolMixSourceOf(bool is8Bit, bool isStereo) {
 typedef void (*zolAccumulateFn)(const zolMixRun& run, const zolMixGains& gains, int32_t* left, int32_t* right);
 typedef void (*zolAccumulateFineFn)(const zolMixFineRun& run, const zolMixGains& gains, int32_t* left,
                                     int32_t* right);
+typedef void (*zolAccumulateSincFn)(const zolMixSincRun& run, const zolMixGains& gains, int32_t* left,
+                                    int32_t* right);
 typedef void (*zolTrackFn)(const zolMixTrackRun& run, int32_t gainLeft, int32_t gainRight, int32_t* left,
                            int32_t* right);
 // Two tracks' runs of one length added in one pass, the same sums as one run after the other;
@@ -102,6 +122,7 @@ typedef void (*zolStoreFn)(int32_t* left, int32_t* right, unsigned int frames, u
 struct zolMixKernels {
     zolAccumulateFn accumulate[4][2]; // [zolMixSource][stereo output]
     zolAccumulateFineFn accumulateFine[4][2];
+    zolAccumulateSincFn accumulateSinc[4][2];
     zolStoreFn store[2][2];           // [16-bit output][stereo output]
     zolTrackFn track[2];              // [stereo output]
     zolTrackPairFn trackPair[2];      // [stereo output]
@@ -110,6 +131,7 @@ struct zolMixKernels {
 // The kernels of each set, by table position.
 zolAccumulateFn zolGenericAccumulate(zolMixSource source, bool stereoOut);
 zolAccumulateFineFn zolGenericAccumulateFine(zolMixSource source, bool stereoOut);
+zolAccumulateSincFn zolGenericAccumulateSinc(zolMixSource source, bool stereoOut);
 zolStoreFn zolGenericStore(bool output16Bit, bool outputStereo);
 zolTrackFn zolGenericTrack(bool stereoOut);
 zolTrackPairFn zolGenericTrackPair(bool stereoOut);
@@ -118,6 +140,7 @@ zolStoreFn zolSse2Store(bool output16Bit, bool outputStereo);
 // Only called once the CPU is known to run AVX2.
 zolAccumulateFn zolAvx2Accumulate(zolMixSource source, bool stereoOut);
 zolAccumulateFineFn zolAvx2AccumulateFine(zolMixSource source, bool stereoOut);
+zolAccumulateSincFn zolAvx2AccumulateSinc(zolMixSource source, bool stereoOut);
 zolStoreFn zolAvx2Store(bool output16Bit, bool outputStereo);
 zolTrackFn zolAvx2Track(bool stereoOut);
 zolTrackPairFn zolAvx2TrackPair(bool stereoOut);
@@ -125,6 +148,7 @@ zolTrackPairFn zolAvx2TrackPair(bool stereoOut);
 #if ZOL_MIX_NEON
 zolAccumulateFn zolNeonAccumulate(zolMixSource source, bool stereoOut);
 zolAccumulateFineFn zolNeonAccumulateFine(zolMixSource source, bool stereoOut);
+zolAccumulateSincFn zolNeonAccumulateSinc(zolMixSource source, bool stereoOut);
 zolStoreFn zolNeonStore(bool output16Bit, bool outputStereo);
 zolTrackFn zolNeonTrack(bool stereoOut);
 zolTrackPairFn zolNeonTrackPair(bool stereoOut);

@@ -4,8 +4,9 @@
 // give the 32-bit contributions. Larger steps would need a gather, which NEON lacks, so they
 // take the plain loop. In the store passes the saturating narrowing shifts are exactly the
 // arithmetic shift and clamp of the plain pass; bytes are stored through byte vectors, so any
-// output alignment is fine.
-#include "speaker/zolMixLoops.hpp"
+// output alignment is fine. The band-limited loops weigh eight taps a register, each pair of taps
+// summed by a pairwise add of widening products.
+#include "speaker/zolSincLoops.hpp"
 
 #if ZOL_MIX_NEON
 #include <arm_neon.h>
@@ -245,6 +246,47 @@ const zolStoreFn neonStores[2][2] = {
     {storeMono8, storeStereo8},
     {storeMono16, storeStereo16},
 };
+
+// One frame's sum of halved tap pairs: the doubling multiply-high rounds as zolSincCoefficient
+// does, and the pairwise add pairs taps 2j and 2j + 1.
+inline int32x4_t sincPairs(int16x8_t coefficients, const int16_t* x) {
+    const int16x8_t samples = vld1q_s16(x);
+    const int32x4_t low = vmull_s16(vget_low_s16(coefficients), vget_low_s16(samples));
+    const int32x4_t high = vmull_high_s16(coefficients, samples);
+    return vshrq_n_s32(vpaddq_s32(low, high), 1);
+}
+
+struct NeonSincStretch {
+    template <zolMixSource Source, bool StereoOut>
+    static void frames(const SincStretch& s, const zolMixGains& g, int32_t* left, int32_t* right) {
+        constexpr bool stereoData = isStereoSource(Source);
+        const unsigned int taps = s.table.taps;
+        uint64_t position = s.position;
+        for (unsigned int n = 0; n < s.count; ++n, position += s.step) {
+            const uint32_t fraction = static_cast<uint32_t>(position);
+            const int16_t* row = s.table.rows + zolSincPhaseOf(fraction) * 2 * taps;
+            const int16x8_t weight = vdupq_n_s16(static_cast<int16_t>(zolSincWeightOf(fraction)));
+            const uintptr_t at = static_cast<uintptr_t>(static_cast<int64_t>(position >> 32) - s.origin);
+            const int16_t* x1 = s.window.first + at;
+            const int16_t* x2 = s.window.second + at;
+            int32x4_t sum1 = vdupq_n_s32(0), sum2 = vdupq_n_s32(0);
+            for (unsigned int j = 0; j < taps; j += 8) {
+                const int16x8_t c = vaddq_s16(vld1q_s16(row + j), vqrdmulhq_s16(vld1q_s16(row + taps + j), weight));
+                sum1 = vaddq_s32(sum1, sincPairs(c, x1 + j));
+                if (stereoData) sum2 = vaddq_s32(sum2, sincPairs(c, x2 + j));
+            }
+            addFrame<Source, StereoOut>(g, zolSincSample(vaddvq_s32(sum1)), zolSincSample(vaddvq_s32(sum2)), left,
+                                        right, s.first + n);
+        }
+    }
+};
+
+struct NeonSincLoops {
+    template <zolMixSource Source, bool StereoOut>
+    static void accumulateSinc(const zolMixSincRun& run, const zolMixGains& gains, int32_t* left, int32_t* right) {
+        accumulateSincFrames<Source, StereoOut, NeonSincStretch>(run, 0, gains, left, right);
+    }
+};
 } // namespace
 
 zolAccumulateFn zolNeonAccumulate(zolMixSource source, bool stereoOut) {
@@ -253,6 +295,10 @@ zolAccumulateFn zolNeonAccumulate(zolMixSource source, bool stereoOut) {
 
 zolAccumulateFineFn zolNeonAccumulateFine(zolMixSource source, bool stereoOut) {
     return zolAccumulateFineLoop<NeonLoops>(source, stereoOut);
+}
+
+zolAccumulateSincFn zolNeonAccumulateSinc(zolMixSource source, bool stereoOut) {
+    return zolAccumulateSincLoop<NeonSincLoops>(source, stereoOut);
 }
 
 zolStoreFn zolNeonStore(bool output16Bit, bool outputStereo) { return neonStores[output16Bit][outputStereo]; }

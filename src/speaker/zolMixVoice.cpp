@@ -1,6 +1,7 @@
 // One sound channel over one sub-block: its step, gains, runs, loop wraps and end.
 #include "speaker/zolMixer.hpp"
 #include "speaker/zolPanLaw.hpp"
+#include "speaker/zolSincTables.hpp"
 #include "zolSoundChannel.hpp"
 #include "zolSpeaker.hpp"
 
@@ -78,6 +79,10 @@ struct zolMixer::PlainPosition {
 struct zolMixer::FinePosition {
     zolMixFineRun run;
     zolAccumulateFineFn accumulate;
+    // The band-limited mode reads the same frames after the last, the loop's from its first on.
+    zolMixSincRun sincRun;
+    zolAccumulateSincFn accumulateSinc;
+    bool sinc;
     uint64_t position;
     uint64_t end;
     uint64_t loopLength;
@@ -86,9 +91,11 @@ struct zolMixer::FinePosition {
     FinePosition(const zolSoundChannel& channel, zolPlaySpan span, bool looping, const zolMixKernels& kernels,
                  unsigned int quality, unsigned int source, bool stereoOut)
         : accumulate(kernels.accumulateFine[source][stereoOut ? 1 : 0]),
+          accumulateSinc(kernels.accumulateSinc[source][stereoOut ? 1 : 0]), sinc(quality & ZOL_QUALITY_SINC),
           position(static_cast<uint64_t>(channel.cursor.load(relaxed)) << 24),
           end(static_cast<uint64_t>(span.limit) << 24), loopLength(static_cast<uint64_t>(span.loopLength) << 24),
-          step(quality & ZOL_QUALITY_EXACT_PITCH ? channel.fine.step : static_cast<uint64_t>(channel.step) << 24) {
+          step(quality & (ZOL_QUALITY_EXACT_PITCH | ZOL_QUALITY_SINC) ? channel.fine.step
+                                                                      : static_cast<uint64_t>(channel.step) << 24) {
         if (channel.cursor.load(relaxed) == channel.fine.storedCursor) position |= channel.fine.fraction;
         run.data = channel.sampleData.load(relaxed);
         run.step = step;
@@ -96,11 +103,17 @@ struct zolMixer::FinePosition {
         // A loop goes on at its first frame; a sound that ends holds its last one.
         run.frameAfterLast = looping ? (span.limit - span.loopLength) >> 8 : run.lastFrame;
         run.weightMask = quality & ZOL_QUALITY_INTERPOLATE ? 0x3FFF : 0;
+        sincRun = zolMixSincRun{run.data, 0, step, run.lastFrame, run.frameAfterLast,
+                                looping ? run.lastFrame - run.frameAfterLast + 1 : 0,
+                                sinc ? &zolSincTableFor(step) : nullptr, 0};
     }
     void mix(unsigned int count, const zolMixGains& g, int32_t* left, int32_t* right) {
-        run.position = position;
-        run.count = count;
-        accumulate(run, g, left, right);
+        run.position = sincRun.position = position;
+        run.count = sincRun.count = count;
+        // At a whole step from a whole frame the band-limited frames are the source's own.
+        const bool own = step == (1ull << 32) && static_cast<uint32_t>(position) == 0;
+        if (sinc && !own) accumulateSinc(sincRun, g, left, right);
+        else accumulate(run, g, left, right);
     }
     void move(unsigned int count) {
         position += count * step;

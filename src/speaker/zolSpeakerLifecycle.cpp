@@ -207,7 +207,9 @@ void zolSpeaker::resume() {
 }
 
 void zolSpeaker::quality(unsigned int flags) {
-    if (state) state->qualityFlags.store(flags & ZOL_QUALITY_BEST, relaxed);
+    // The mixer never builds the band-limited mode's tables: they exist before it can see the flag.
+    if (flags & ZOL_QUALITY_SINC) zolSincTableFor(0);
+    if (state) state->qualityFlags.store(flags & (ZOL_QUALITY_BEST | ZOL_QUALITY_SINC), relaxed);
 }
 
 unsigned int zolSpeaker::quality() const { return state ? state->qualityFlags.load(relaxed) : 0; }

@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "speaker/zolSincTables.hpp"
 #include "speaker/zolSpeakerState.hpp"
 #include "zolTestAccess.hpp"
 
@@ -53,29 +54,34 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
     };
 
     // Source frame f of a channel's data.
-    const auto readFrame = [](const zolSoundChannel& channel, uint32_t frame, int32_t& s1, int32_t& s2) {
-        const unsigned char* data = channel.sampleData.load(relaxed);
+    const auto readFrom = [](const unsigned char* data, bool is8Bit, bool isStereo, uint32_t frame, int32_t& s1,
+                             int32_t& s2) {
         s2 = 0;
-        if (channel.is8Bit.load(relaxed)) {
-            if (channel.isStereo.load(relaxed)) {
+        if (is8Bit) {
+            if (isStereo) {
                 s1 = (data[2 * static_cast<size_t>(frame)] - 128) * 256;
                 s2 = (data[2 * static_cast<size_t>(frame) + 1] - 128) * 256;
             } else {
                 s1 = (data[frame] - 128) * 256;
             }
-        } else if (channel.isStereo.load(relaxed)) {
+        } else if (isStereo) {
             s1 = readSample16(data + 4 * static_cast<size_t>(frame));
             s2 = readSample16(data + 4 * static_cast<size_t>(frame) + 2);
         } else {
             s1 = readSample16(data + 2 * static_cast<size_t>(frame));
         }
     };
+    const auto readFrame = [&readFrom](const zolSoundChannel& channel, uint32_t frame, int32_t& s1, int32_t& s2) {
+        readFrom(channel.sampleData.load(relaxed), channel.is8Bit.load(relaxed), channel.isStereo.load(relaxed), frame,
+                 s1, s2);
+    };
 
     // The quality mode's frame of one channel: a 32.32 position made of the cursor and the 24
     // bits below it (kept only while nobody else moved the cursor), the exact or the 24.8 step,
     // and the frame read at the position or between it and the next one (the loop's first frame
     // after the last, or the last again for a sound that ends). False when the channel stopped.
-    const auto fetchFine = [&readFrame](zolSoundChannel& channel, unsigned int quality, int32_t& s1, int32_t& s2) {
+    const auto fetchFine = [&readFrom, &readFrame](zolSoundChannel& channel, unsigned int quality, int32_t& s1,
+                                                   int32_t& s2) {
         const bool looping = channel.looping.load(relaxed);
         // A looping channel plays up to its loop's end, then wraps back by the loop's length;
         // without a region the loop is the whole data.
@@ -98,8 +104,42 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                 quality & ZOL_QUALITY_INTERPOLATE ? static_cast<int32_t>(static_cast<uint32_t>(position) >> 18) : 0;
             s1 = a1 + (((b1 - a1) * weight) >> 14);
             s2 = a2 + (((b2 - a2) * weight) >> 14);
-            const uint64_t step =
-                quality & ZOL_QUALITY_EXACT_PITCH ? channel.fine.step : static_cast<uint64_t>(channel.step) << 24;
+            const uint64_t step = quality & (ZOL_QUALITY_EXACT_PITCH | ZOL_QUALITY_SINC)
+                                      ? channel.fine.step
+                                      : static_cast<uint64_t>(channel.step) << 24;
+            // At a step of one frame from a whole frame the band-limited frames are the source's
+            // own (the weight above is 0 there).
+            if (quality & ZOL_QUALITY_SINC && !(step == (1ull << 32) && static_cast<uint32_t>(position) == 0)) {
+                // The kernel's taps about the position, each frame past the last read as the
+                // loop's from its first on (or the last again), each before the first as silence.
+                const zolSincTable& table = zolSincTableFor(step);
+                const uint32_t loopFirst = looping ? static_cast<uint32_t>(loopStart >> 32) : lastFrame;
+                const int64_t loopFrames = static_cast<int64_t>(lastFrame) - loopFirst + 1;
+                const uint32_t fraction = static_cast<uint32_t>(position);
+                const int16_t* row = table.rows + zolSincPhaseOf(fraction) * 2 * table.taps;
+                const int32_t w = zolSincWeightOf(fraction);
+                const unsigned char* data = channel.sampleData.load(relaxed);
+                const bool is8Bit = channel.is8Bit.load(relaxed), isStereo = channel.isStereo.load(relaxed);
+                int32_t sum1 = 0, sum2 = 0;
+                int32_t tap1[2], tap2[2];
+                for (unsigned int j = 0; j < table.taps; ++j) {
+                    const int64_t k = static_cast<int64_t>(frame) - (table.taps / 2 - 1) + j;
+                    tap1[j & 1] = tap2[j & 1] = 0;
+                    if (k >= 0)
+                        readFrom(data, is8Bit, isStereo,
+                                 k <= lastFrame ? static_cast<uint32_t>(k)
+                                                : loopFirst + static_cast<uint32_t>((k - lastFrame - 1) % loopFrames),
+                                 tap1[j & 1], tap2[j & 1]);
+                    if (j & 1) {
+                        const int32_t c0 = zolSincCoefficient(row, table.taps, j - 1, w);
+                        const int32_t c1 = zolSincCoefficient(row, table.taps, j, w);
+                        sum1 += zolSincPair(c0, tap1[0], c1, tap1[1]);
+                        sum2 += zolSincPair(c0, tap2[0], c1, tap2[1]);
+                    }
+                }
+                s1 = zolSincSample(sum1);
+                s2 = zolSincSample(sum2);
+            }
             position += step;
             // The largest position a 24.8 cursor holds; a step past it stops there.
             const uint64_t limit = (1ull << 56) - 1;

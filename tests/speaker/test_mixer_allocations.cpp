@@ -71,7 +71,8 @@ void* realloc(void* p, size_t size) {
 
 TEST(MixerAllocations, RenderingAllocatesNothing) {
     // Every source format, looping and ending, centre and off-centre, enough loud voices for
-    // 64-bit sums, at every output format, kernel set and quality mode.
+    // 64-bit sums, at every output format, kernel set and quality mode, and each with the
+    // band-limited mode too.
     std::vector<unsigned char> bytes(4 * 3000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i % 2 ? 0x7F : 0xFF);
     zolSound sounds[4];
@@ -81,24 +82,27 @@ TEST(MixerAllocations, RenderingAllocatesNothing) {
         if (zolSelectMixKernels(level) != level) continue;
         for (unsigned int bits : {8u, 16u}) {
             for (bool stereo : {false, true}) {
-                zolRenderDriver driver;
-                zolSpeaker speaker;
-                // Each quality mode once per kernel set.
-                speaker.quality((bits == 16 ? ZOL_QUALITY_INTERPOLATE : 0u) | (stereo ? ZOL_QUALITY_EXACT_PITCH : 0u));
-                ASSERT_EQ(0, speaker.open(&driver, 22050, bits, stereo, 1, 300));
-                for (int i = 0; i < 300; ++i) {
-                    zolSound& sound = sounds[i % 4];
-                    sound.loop(i % 3 != 0);
-                    sound.pan(i % 5 == 0 ? 128 : static_cast<unsigned int>(i % 256));
-                    ASSERT_GE(speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL), 0);
+                for (unsigned int sinc : {0u, ZOL_QUALITY_SINC}) {
+                    zolRenderDriver driver;
+                    zolSpeaker speaker;
+                    // Each quality mode once per kernel set.
+                    speaker.quality((bits == 16 ? ZOL_QUALITY_INTERPOLATE : 0u) | (stereo ? ZOL_QUALITY_EXACT_PITCH : 0u) |
+                                    sinc);
+                    ASSERT_EQ(0, speaker.open(&driver, 22050, bits, stereo, 1, 300));
+                    for (int i = 0; i < 300; ++i) {
+                        zolSound& sound = sounds[i % 4];
+                        sound.loop(i % 3 != 0);
+                        sound.pan(i % 5 == 0 ? 128 : static_cast<unsigned int>(i % 256));
+                        ASSERT_GE(speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL), 0);
+                    }
+                    std::vector<unsigned char> out(4096);
+                    counting = true;
+                    for (int block = 0; block < 40; ++block) driver.render(out.data(), 8 * (1 + block * 13 % 512));
+                    counting = false;
+                    EXPECT_EQ(0, allocations.load()) << "level " << level << ", " << bits << " bits, stereo " << stereo
+                                                     << ", quality " << speaker.quality();
+                    allocations = 0;
                 }
-                std::vector<unsigned char> out(4096);
-                counting = true;
-                for (int block = 0; block < 40; ++block) driver.render(out.data(), 8 * (1 + block * 13 % 512));
-                counting = false;
-                EXPECT_EQ(0, allocations.load()) << "level " << level << ", " << bits << " bits, stereo " << stereo
-                                                 << ", quality " << speaker.quality();
-                allocations = 0;
             }
         }
     }

@@ -1,6 +1,6 @@
 // Random scenarios rendered by the library's mixer and by the plain frame loop must agree byte
 // for byte, with the same channel states after every block, for every kernel set the CPU runs,
-// in the default mode and in the quality modes.
+// in the default mode, the quality modes and the band-limited mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,13 +18,17 @@ struct Side {
     zolSpeaker speaker;
 };
 
+// The quality flags a scenario plays with.
+enum class Modes { defaultOnly, quality, sinc };
+
 class Scenario {
 public:
     static constexpr unsigned int roundsPerOpen = 4;
 
-    // With qualityModes, each speaker pair starts in a random quality mode and changes it now
-    // and then; without, the default mode throughout.
-    Scenario(uint32_t seed, bool qualityModes) : rng(seed), qualityModes(qualityModes) {}
+    // With Modes::quality, each speaker pair starts in a random quality mode and changes it now
+    // and then; with Modes::sinc the same, the band-limited mode mostly on; with
+    // Modes::defaultOnly, the default mode throughout.
+    Scenario(uint32_t seed, Modes modes) : rng(seed), qualityModes(modes != Modes::defaultOnly), modes(modes) {}
 
     // Returns an empty string when both sides agree throughout, else what differed.
     std::string run() {
@@ -34,7 +38,8 @@ public:
         const bool stereo = chance(2);
         const unsigned int music = uniform(0, 2);
         const unsigned int sounds = chance(25) ? uniform(200, 300) : uniform(1, 16);
-        const unsigned int quality = qualityModes ? uniform(1, 3) : 0;
+        const unsigned int quality =
+            modes == Modes::sinc ? ZOL_QUALITY_SINC | uniform(0, 3) : qualityModes ? uniform(1, 3) : 0;
         for (Side& side : sides) {
             side.speaker.quality(quality);
             if (side.speaker.open(&side.driver, rate, bits, stereo, music, sounds) != 0) return "open failed";
@@ -185,7 +190,10 @@ private:
             if (chance(4)) onBoth([&](zolSpeaker& s) { flag ? s.stopSounds() : s.stopSounds(ms); });
             break;
         case 16:
-            if (qualityModes) onBoth([&](zolSpeaker& s) { s.quality(value % 4); });
+            if (qualityModes) {
+                const unsigned int flags = modes == Modes::sinc && value % 8 >= 2 ? ZOL_QUALITY_SINC | value % 4 : value % 4;
+                onBoth([&](zolSpeaker& s) { s.quality(flags); });
+            }
             else startSound();
             break;
         case 14:
@@ -235,6 +243,7 @@ private:
 
     std::mt19937 rng;
     bool qualityModes;
+    Modes modes;
     Side sides[2];
     std::vector<std::unique_ptr<unsigned char[]>> data;
     std::vector<std::unique_ptr<zolSound>> soundList;
@@ -248,7 +257,7 @@ struct KernelLevel : ::testing::TestWithParam<int> {
 TEST_P(KernelLevel, RandomScenariosMatchTheFrameLoop) {
     if (zolSelectMixKernels(GetParam()) != GetParam()) GTEST_SKIP() << "this CPU does not run the level";
     for (uint32_t seed = 1; seed <= 2000 / Scenario::roundsPerOpen; ++seed) {
-        Scenario scenario(seed, false);
+        Scenario scenario(seed, Modes::defaultOnly);
         const std::string difference = scenario.run();
         ASSERT_EQ("", difference) << "seed " << seed;
     }
@@ -257,7 +266,18 @@ TEST_P(KernelLevel, RandomScenariosMatchTheFrameLoop) {
 TEST_P(KernelLevel, QualityModesMatchTheFrameLoop) {
     if (zolSelectMixKernels(GetParam()) != GetParam()) GTEST_SKIP() << "this CPU does not run the level";
     for (uint32_t seed = 1; seed <= 2000 / Scenario::roundsPerOpen; ++seed) {
-        Scenario scenario(seed, true);
+        Scenario scenario(seed, Modes::quality);
+        const std::string difference = scenario.run();
+        ASSERT_EQ("", difference) << "seed " << seed;
+    }
+}
+
+TEST_P(KernelLevel, SincModeMatchesTheFrameLoop) {
+    // 800 scenarios: the frame loop weighs 32 to 128 taps a frame, and the NEON set runs this
+    // under AddressSanitizer in qemu.
+    if (zolSelectMixKernels(GetParam()) != GetParam()) GTEST_SKIP() << "this CPU does not run the level";
+    for (uint32_t seed = 1; seed <= 800 / Scenario::roundsPerOpen; ++seed) {
+        Scenario scenario(seed, Modes::sinc);
         const std::string difference = scenario.run();
         ASSERT_EQ("", difference) << "seed " << seed;
     }

@@ -62,3 +62,18 @@ TEST(MixerResampling, QualityModeComesCloserToSoxThanTheNearestFrame) {
         std::printf("%s: nearest frame %.1f dB, quality mode %.1f dB against sox rate -v\n", c.name, nearest, best);
     }
 }
+
+TEST(MixerResampling, SincModeComesCloserToSoxThanLinearInterpolation) {
+    // The band-limited kernel drops the images that linear interpolation keeps; on the bright
+    // string the rest is its own and sox's different roll-off just below 11025 Hz.
+    struct Case {
+        const char* name;
+        double gain; // dB at least
+    };
+    for (const Case& c : {Case{"chord", 30}, Case{"pluck", 10}}) {
+        const double linear = mixedSnr(c.name, ZOL_QUALITY_BEST);
+        const double sinc = mixedSnr(c.name, ZOL_QUALITY_SINC);
+        EXPECT_GE(sinc, linear + c.gain) << c.name << ": linear " << linear << " dB, sinc " << sinc << " dB";
+        std::printf("%s: linear %.1f dB, sinc %.1f dB against sox rate -v\n", c.name, linear, sinc);
+    }
+}

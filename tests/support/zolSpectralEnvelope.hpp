@@ -98,28 +98,7 @@ struct zolSpectralEnvelope {
         return worst;
     }
 
-private:
-    static std::string layout() {
-        char text[160];
-        snprintf(text, sizeof text, "zol spectral envelope: rate %d window %d hop %d bands %d from %g to %g Hz",
-                 int(rate), int(window), int(hop), int(bands), lowestHz, highestHz);
-        return text;
-    }
-
-    static double correlation(const unsigned char* a, const unsigned char* b, size_t n) {
-        double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const double x = std::pow(10.0, a[i] / 80.0), y = std::pow(10.0, b[i] / 80.0); // power^(1/4)
-            sa += x; sb += y; saa += x * x; sbb += y * y; sab += x * y;
-        }
-        const double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
-        const double flat = 1e-9;
-        if (va < flat && vb < flat) return 1.0; // both silent or steady: alike
-        if (va < flat || vb < flat) return 0.0;
-        return (sab - sa * sb / n) / std::sqrt(va * vb);
-    }
-
-    // In-place radix-2 FFT; window is a power of two.
+    // In-place radix-2 FFT; the size a power of two (also the tone spectra's).
     static void transform(std::vector<std::complex<double>>& x) {
         const size_t n = x.size();
         for (size_t i = 1, j = 0; i < n; ++i) {
@@ -142,6 +121,28 @@ private:
             }
         }
     }
+
+private:
+    static std::string layout() {
+        char text[160];
+        snprintf(text, sizeof text, "zol spectral envelope: rate %d window %d hop %d bands %d from %g to %g Hz",
+                 int(rate), int(window), int(hop), int(bands), lowestHz, highestHz);
+        return text;
+    }
+
+    static double correlation(const unsigned char* a, const unsigned char* b, size_t n) {
+        double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double x = std::pow(10.0, a[i] / 80.0), y = std::pow(10.0, b[i] / 80.0); // power^(1/4)
+            sa += x; sb += y; saa += x * x; sbb += y * y; sab += x * y;
+        }
+        const double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+        const double flat = 1e-9;
+        if (va < flat && vb < flat) return 1.0; // both silent or steady: alike
+        if (va < flat || vb < flat) return 0.0;
+        return (sab - sa * sb / n) / std::sqrt(va * vb);
+    }
+
 };
 
 #endif

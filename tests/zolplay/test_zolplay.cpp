@@ -175,6 +175,22 @@ TEST_F(ZolplayOut, SecondsBoundASoundThatNeverMoves) {
     for (size_t i = 0; i < wave.frames(); ++i) ASSERT_EQ(wave.sample16(2 * i), (input.data[0] - 128) * 256) << "frame " << i;
 }
 
+TEST_F(ZolplayOut, ResamplerChoosesTheMixersMode) {
+    // Linear is what --quality mixes; sinc mixes other bytes than linear and nearest do.
+    const auto render = [&](const std::string& options) {
+        const Outcome run = zolplay("--out " + out + " --rate 44100 " + options + " " + sound("noise.wav"));
+        EXPECT_EQ(run.status, 0) << options << "\n" << run.output;
+        return readWave(out).data;
+    };
+    const auto quality = render("--quality");
+    const auto linear = render("--resampler linear");
+    const auto sinc = render("--resampler sinc");
+    EXPECT_EQ(linear, quality);
+    EXPECT_EQ(sinc.size(), linear.size());
+    EXPECT_NE(sinc, linear);
+    EXPECT_NE(sinc, render("--resampler nearest"));
+}
+
 struct LengthCase {
     const char* arguments;
     unsigned rate;
@@ -517,6 +533,8 @@ TEST(Zolplay, EachFailureIsOneLineWithTheFileAndTheLibrarysText) {
         {"--block 1 " + sound("zap.wav"), 2, "--block: expected 2..30, got '1'"},
         {"--out x.wav --block 5 " + sound("zap.wav"), 2, "drop --block"},
         {"--speed 64 --frequency 8000 " + sound("zap.wav"), 2, "exclude each other"},
+        {"--resampler cubic " + sound("zap.wav"), 2, "--resampler: expected nearest, linear or sinc, got 'cubic'"},
+        {"--quality --resampler sinc " + sound("zap.wav"), 2, "--quality is --resampler linear"},
         {"--out x.wav --loop 0 " + sound("zap.wav"), 2, "give --seconds"},
         // A cursor that never moves plays silence for ever, live as well: refused before any device opens.
         {"--speed 0 " + sound("zap.wav"), 1, sound("zap.wav") + ": at 0 Hz it never ends (see --speed and --frequency)"},

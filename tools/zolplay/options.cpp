@@ -88,6 +88,10 @@ std::vector<Option> makeOptions() {
                    "mix with exact pitch and linear interpolation (default: the frame\n"
                    "at or before the cursor, stepped in 1/256 frames)",
                    Group::speaker, &PlayOptions::quality),
+        textOption("--resampler", "--resampler nearest|linear|sinc",
+                   "how the mixer reads between source frames: nearest (the default),\n"
+                   "linear (as --quality) or sinc (band-limited, exact pitch)",
+                   Group::speaker, &PlayOptions::resampler, &PlayOptions::hasResampler),
         integerOption("--buffer", "--buffer MS", "output buffering in milliseconds (default: the library's, 180)",
                       Group::speaker, 0, 10000, &PlayOptions::bufferMs),
         integerOption("--block", "--block MS",
@@ -231,6 +235,16 @@ bool parseOptions(int argc, char** argv, PlayOptions& options, std::string& erro
         error = "no file given (see --help)";
         return false;
     }
+    if (options.hasResampler && options.resampler != "nearest" && options.resampler != "linear" &&
+        options.resampler != "sinc") {
+        error = "--resampler: expected nearest, linear or sinc, got '" + options.resampler + "'";
+        return false;
+    }
+    if (options.quality && options.hasResampler && options.resampler != "linear") {
+        error = "--quality is --resampler linear: drop one";
+        return false;
+    }
+    if (options.quality) options.resampler = "linear";
     if (options.speed >= 0 && options.frequency >= 0) {
         error = "--speed and --frequency exclude each other";
         return false;

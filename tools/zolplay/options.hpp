@@ -25,6 +25,8 @@ struct PlayOptions {
     unsigned long bits = 16;
     bool mono = false;
     bool quality = false;
+    bool hasResampler = false;
+    std::string resampler = "nearest"; // nearest, linear (also set by --quality) or sinc
     long bufferMs = -1; // -1: the library's default
     long blockMs = -1;  // the device's block length; -1: the library's default
     unsigned long channels = 8;

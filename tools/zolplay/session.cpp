@@ -128,7 +128,9 @@ int Session::openOutput() {
             return 1;
         }
     }
-    speaker.quality(options.quality ? ZOL_QUALITY_BEST : 0);
+    speaker.quality(options.resampler == "sinc"     ? ZOL_QUALITY_SINC
+                    : options.resampler == "linear" ? ZOL_QUALITY_BEST
+                                                    : 0);
     const int result = speaker.open(&meter, static_cast<unsigned int>(options.rate),
                                     static_cast<unsigned int>(options.bits), !options.mono, musicCount,
                                     static_cast<unsigned int>(options.channels));
