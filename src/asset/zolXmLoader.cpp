@@ -15,7 +15,6 @@ constexpr size_t sampleHeaderBytes = 40;
 constexpr unsigned int maxPatterns = 256;
 constexpr unsigned int maxInstruments = 128;
 constexpr unsigned int maxSamples = 16;
-constexpr unsigned int highestNote = 96;
 constexpr unsigned int highestEffect = 35;
 constexpr unsigned int highestVolume = 64;
 
@@ -92,7 +91,10 @@ void readSampleData(const zolTrackerImage& image, size_t at, uint32_t bytes, zol
     }
     if (stored < kept) { // the loop was cut by the image's end
         s.loopFrames = stored > s.loopStart ? static_cast<uint32_t>(stored - s.loopStart) : 0;
-        if (s.loopFrames == 0) s.pingPong = false;
+        if (s.loopFrames == 0) {
+            s.loopStart = 0;
+            s.pingPong = false;
+        }
         s.frames.resize(stored + (s.pingPong ? s.loopFrames : 0));
     }
     if (s.pingPong) {

@@ -278,6 +278,17 @@ TEST(TrackerLoaders, DamagedXmFields) {
         EXPECT_EQ(m != nullptr, c.result == ZOL_OK);
     }
     std::unique_ptr<zolTrackerModule> m;
+    // A loop that starts past the data the image still holds is no loop.
+    XmSpec lateLoop;
+    lateLoop.type = 2;
+    lateLoop.loopStart = 3;
+    lateLoop.loopLength = 1;
+    std::vector<unsigned char> cutLoop = buildXm(lateLoop);
+    cutLoop.resize(cutLoop.size() - 2);
+    ASSERT_EQ(load(cutLoop, m), ZOL_OK);
+    EXPECT_EQ(m->instruments[0].samples[0].frames.size(), 2u);
+    EXPECT_EQ(m->instruments[0].samples[0].loopStart, 0u);
+    EXPECT_EQ(m->instruments[0].samples[0].loopFrames, 0u);
     ASSERT_EQ(load(hugeSample, m), ZOL_OK);
     EXPECT_EQ(m->instruments[0].samples[0].frames.size(), 4u);
     ASSERT_EQ(load(hugePattern, m), ZOL_OK);
