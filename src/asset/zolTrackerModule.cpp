@@ -12,6 +12,19 @@ unsigned int zolTrackerModule::sampleCount() const {
     return count;
 }
 
+void zolTrackerModule::buildBank() {
+    size_t bytes = 0;
+    for (const Instrument& instrument : instruments)
+        for (const Sample& s : instrument.samples) bytes += s.frames.size();
+    bank.resize(bytes);
+    size_t at = 0;
+    for (Instrument& instrument : instruments)
+        for (Sample& s : instrument.samples) {
+            s.bankOffset = at;
+            for (int16_t frame : s.frames) bank[at++] = static_cast<unsigned char>(frame >> 8);
+        }
+}
+
 namespace {
 bool isScreamTracker3(const unsigned char* image, size_t size) { return size >= 48 && memcmp(image + 44, "SCRM", 4) == 0; }
 
@@ -33,6 +46,12 @@ int zolLoadTrackerModule(const unsigned char* image, size_t size, std::unique_pt
     if (!loaded) return ZOL_ERROR_NO_MEMORY;
     const int result = isFastTracker2(image, size) ? zolLoadFastTracker2(image, size, *loaded)
                                                    : zolLoadScreamTracker3(image, size, *loaded);
-    if (result == ZOL_OK) module = std::move(loaded);
-    return result;
+    if (result != ZOL_OK) return result;
+    try {
+        loaded->buildBank();
+    } catch (const std::bad_alloc&) {
+        return ZOL_ERROR_NO_MEMORY;
+    }
+    module = std::move(loaded);
+    return ZOL_OK;
 }

@@ -14,7 +14,7 @@
 
 struct zolTrackerModule {
     enum class Format { screamTracker3, fastTracker2 };
-    enum { maxTracks = 32, maxOrders = 256, maxRows = 256, keyOff = 97, noteCut = 254, noNote = 0 };
+    enum { maxTracks = 32, maxOrders = 256, maxRows = 256, maxVolume = 64, keyOff = 97, noteCut = 254, noNote = 0 };
     enum { nameBytes = 32 };
 
     // One cell. note: 0 none, 1..96 (XM) or 1..120 (S3M) for C-0 upward, keyOff (XM note 97,
@@ -47,6 +47,7 @@ struct zolTrackerModule {
         int relativeNote = 0;     // XM: semitones added to the note
         unsigned int pan = 128;   // XM: 0..255
         uint32_t c2spd = 8363;    // S3M: Hz of C-4
+        size_t bankOffset = 0;    // where its 8-bit frames start in the module's bank
     };
 
     struct Envelope {
@@ -90,8 +91,14 @@ struct zolTrackerModule {
     unsigned int trackPan[maxTracks] = {}; // 0..255, the track's starting pan
     bool trackMuted[maxTracks] = {};       // S3M: a disabled channel
 
+    // Every sample's frames as signed 8-bit bytes, one sample after another: what the replay's
+    // voices play.
+    std::vector<unsigned char> bank;
+
     // Samples over all instruments.
     unsigned int sampleCount() const;
+    // Fills the bank from the samples' frames (may throw std::bad_alloc).
+    void buildBank();
 };
 
 // Whether image holds an XM (of a version loaded) or an S3M.
