@@ -18,6 +18,7 @@ void zolModReplay::start(const zolModSong& s, unsigned int rate, const unsigned 
     flow = zolReplayFlow();
     proTracker.start(song, voices, imageCopy.get(), flow);
     effects = &proTracker;
+    endsOnWrap = true;
     begin(song.length, song.restartOrder, zolModSong::orderEntries, rate, steps, once);
 }
 
@@ -28,6 +29,8 @@ void zolModReplay::start(const zolTrackerModule& module, unsigned int rate, cons
     flow = zolReplayFlow();
     screamTracker.start(module, voices, flow);
     effects = &screamTracker;
+    // Scream Tracker's single pass goes on past the song's end to rows not yet played.
+    endsOnWrap = false;
     begin(length, module.restartOrder < length ? module.restartOrder : 0, maxOrders, rate, steps, once);
 }
 
@@ -98,7 +101,7 @@ bool zolModReplay::tick() {
     if (counter == 0 && rowDelayLeft == 0) {
         // A single pass ends where the song wraps or plays a row again that no pattern loop
         // repeats.
-        if (playOnce && (wrapped || (visited(songPosition, patternPosition) && !effects->loopInProgress()))) {
+        if (playOnce && ((endsOnWrap && wrapped) || (visited(songPosition, patternPosition) && !effects->loopInProgress()))) {
             ended = true;
             return false;
         }

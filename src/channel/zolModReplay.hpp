@@ -70,6 +70,9 @@ public:
         return voices[track].volume * global / zolTrackerModule::maxVolume;
     }
 
+    // The track's pan 0..255 as the song sets it, or -1 where the song leaves pans to the channel.
+    int trackPan(unsigned int track) const { return effects ? effects->pan(track) : -1; }
+
     // Frames of the current tick the mixer has still to play.
     unsigned int framesLeft = 0;
 
@@ -97,6 +100,7 @@ private:
     bool playOnce = false;
     bool ended = true;
     bool wrapped = false; // the song went past its last order
+    bool endsOnWrap = true; // a single pass ends there (MOD), not only at a row played before
 
     unsigned int tempo = 0;   // the tempo that times this tick
     unsigned int counter = 0; // tick within the row's speed

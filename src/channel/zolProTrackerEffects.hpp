@@ -26,6 +26,7 @@ public:
     unsigned int rowsOf(unsigned int) const override { return zolModSong::rowsPerPattern; }
     void updateSteps(const unsigned long long* steps, unsigned int outputRate) override;
     unsigned int globalVolume() const override { return 64; }
+    int pan(unsigned int) const override { return -1; }
 
 private:
     struct Sample {

@@ -46,6 +46,8 @@ public:
     virtual void updateSteps(const unsigned long long* steps, unsigned int outputRate) = 0;
     // The song's global volume, 0..64, which scales every voice's volume as it is heard.
     virtual unsigned int globalVolume() const = 0;
+    // The track's pan 0..255 as the song sets it, or -1 for a format whose pans the channel sets.
+    virtual int pan(unsigned int track) const = 0;
 
 protected:
     ~zolReplayEffects() = default;

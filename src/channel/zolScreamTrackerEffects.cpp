@@ -59,6 +59,7 @@ void zolScreamTrackerEffects::start(const zolTrackerModule& m, zolReplayVoice* t
         tracks[t].tremorOff = true; // the first tremor tick starts heard
         tracks[t].pan = t < zolTrackerModule::maxTracks ? m.trackPan[t] : 128;
     }
+    playingOrder = 0;
     flow.speed = m.initialSpeed;
     flow.tempo = m.initialTempo;
 }
@@ -106,6 +107,10 @@ unsigned int zolScreamTrackerEffects::parameter(unsigned int index) {
 
 void zolScreamTrackerEffects::playRow(unsigned int order, unsigned int rowNumber, zolReplayFlow& flow) {
     const zolTrackerModule::Pattern& pattern = module->patterns[module->orders[order]];
+    // ST3 forgets where pattern loops start whenever it moves to another pattern.
+    if (order != playingOrder)
+        for (unsigned int t = 0; t < trackCount; ++t) tracks[t].loopRow = 0;
+    playingOrder = order;
     row = rowNumber;
     for (unsigned int t = 0; t < trackCount; ++t) {
         readCell(t, pattern.at(rowNumber, t, module->tracks), flow);

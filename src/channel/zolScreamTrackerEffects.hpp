@@ -23,8 +23,7 @@ public:
     void updateSteps(const unsigned long long* steps, unsigned int outputRate) override;
     unsigned int globalVolume() const override { return songVolume; }
 
-    // The track's pan, 0 (left) .. 255 (right).
-    unsigned int pan(unsigned int track) const { return tracks[track].pan; }
+    int pan(unsigned int track) const override { return static_cast<int>(tracks[track].pan); }
 
 private:
     struct Track {
@@ -68,7 +67,8 @@ private:
     zolReplayVoice* voices = nullptr;
     unsigned int trackCount = 0;
     unsigned int songVolume = 64; // V's global volume
-    unsigned int row = 0; // the row playing
+    unsigned int row = 0;          // the row playing
+    unsigned int playingOrder = 0; // and its order
     Track tracks[maxTracks];
 };
 
