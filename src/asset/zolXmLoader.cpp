@@ -78,6 +78,13 @@ void readSampleData(const zolTrackerImage& image, size_t at, uint32_t bytes, zol
     const size_t frames = (bytes < present ? bytes : present) / frameBytes;
     const size_t kept = s.loopFrames ? s.loopStart + s.loopFrames : frames;
     const size_t stored = kept < frames ? kept : frames;
+    if (stored < kept) { // the loop was cut by the image's end
+        s.loopFrames = stored > s.loopStart ? static_cast<uint32_t>(stored - s.loopStart) : 0;
+        if (s.loopFrames == 0) {
+            s.loopStart = 0;
+            s.pingPong = false;
+        }
+    }
     s.frames.resize(stored + (s.pingPong ? s.loopFrames : 0));
     int old = 0;
     for (size_t i = 0; i < stored; ++i) {
@@ -88,14 +95,6 @@ void readSampleData(const zolTrackerImage& image, size_t at, uint32_t bytes, zol
             old = static_cast<int8_t>(old + static_cast<int8_t>(image.byte(at + i)));
             s.frames[i] = static_cast<int16_t>(old * 256);
         }
-    }
-    if (stored < kept) { // the loop was cut by the image's end
-        s.loopFrames = stored > s.loopStart ? static_cast<uint32_t>(stored - s.loopStart) : 0;
-        if (s.loopFrames == 0) {
-            s.loopStart = 0;
-            s.pingPong = false;
-        }
-        s.frames.resize(stored + (s.pingPong ? s.loopFrames : 0));
     }
     if (s.pingPong) {
         for (uint32_t i = 0; i < s.loopFrames; ++i) s.frames[stored + i] = s.frames[stored - 1 - i];

@@ -291,6 +291,16 @@ TEST(TrackerLoaders, DamagedXmFields) {
     EXPECT_EQ(m->instruments[0].samples[0].loopFrames, 0u);
     ASSERT_EQ(load(hugeSample, m), ZOL_OK);
     EXPECT_EQ(m->instruments[0].samples[0].frames.size(), 4u);
+    // A ping-pong loop as long as its huge header says is unrolled only over the data there is.
+    XmSpec hugeLoop;
+    hugeLoop.type = 2;
+    hugeLoop.loopStart = 1;
+    hugeLoop.loopLength = 0xFFFFFF00u;
+    std::vector<unsigned char> hugePingPong = buildXm(hugeLoop);
+    put32(hugePingPong, hugePingPong.size() - 4 - 40, 0xFFFFFFFFu);
+    ASSERT_EQ(load(hugePingPong, m), ZOL_OK);
+    EXPECT_EQ(m->instruments[0].samples[0].frames.size(), 4u + 3u);
+    EXPECT_EQ(m->instruments[0].samples[0].loopFrames, 6u);
     ASSERT_EQ(load(hugePattern, m), ZOL_OK);
     EXPECT_EQ(m->patterns[0].at(0, 0, m->tracks).note, 0);
 }
