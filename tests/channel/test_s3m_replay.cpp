@@ -10,7 +10,8 @@
 
 #include "asset/zolTrackerModule.hpp"
 #include "channel/zolModReplay.hpp"
-#include "zolConstants.h"
+#include "channel/zolModSong.hpp"
+#include "zol.hpp"
 
 namespace {
 const std::string fixtures = std::string(ZOL_REPLAY_FIXTURES) + "/screamtracker/";
@@ -223,5 +224,40 @@ const Reference references[] = {
 
 INSTANTIATE_TEST_SUITE_P(ScreamTracker3, ScreamTrackerStates, ::testing::ValuesIn(references),
                          [](const ::testing::TestParamInfo<Reference>& info) { return std::string(info.param.name); });
+
+// At the extreme output rates each module's pass is its duration at 44100 Hz to within a tick's
+// frames, every voice steps inside its block as the mixer steps it, and nothing overflows (the
+// sanitizers watch).
+TEST(ScreamTrackerRates, PassesKeepTheirLengthAt1000And192000Hz) {
+    for (const Reference& ref : references) {
+        SCOPED_TRACE(ref.name);
+        const std::vector<unsigned char> image = readFile(fixtures + std::string(ref.name) + ".s3m");
+        std::unique_ptr<zolTrackerModule> module;
+        ASSERT_EQ(zolLoadTrackerModule(image.data(), image.size(), module), ZOL_OK);
+        const double seconds = static_cast<double>(zolTrackerSongFrames(*module, rate)) / rate;
+        for (unsigned int outputRate : {1000u, 192000u}) {
+            static zolModReplay r;
+            static unsigned long long steps[zolSpeaker::periodCount];
+            zolBuildReplaySteps(outputRate, steps);
+            r.start(*module, outputRate, steps, true);
+            uint64_t frames = 0;
+            while (r.tick()) {
+                frames += r.tickFrames();
+                for (unsigned int t = 0; t < r.trackCount(); ++t) {
+                    zolReplayVoice& v = r.voice(t);
+                    for (unsigned int left = r.tickFrames(); left > 0;) {
+                        const unsigned int count = v.stretch(left);
+                        if (count == 0) break;
+                        ASSERT_LT(v.cursor >> 32, v.blockBytes);
+                        v.advance(count);
+                        left -= count;
+                    }
+                }
+            }
+            EXPECT_NEAR(static_cast<double>(frames) / outputRate, seconds, 2.5 / module->initialTempo + 1.0 / outputRate)
+                << outputRate;
+        }
+    }
+}
 
 } // namespace
