@@ -179,11 +179,14 @@ void zolScreamTrackerEffects::startNote(unsigned int index) {
         v.stop();
         return;
     }
-    size_t offset = 0;
+    // A note without an instrument starts where the last note did; an Oxx sets where (its 0
+    // the last Oxx's), not adding to it.
+    size_t offset = t.cell.instrument ? 0 : t.noteOffset;
     if (t.cell.effect == sampleOffset) {
         if (t.cell.parameter) t.offset = t.cell.parameter;
         offset = static_cast<size_t>(t.offset) << 8;
     }
+    t.noteOffset = offset;
     const size_t end = s->loopFrames ? s->loopStart + s->loopFrames : s->frames.size();
     // An offset past a looped sample's end starts at its loop; past an unlooped one, nothing.
     if (offset >= end) offset = s->loopFrames ? s->loopStart : end;

@@ -102,4 +102,30 @@ TEST(TrackerMusic, S3mPlaysItsPassOnBothSides) {
     speaker.close();
 }
 
+// Test modules that stay quiet when played as ST3 plays them: one track plays the quirk, the
+// other its inverse. Played wrong they are as loud as a tune (PortaSmpChange: RMS 0.12 of
+// full scale); OxxMemory with its offsets added up, as ProTracker does, gave 0.005.
+TEST(TrackerMusic, S3mQuirkModulesStayQuiet) {
+    const unsigned int rate = 44100;
+    for (const char* name : {"OxxMemory.s3m", "ParamMemory.s3m", "VibratoTypeChange.s3m"}) {
+        SCOPED_TRACE(name);
+        zolRenderDriver driver;
+        zolSpeaker speaker;
+        ASSERT_EQ(speaker.open(&driver, rate, 16, true, 1, 0), ZOL_OK);
+        zolMusic music;
+        ASSERT_EQ(music.load((fixtures + name).c_str(), 0), ZOL_OK);
+        ASSERT_GE(speaker.playMusic(&music, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_ONCE), 0);
+        std::vector<int16_t> block(2 * 1024);
+        double squares = 0;
+        unsigned long long samples = 0;
+        while (speaker.playingChannelMusics() > 0 && samples < 2ull * 60 * rate) {
+            ASSERT_EQ(driver.render(reinterpret_cast<unsigned char*>(block.data()), static_cast<int>(block.size() * 2)), 0);
+            for (int16_t v : block) squares += (v / 32768.0) * (v / 32768.0);
+            samples += block.size();
+        }
+        EXPECT_LT(std::sqrt(squares / static_cast<double>(samples)), 0.003);
+        speaker.close();
+    }
+}
+
 } // namespace
