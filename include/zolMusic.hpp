@@ -65,10 +65,14 @@ protected:
     unsigned int playSpeed;
     bool ownsData;
     size_t moduleSize; // bytes of moduleData that may be read; sample pointers stay inside
+    // An S3M module as its loader left it, which it plays from (moduleData is then its image,
+    // never read again); null for a MOD.
+    struct zolTrackerModule* trackerModule;
 
 private:
     // The last step of every loader: checks the image and borrows it or copies its extent.
     int useImage(unsigned char* image, size_t size, bool copy);
+    int useTrackerImage(unsigned char* image, size_t size, bool copy);
 };
 
 #endif

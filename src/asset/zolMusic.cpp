@@ -3,12 +3,14 @@
 #include <stdlib.h>
 
 #include "asset/zolModHeader.hpp"
+#include "asset/zolTrackerModule.hpp"
+#include "channel/zolModReplay.hpp"
 #include "channel/zolModSong.hpp"
 #include "util/zolPlaybackRate.hpp"
 
 zolMusic::zolMusic()
     : moduleData(nullptr), volumeLevel(64), looping(false), panPosition(255), baseRate(44100), playFrequency(44100),
-      playSpeed(128), ownsData(false), moduleSize(0) {}
+      playSpeed(128), ownsData(false), moduleSize(0), trackerModule(nullptr) {}
 
 zolMusic::~zolMusic() { destroy(); }
 
@@ -17,6 +19,8 @@ void zolMusic::destroy() {
     ownsData = false;
     moduleData = nullptr;
     moduleSize = 0;
+    delete trackerModule;
+    trackerModule = nullptr;
 }
 
 void zolMusic::volume(unsigned int v) { volumeLevel = v > 64 ? 64 : v; }
@@ -41,14 +45,25 @@ unsigned int zolMusic::speed() const { return playSpeed; }
 
 bool zolMusic::loaded() const { return moduleData != nullptr; }
 
-unsigned int zolMusic::tracks() const { return moduleData ? zolModHeader::tracks(moduleData) : 0; }
+unsigned int zolMusic::tracks() const {
+    if (trackerModule) return trackerModule->tracks;
+    return moduleData ? zolModHeader::tracks(moduleData) : 0;
+}
 
-unsigned int zolMusic::songLength() const { return moduleData ? zolModHeader::songLength(moduleData) : 0; }
+unsigned int zolMusic::songLength() const {
+    if (trackerModule) return static_cast<unsigned int>(trackerModule->orders.size());
+    return moduleData ? zolModHeader::songLength(moduleData) : 0;
+}
 
-unsigned int zolMusic::patterns() const { return moduleData ? zolModHeader::patterns(moduleData) : 0; }
+unsigned int zolMusic::patterns() const {
+    // The loader's one empty pattern, played for orders naming none stored, is not counted.
+    if (trackerModule) return static_cast<unsigned int>(trackerModule->patterns.size() - 1);
+    return moduleData ? zolModHeader::patterns(moduleData) : 0;
+}
 
 unsigned long long zolMusic::duration(unsigned int rate) const {
     if (!moduleData || rate == 0) return 0;
+    if (trackerModule) return zolTrackerSongFrames(*trackerModule, rate);
     return zolModSong::of(moduleData, moduleSize).frames(rate);
 }
 

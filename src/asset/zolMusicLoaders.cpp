@@ -6,6 +6,7 @@
 
 #include "asset/zolAssetFile.hpp"
 #include "asset/zolModHeader.hpp"
+#include "asset/zolTrackerModule.hpp"
 #include "platform/zolSystem.hpp"
 #include "zolConstants.h"
 #include "zolUtility.hpp"
@@ -15,7 +16,8 @@ int zolMusic::load(const wchar_t* path, unsigned int) {
     zolAssetFile file;
     if (const int failed = file.open(path)) return failed;
     const uint64_t size = file.size();
-    if (size < zolModHeader::headerBytes || size > SIZE_MAX) return ZOL_ERROR_MALFORMED;
+    // Shorter than a MOD header may still be an S3M: useImage tells.
+    if (size == 0 || size > SIZE_MAX) return ZOL_ERROR_MALFORMED;
     unsigned char* buffer = static_cast<unsigned char*>(malloc(static_cast<size_t>(size)));
     if (!buffer) return ZOL_ERROR_NO_MEMORY;
     const size_t read = fread(buffer, 1, static_cast<size_t>(size), file.stream());
@@ -42,6 +44,8 @@ int zolMusic::load(void* data, unsigned int size, unsigned int flags) {
 }
 
 int zolMusic::useImage(unsigned char* image, size_t size, bool copy) {
+    // S3M is told by content first; the XM loader waits for its replay.
+    if (zolIsTrackerModule(image, size) && memcmp(image, "Extended Module: ", 17) != 0) return useTrackerImage(image, size, copy);
     if (size < zolModHeader::headerBytes) return ZOL_ERROR_MALFORMED;
     if (zolModHeader::tracks(image) == 0) return ZOL_ERROR_UNSUPPORTED;
     size_t used = size;
@@ -58,6 +62,26 @@ int zolMusic::useImage(unsigned char* image, size_t size, bool copy) {
     }
     moduleData = image;
     moduleSize = used;
+    ownsData = copy;
+    baseRate = 44100;
+    playFrequency = 44100;
+    playSpeed = 128;
+    return ZOL_OK;
+}
+
+int zolMusic::useTrackerImage(unsigned char* image, size_t size, bool copy) {
+    std::unique_ptr<zolTrackerModule> module;
+    if (const int failed = zolLoadTrackerModule(image, size, module)) return failed;
+    // The module holds all it plays; the image is kept only as the music's identity.
+    if (copy) {
+        unsigned char* buffer = static_cast<unsigned char*>(malloc(size));
+        if (!buffer) return ZOL_ERROR_NO_MEMORY;
+        memcpy(buffer, image, size);
+        image = buffer;
+    }
+    trackerModule = module.release();
+    moduleData = image;
+    moduleSize = size;
     ownsData = copy;
     baseRate = 44100;
     playFrequency = 44100;

@@ -4,10 +4,6 @@
 
 #include "zolSpeaker.hpp"
 
-namespace {
-constexpr unsigned int lastRow = zolModSong::rowsPerPattern - 1;
-} // namespace
-
 std::unique_ptr<unsigned char[]> zolModReplay::swapImageCopy(std::unique_ptr<unsigned char[]> copy) {
     imageCopy.swap(copy);
     return copy;
@@ -18,22 +14,45 @@ void zolModReplay::start(const zolModSong& s, unsigned int rate, const unsigned 
     if (song.tracks > maxTracks) song.tracks = maxTracks;
     if (song.length > zolModSong::orderEntries) song.length = zolModSong::orderEntries;
     if (song.restartOrder >= song.length) song.restartOrder = 0;
-    tracks = song.tracks;
-    songLength = song.length;
-    restartOrder = song.restartOrder;
-    stepTable = steps;
-    outputRate = rate;
-    playOnce = once;
-    ended = song.length == 0;
-    wrapped = false;
-    for (unsigned int t = 0; t < maxTracks; ++t) {
-        voices[t] = zolReplayVoice();
-        voices[t].image = imageCopy ? imageCopy.get() : song.image;
-        voices[t].imageSize = song.size;
-    }
+    prepare(song.tracks, song.image, song.size);
     flow = zolReplayFlow();
     proTracker.start(song, voices, imageCopy.get(), flow);
     effects = &proTracker;
+    endsOnWrap = true;
+    begin(song.length, song.restartOrder, zolModSong::orderEntries, rate, steps, once);
+}
+
+void zolModReplay::start(const zolTrackerModule& module, unsigned int rate, const unsigned long long* steps, bool once) {
+    const unsigned int trackCount = module.tracks < unsigned(maxTracks) ? module.tracks : unsigned(maxTracks);
+    const unsigned int length = module.orders.size() < unsigned(maxOrders) ? static_cast<unsigned int>(module.orders.size()) : unsigned(maxOrders);
+    prepare(trackCount, module.bank.data(), module.bank.size());
+    flow = zolReplayFlow();
+    screamTracker.start(module, voices, flow);
+    effects = &screamTracker;
+    // Scream Tracker's single pass goes on past the song's end to rows not yet played.
+    endsOnWrap = false;
+    begin(length, module.restartOrder < length ? module.restartOrder : 0, maxOrders, rate, steps, once);
+}
+
+void zolModReplay::prepare(unsigned int trackCount, const unsigned char* image, size_t size) {
+    tracks = trackCount;
+    for (unsigned int t = 0; t < maxTracks; ++t) {
+        voices[t] = zolReplayVoice();
+        voices[t].image = imageCopy ? imageCopy.get() : image;
+        voices[t].imageSize = size;
+    }
+}
+
+void zolModReplay::begin(unsigned int length, unsigned int restart, unsigned int orderEntries, unsigned int rate,
+                         const unsigned long long* steps, bool once) {
+    songLength = length;
+    restartOrder = restart;
+    orderMask = orderEntries - 1;
+    stepTable = steps;
+    outputRate = rate;
+    playOnce = once;
+    ended = length == 0;
+    wrapped = false;
     counter = flow.speed - 1; // the first tick reads row 0
     songPosition = patternPosition = 0;
     playingOrder = playingRow = ticksIntoRow = 0;
@@ -42,11 +61,28 @@ void zolModReplay::start(const zolModSong& s, unsigned int rate, const unsigned 
     framesOfTick = 0;
     framesLeft = 0;
     memset(rowsVisited, 0, sizeof rowsVisited);
+    if (!ended) skipOrders();
+}
+
+// Orders the song skips are passed over; a song of nothing else has ended.
+void zolModReplay::skipOrders() {
+    for (unsigned int passed = 0; effects->rowsOf(songPosition) == 0; ++passed) {
+        if (passed >= songLength) {
+            ended = true;
+            return;
+        }
+        if (++songPosition >= songLength) {
+            wrapped = true;
+            songPosition = restartOrder;
+        }
+    }
 }
 
 void zolModReplay::jump(unsigned int order, unsigned int row) {
     songPosition = order < songLength ? order : 0;
-    patternPosition = row & lastRow;
+    skipOrders();
+    const unsigned int rows = effects->rowsOf(songPosition);
+    patternPosition = rows ? row % rows : 0;
     counter = flow.speed - 1;
     rowDelayLeft = 0;
     wrapped = false;
@@ -66,7 +102,7 @@ bool zolModReplay::tick() {
     if (counter == 0 && rowDelayLeft == 0) {
         // A single pass ends where the song wraps or plays a row again that no pattern loop
         // repeats.
-        if (playOnce && (wrapped || (visited(songPosition, patternPosition) && !effects->loopInProgress()))) {
+        if (playOnce && ((endsOnWrap && wrapped) || (visited(songPosition, patternPosition) && !effects->loopInProgress()))) {
             ended = true;
             return false;
         }
@@ -77,11 +113,7 @@ bool zolModReplay::tick() {
     }
     if (counter == 0) advanceRow();
 
-    for (unsigned int t = 0; t < tracks; ++t) {
-        zolReplayVoice& v = voices[t];
-        const unsigned int period = v.period < zolSpeaker::periodCount ? v.period : zolSpeaker::periodCount - 1;
-        v.step = stepTable ? stepTable[period] : 0;
-    }
+    effects->updateSteps(stepTable, outputRate);
     // ProTracker's timer gives a tick of 2.5 / tempo seconds; a new tempo reaches the timer at
     // its next interrupt, so it times the tick after the one that set it.
     frameRemainder += 5ull * outputRate;
@@ -110,19 +142,24 @@ void zolModReplay::advanceRow() {
         patternPosition = breakRow;
         breakRow = 0;
     }
-    if (patternPosition > lastRow || asked.positionJump) nextPosition(breakRow);
+    if (patternPosition >= effects->rowsOf(songPosition) || asked.positionJump) nextPosition(breakRow);
 }
 
 void zolModReplay::nextPosition(unsigned int row) {
     const zolReplayFlow::Course& asked = flow.course;
     patternPosition = row;
-    songPosition = (asked.orderJump ? asked.jumpOrder : songPosition + 1) & (zolModSong::orderEntries - 1);
+    songPosition = (asked.orderJump ? asked.jumpOrder : songPosition + 1) & orderMask;
     if (songPosition >= songLength) {
         wrapped = true;
         songPosition = restartOrder;
     }
+    skipOrders();
+    // A break to a row past a shorter pattern's end starts it at its first.
+    if (patternPosition >= effects->rowsOf(songPosition)) patternPosition = 0;
 }
 
-bool zolModReplay::visited(unsigned int order, unsigned int row) const { return (rowsVisited[order] >> row) & 1; }
+bool zolModReplay::visited(unsigned int order, unsigned int row) const {
+    return (rowsVisited[order][row >> 6] >> (row & 63)) & 1;
+}
 
-void zolModReplay::markVisited(unsigned int order, unsigned int row) { rowsVisited[order] |= 1ull << row; }
+void zolModReplay::markVisited(unsigned int order, unsigned int row) { rowsVisited[order][row >> 6] |= 1ull << (row & 63); }

@@ -1,7 +1,8 @@
 // The replay of one module, tick by tick: the song's sequencer. It walks orders, rows and
 // ticks at the song's speed and tempo, times every tick in output frames, ends a single pass
 // where the song wraps or plays a row again, and leaves each row and tick to the format's
-// effects (zolReplayEffects: ProTracker's, zolProTrackerEffects), which drive one Amiga-style
+// effects (zolReplayEffects: ProTracker's, zolProTrackerEffects; Scream Tracker 3's,
+// zolScreamTrackerEffects), which drive one Amiga-style
 // voice per track (zolReplayVoice) and ask for jumps, loops and delays through the flow
 // (zolReplayFlow) that the sequencer then follows. Like the effects, it neither allocates nor
 // locks, so the mixer runs it.
@@ -13,8 +14,10 @@
 
 #include <memory>
 
+#include "asset/zolTrackerModule.hpp"
 #include "channel/zolModSong.hpp"
 #include "channel/zolProTrackerEffects.hpp"
+#include "channel/zolScreamTrackerEffects.hpp"
 #include "channel/zolReplayEffects.hpp"
 #include "channel/zolReplayVoice.hpp"
 
@@ -27,7 +30,7 @@ void zolBuildReplaySteps(unsigned int rate, unsigned long long* steps);
 
 class zolModReplay {
 public:
-    enum { maxTracks = zolReplayEffects::maxTracks };
+    enum { maxTracks = zolReplayEffects::maxTracks, maxOrders = zolTrackerModule::maxOrders, maxRows = zolTrackerModule::maxRows };
 
     zolModReplay() = default;
     // The effects keep pointers to the voices: a replay stays where it was made.
@@ -42,6 +45,9 @@ public:
     // duration); voices then do not move. once: the song ends when it would wrap or revisit a
     // row; otherwise it loops at the restart order.
     void start(const zolModSong& song, unsigned int outputRate, const unsigned long long* steps, bool once);
+    // The same for an S3M module, which must outlive the replay's use of it; its voices play
+    // the module's sample bank.
+    void start(const zolTrackerModule& module, unsigned int outputRate, const unsigned long long* steps, bool once);
     // Runs the next tick; false once the song has ended (nothing of that tick was done).
     bool tick();
     // Output frames of the tick last run.
@@ -58,13 +64,23 @@ public:
     unsigned int currentTempo() const { return flow.tempo; }
     const zolReplayVoice& voice(unsigned int track) const { return voices[track]; }
     zolReplayVoice& voice(unsigned int track) { return voices[track]; }
-    // The track's volume 0..64 as it is heard now.
-    unsigned int trackVolume(unsigned int track) const { return voices[track].volume; }
+    // The track's volume 0..64 as it is heard now, the song's global volume applied.
+    unsigned int trackVolume(unsigned int track) const {
+        const unsigned int global = effects ? effects->globalVolume() : unsigned(zolTrackerModule::maxVolume);
+        return voices[track].volume * global / zolTrackerModule::maxVolume;
+    }
+
+    // The track's pan 0..255 as the song sets it, or -1 where the song leaves pans to the channel.
+    int trackPan(unsigned int track) const { return effects ? effects->pan(track) : -1; }
 
     // Frames of the current tick the mixer has still to play.
     unsigned int framesLeft = 0;
 
 private:
+    void prepare(unsigned int trackCount, const unsigned char* image, size_t size);
+    void begin(unsigned int length, unsigned int restart, unsigned int orderEntries, unsigned int rate,
+               const unsigned long long* steps, bool once);
+    void skipOrders();
     void readRow();
     void advanceRow();
     void nextPosition(unsigned int row);
@@ -73,15 +89,18 @@ private:
 
     std::unique_ptr<unsigned char[]> imageCopy; // the copy the song plays, or null
     zolProTrackerEffects proTracker;
+    zolScreamTrackerEffects screamTracker;
     zolReplayEffects* effects = nullptr; // the song's format's
     zolReplayFlow flow;
     zolReplayVoice voices[maxTracks];
     const unsigned long long* stepTable = nullptr;
     unsigned int tracks = 0, songLength = 0, restartOrder = 0;
+    unsigned int orderMask = 0; // jumps wrap within the format's order table
     unsigned int outputRate = 0;
     bool playOnce = false;
     bool ended = true;
     bool wrapped = false; // the song went past its last order
+    bool endsOnWrap = true; // a single pass ends there (MOD), not only at a row played before
 
     unsigned int tempo = 0;   // the tempo that times this tick
     unsigned int counter = 0; // tick within the row's speed
@@ -90,7 +109,7 @@ private:
     unsigned int rowDelayLeft = 0;
     uint64_t frameRemainder = 0;
     unsigned int framesOfTick = 0;
-    uint64_t rowsVisited[zolModSong::orderEntries] = {}; // bit r of entry o: row r of order o was played
+    uint64_t rowsVisited[maxOrders][maxRows / 64] = {}; // bit r of entry o: row r of order o was played
 };
 
 #endif

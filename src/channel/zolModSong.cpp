@@ -40,10 +40,22 @@ bool zolModSong::invertsLoops() const {
     return false;
 }
 
-uint64_t zolModSong::frames(unsigned int rate) const {
-    zolModReplay replay;
-    replay.start(*this, rate, nullptr, true);
+namespace {
+uint64_t framesOfPass(zolModReplay& replay) {
     uint64_t frames = 0;
     for (uint64_t ticks = 0; ticks < songTickLimit && replay.tick(); ++ticks) frames += replay.tickFrames();
     return frames;
+}
+} // namespace
+
+uint64_t zolModSong::frames(unsigned int rate) const {
+    zolModReplay replay;
+    replay.start(*this, rate, nullptr, true);
+    return framesOfPass(replay);
+}
+
+uint64_t zolTrackerSongFrames(const zolTrackerModule& module, unsigned int rate) {
+    zolModReplay replay;
+    replay.start(module, rate, nullptr, true);
+    return framesOfPass(replay);
 }

@@ -9,6 +9,8 @@
 
 #include "asset/zolModHeader.hpp"
 
+struct zolTrackerModule;
+
 struct zolModSong {
     enum { rowsPerPattern = 64, orderEntries = 128, sampleSlots = 32 };
 
@@ -37,5 +39,8 @@ struct zolModSong {
     // never ends is cut at about six hours.
     uint64_t frames(unsigned int rate) const;
 };
+
+// The same for an S3M module.
+uint64_t zolTrackerSongFrames(const zolTrackerModule& module, unsigned int rate);
 
 #endif

@@ -153,6 +153,14 @@ bool zolProTrackerEffects::loopInProgress() const {
     return false;
 }
 
+void zolProTrackerEffects::updateSteps(const unsigned long long* steps, unsigned int) {
+    for (unsigned int t = 0; t < song.tracks; ++t) {
+        zolReplayVoice& v = voices[t];
+        const unsigned int period = v.period < zolSpeaker::periodCount ? v.period : zolSpeaker::periodCount - 1;
+        v.step = steps ? steps[period] : 0;
+    }
+}
+
 void zolProTrackerEffects::sound(unsigned int index, unsigned int period, unsigned int volume) {
     voices[index].period = period;
     voices[index].volume = volume;

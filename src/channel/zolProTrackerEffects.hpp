@@ -23,6 +23,10 @@ public:
     void playRow(unsigned int order, unsigned int row, zolReplayFlow& flow) override;
     void playTick(zolReplayTick at, zolReplayFlow& flow) override;
     bool loopInProgress() const override;
+    unsigned int rowsOf(unsigned int) const override { return zolModSong::rowsPerPattern; }
+    void updateSteps(const unsigned long long* steps, unsigned int outputRate) override;
+    unsigned int globalVolume() const override { return 64; }
+    int pan(unsigned int) const override { return -1; }
 
 private:
     struct Sample {

@@ -1,7 +1,7 @@
 // What the replay's sequencer (zolModReplay) asks of a tracker format: the format's effects
 // play the rows and ticks the sequencer gives them, on one voice per track, and write what
 // they ask of the song's course into zolReplayFlow; the sequencer reads the flow after them and
-// moves on through the song. Each format's effects (zolProTrackerEffects) stand behind this
+// moves on through the song. Each format's effects (zolProTrackerEffects, zolScreamTrackerEffects) stand behind this
 // interface, so every format plays on the one sequencer.
 #ifndef ZOL_CHANNEL_REPLAY_EFFECTS_HPP
 #define ZOL_CHANNEL_REPLAY_EFFECTS_HPP
@@ -44,6 +44,15 @@ public:
     virtual void playTick(zolReplayTick at, zolReplayFlow& flow) = 0;
     // Whether a pattern loop is repeating rows, so that a single pass does not end there.
     virtual bool loopInProgress() const = 0;
+    // Rows of the pattern that order plays; 0 for an order the song skips.
+    virtual unsigned int rowsOf(unsigned int order) const = 0;
+    // After each tick: every voice's step for the period it plays now, at outputRate (steps:
+    // the speaker's steps of Amiga periods at that rate, or null when voices are not to move).
+    virtual void updateSteps(const unsigned long long* steps, unsigned int outputRate) = 0;
+    // The song's global volume, 0..64, which scales every voice's volume as it is heard.
+    virtual unsigned int globalVolume() const = 0;
+    // The track's pan 0..255 as the song sets it, or -1 for a format whose pans the channel sets.
+    virtual int pan(unsigned int track) const = 0;
 
 protected:
     ~zolReplayEffects() = default;

@@ -44,6 +44,11 @@ struct zolReplayVoice {
         cursor = 0;
         takeRegisters();
     }
+    // Silent until the next restart.
+    void stop() {
+        dmaOn = false;
+        sounding = false;
+    }
     void takeRegisters() {
         blockStart = nextStart;
         blockBytes = nextBytes;

@@ -13,14 +13,18 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 
 void zolMixer::publishReplay(zolMusicChannel& channel, const zolModReplay& replay) {
     const unsigned int tracks = replay.trackCount();
-    channel.currentOrder.store(replay.order(), relaxed);
-    channel.currentPattern.store(channel.orderTable[replay.order()], relaxed);
+    const unsigned int order = replay.order();
+    channel.currentOrder.store(order, relaxed);
+    channel.currentPattern.store(order < sizeof channel.orderTable ? channel.orderTable[order] : 0, relaxed);
     channel.rowOffset.store(replay.row() * tracks, relaxed);
     const unsigned int mix = channel.mixVolume.load(relaxed);
     for (unsigned int t = 0; t < tracks; ++t) {
         const unsigned int volume = replay.trackVolume(t);
         channel.trackVolume[t].store(volume, relaxed);
         channel.trackMixVolume[t].store(zolScaleVolume(volume, mix), relaxed);
+        // Trackers that pan their tracks pan them here; a MOD's pans are the channel's.
+        const int pan = replay.trackPan(t);
+        if (pan >= 0) channel.trackPan[t].store(static_cast<unsigned int>(pan), relaxed);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "asset/zolModHeader.hpp"
+#include "asset/zolTrackerModule.hpp"
 #include "channel/zolModReplay.hpp"
 #include "channel/zolModSong.hpp"
 #include "zolMusic.hpp"
@@ -25,14 +26,16 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     if (!opened) return zolRefuseClosed(state);
     if (!music || !music->moduleData) return state->refuse("module not loaded");
     const unsigned char* image = music->moduleData;
-    const unsigned int tracks = zolModHeader::tracks(image);
+    // An S3M plays from its loaded module, always with the replay.
+    const zolTrackerModule* tracker = music->trackerModule;
+    const unsigned int tracks = tracker ? tracker->tracks : zolModHeader::tracks(image);
     if (tracks == 0 || tracks > maxPlayableTracks) return state->refuse("module has 0 or more than 32 tracks");
-    const zolModSong song = zolModSong::of(image, music->moduleSize);
+    const zolModSong song = tracker ? zolModSong() : zolModSong::of(image, music->moduleSize);
     // A song that inverts loops (EFx) writes into its samples: it plays a copy of its own,
     // made here before the lock; the channel's earlier copy is freed after it. Without
     // memory for it the song plays with its loops left as they are.
     std::unique_ptr<unsigned char[]> imageCopy;
-    if ((flags & ZOL_PLAY_REPLAY) && song.invertsLoops()) {
+    if (!tracker && (flags & ZOL_PLAY_REPLAY) && song.invertsLoops()) {
         imageCopy.reset(new (std::nothrow) unsigned char[song.size]);
         if (imageCopy) memcpy(imageCopy.get(), image, song.size);
     }
@@ -54,15 +57,15 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     channel.music = music;
     channel.moduleData.store(image, relaxed);
     channel.moduleSize = music->moduleSize;
-    channel.patternData = image + zolModHeader::headerBytes;
+    channel.patternData = tracker ? nullptr : image + zolModHeader::headerBytes;
     channel.trackCount.store(tracks, relaxed);
 
     // A sample that the header places at or past the end of the image gets no pointer.
     zolModSong::Sample samples[zolMusicChannel::sampleSlots];
-    song.loadSamples(samples);
+    if (!tracker) song.loadSamples(samples);
     for (unsigned int k = 0; k < zolMusicChannel::sampleSlots; ++k) {
         const zolModHeader::Sample& sample = samples[k].record;
-        if (sample.lengthWords == 0) {
+        if (tracker || sample.lengthWords == 0) {
             channel.sampleStart[k] = nullptr;
             channel.sampleFinetune[k] = 0;
             continue;
@@ -77,15 +80,28 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
 
     channel.currentOrder.store(0, relaxed);
     channel.rowOffset.store(0, relaxed);
-    channel.currentPattern.store(zolModHeader::order(image, 0), relaxed);
-    channel.songLength.store(zolModHeader::songLength(image), relaxed);
-    memcpy(channel.orderTable, image + zolModHeader::orderTableOffset, zolModHeader::orderTableEntries);
-    // The restart order must name an entry of the order table that the song uses.
-    channel.restartOrder = song.restartOrder;
-    channel.replaying = (flags & ZOL_PLAY_REPLAY) != 0;
+    if (tracker) {
+        // Positions reach the orders the channel's table holds, the first 128.
+        memset(channel.orderTable, 0, sizeof channel.orderTable);
+        for (size_t i = 0; i < tracker->orders.size() && i < sizeof channel.orderTable; ++i)
+            channel.orderTable[i] = static_cast<unsigned char>(tracker->orders[i]);
+        channel.currentPattern.store(channel.orderTable[0], relaxed);
+        channel.songLength.store(static_cast<unsigned int>(tracker->orders.size()), relaxed);
+        channel.restartOrder = tracker->restartOrder;
+    } else {
+        channel.currentPattern.store(zolModHeader::order(image, 0), relaxed);
+        channel.songLength.store(zolModHeader::songLength(image), relaxed);
+        memcpy(channel.orderTable, image + zolModHeader::orderTableOffset, zolModHeader::orderTableEntries);
+        // The restart order must name an entry of the order table that the song uses.
+        channel.restartOrder = song.restartOrder;
+    }
+    channel.replaying = tracker || (flags & ZOL_PLAY_REPLAY) != 0;
     if (channel.replaying) {
         imageCopy = channel.replay->swapImageCopy(std::move(imageCopy));
-        channel.replay->start(song, outputRate, state->replayStepTable, (flags & ZOL_PLAY_ONCE) != 0);
+        if (tracker)
+            channel.replay->start(*tracker, outputRate, state->replayStepTable, (flags & ZOL_PLAY_ONCE) != 0);
+        else
+            channel.replay->start(song, outputRate, state->replayStepTable, (flags & ZOL_PLAY_ONCE) != 0);
     }
     channel.pan(music->panPosition);
     channel.looping.store(music->looping, relaxed);

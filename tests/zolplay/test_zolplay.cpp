@@ -375,6 +375,12 @@ TEST(Zolplay, InfoDescribesEveryCommittedFixture) {
           "3 \"sample 3\": 128 bytes, volume 32, finetune 0, loop 20+4 bytes"}},
         {std::string(ZOL_MOD_DIR) + "/32ch_one_order.mod", {"signature \"32CH\"", "tracks       32"}},
         {std::string(ZOL_PEER_MODS) + "/hiscreen.mod", {"duration     7.680 s"}},
+        {std::string(ZOL_TRACKER_DIR) + "/NOP.s3m",
+         {"format       S3M, Scream Tracker 3.20", "title        \"Arpeggio J37\"", "tracks       1", "song length  1",
+          "duration     7.680 s", "instruments  1 (AdLib ones are not played)", "1 \"\": AdLib"}},
+        {std::string(ZOL_TRACKER_DIR) + "/PortaSmpChange.s3m",
+         {"format       S3M, OpenMPT 1.22", "tracks       2", "1 \"\": sample, 64 frames, 8-bit, volume 64, looped",
+          "3 \"\": empty"}},
     };
     for (const auto& c : cases) {
         const Outcome run = zolplay("--info " + c.file);

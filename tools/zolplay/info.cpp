@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <fstream>
+#include <vector>
 
 #include "assets.hpp"
 #include "zol.hpp"
@@ -154,6 +155,72 @@ bool printModInfo(const std::string& path) {
     return true;
 }
 
+
+// The first bytes of a file, at most most, for the module headers read here.
+std::vector<unsigned char> fileBytes(const std::string& path, size_t most) {
+    std::ifstream in(absolutePath(path), std::ios::binary);
+    std::vector<unsigned char> bytes(most);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(most));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+unsigned int littleEndian16(const std::vector<unsigned char>& b, size_t at) {
+    return at + 2 <= b.size() ? b[at] | (b[at + 1] << 8) : 0;
+}
+
+// S3M: the title, the tracker its version word names and the instruments, from the header and
+// the instrument records; tracks, orders, patterns and the pass from the loader.
+bool printS3mInfo(const std::string& path) {
+    zolMusic music;
+    const int result = music.load(absolutePath(path).c_str(), 0);
+    if (result != ZOL_OK) {
+        reportFailure(path, nullptr, result);
+        return false;
+    }
+    // Parapointers reach 16 x 65535 bytes; an instrument record is 0x50 long.
+    const std::vector<unsigned char> b = fileBytes(path, 16 * 65536 + 0x50);
+    static const char* const trackers[] = {"unknown tracker", "Scream Tracker", "Imago Orpheus", "Impulse Tracker",
+                                           "Schism Tracker", "OpenMPT"};
+    const unsigned int version = littleEndian16(b, 0x28);
+    const unsigned int orders = littleEndian16(b, 0x20), instruments = littleEndian16(b, 0x22);
+    printf("%s\n", path.c_str());
+    printf("  format       S3M, %s %x.%02x\n", trackers[(version >> 12) < 6 ? version >> 12 : 0], (version >> 8) & 0x0F,
+           version & 0xFF);
+    printf("  title        %s\n", quotedText(reinterpret_cast<const char*>(b.data()), 28).c_str());
+    printf("  tracks       %u\n", music.tracks());
+    printf("  song length  %u\n", music.songLength());
+    printf("  patterns     %u\n", music.patterns());
+    const unsigned int rate = 44100;
+    printf("  duration     %.3f s\n", static_cast<double>(music.duration(rate)) / rate);
+    printf("  instruments  %u (AdLib ones are not played)\n", instruments);
+    for (unsigned int i = 0; i < instruments; ++i) {
+        const size_t at = 16 * static_cast<size_t>(littleEndian16(b, 0x60 + orders + 2 * i));
+        if (at == 0 || at + 0x50 > b.size()) continue;
+        const unsigned int type = b[at];
+        const unsigned long frames = type == 1 ? static_cast<unsigned long>(littleEndian16(b, at + 0x10)) |
+                                                     (static_cast<unsigned long>(littleEndian16(b, at + 0x12)) << 16)
+                                               : 0;
+        printf("    %2u %s: %s", i + 1, quotedText(reinterpret_cast<const char*>(b.data() + at + 0x30), 28).c_str(),
+               type == 1 ? "sample" : type >= 2 ? "AdLib" : "empty");
+        if (type == 1)
+            printf(", %lu frames, %u-bit, volume %u%s", frames, (b[at + 0x1F] & 4) ? 16 : 8, b[at + 0x1C],
+                   (b[at + 0x1F] & 1) ? ", looped" : "");
+        printf("\n");
+    }
+    return true;
+}
+
 } // namespace
 
-bool printInfo(const std::string& path) { return looksLikeWave(path) ? printWaveInfo(path) : printModInfo(path); }
+bool printInfo(const std::string& path) {
+    if (looksLikeWave(path)) return printWaveInfo(path);
+    return isS3m(path) ? printS3mInfo(path) : printModInfo(path);
+}
+
+bool isS3m(const std::string& path) {
+    const std::vector<unsigned char> bytes = fileBytes(path, 48);
+    return bytes.size() == 48 && memcmp(bytes.data() + 44, "SCRM", 4) == 0;
+}
+
+const char* moduleFormat(const std::string& path) { return isS3m(path) ? "S3M" : "MOD"; }

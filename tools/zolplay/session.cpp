@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "info.hpp"
 #include "meter_driver.hpp"
 #include "status.hpp"
 #include "wav_writer.hpp"
@@ -231,8 +232,8 @@ bool Session::startMusic(Track& track) {
     if (options.volume >= 0) voice.channel->volume(static_cast<unsigned int>(options.volume));
     if (options.pan >= 0) voice.channel->pan(static_cast<unsigned int>(options.pan));
     voices.push_back(voice);
-    status.message("playing %s: MOD, %u tracks, %.3f s a pass, on music channel %d", track.path.c_str(),
-                   music.tracks(), static_cast<double>(pass) / rate, number);
+    status.message("playing %s: %s, %u tracks, %.3f s a pass, on music channel %d", track.path.c_str(),
+                   moduleFormat(track.path), music.tracks(), static_cast<double>(pass) / rate, number);
     return true;
 }
 
