@@ -60,6 +60,15 @@ public:
     // The mixer takes a change at its next block.
     void quality(unsigned int flags);
     unsigned int quality() const;
+    // Virtual voices for large scenes: while more than n sound channels play, the mixer mixes
+    // only the n most audible (their volume within the group's; higher priority, then the
+    // younger playback, among equals) and moves the others on in time unheard: loops stay in
+    // phase, ends, events, fades and position() are as if they were mixed. A voice that joins
+    // or leaves the n fades in or out over ZOL_DECLICK_MS. 0 (the default) mixes every voice;
+    // kept across opens, taken at the mixer's next block. Fading-out tails of stopped or stolen
+    // playbacks take part like any voice.
+    void audibleVoices(unsigned int n);
+    unsigned int audibleVoices() const;
     // Move a group volume linearly to v over ms milliseconds of output, one unit at a time,
     // and return at once; every channel's gain follows. The group's volume setter or a new
     // fade replaces the fade; ms 0 sets the volume at once. Open speakers only.

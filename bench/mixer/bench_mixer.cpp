@@ -69,13 +69,13 @@ void mixReference(benchmark::State& state, Workload w) {
     setRates(state, w);
 }
 
-// One voice playing on a speaker of 1 sound channel and on one of 256, rendered in turns within
-// each iteration, so that both see the same machine; the counters are the two costs and their
-// ratio.
-void mixIdle(benchmark::State& state) {
+// One voice playing on a speaker of 1 sound channel and on one of channels, rendered in turns
+// within each iteration, so that both see the same machine; the counters are the two costs and
+// their ratio ("many/1").
+void mixIdle(benchmark::State& state, unsigned int channels) {
     const Workload w = {1, 16, 44100, Shape::lockstep, false};
     ZolVoices one(w, 1);
-    ZolVoices many(w, 256);
+    ZolVoices many(w, channels);
     std::vector<unsigned char> out(framesPerRender(w) * 4);
     constexpr int batch = 16;
     double oneSeconds = 0;
@@ -94,9 +94,13 @@ void mixIdle(benchmark::State& state) {
     }
     const double renders = static_cast<double>(state.iterations()) * batch;
     state.counters["1ch_ns"] = oneSeconds / renders * 1e9;
-    state.counters["256ch_ns"] = manySeconds / renders * 1e9;
-    state.counters["256/1"] = manySeconds / oneSeconds;
+    state.counters["many_ns"] = manySeconds / renders * 1e9;
+    state.counters["many/1"] = manySeconds / oneSeconds;
 }
+
+constexpr unsigned int idleChannels[] = {256, 1024};
+
+std::string idleName(unsigned int channels) { return "idle/channels:" + std::to_string(channels) + "-vs-1"; }
 
 // Keeps each benchmark's time per iteration by statistic ("min", "median", or "" for a single
 // run) while the console shows everything.
@@ -112,7 +116,7 @@ public:
             const bool manual = run.run_name.time_type.find("manual") != std::string::npos;
             const double t = manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
             seconds[run.run_name.function_name][statistic] = t / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            const auto ratio = run.counters.find("256/1");
+            const auto ratio = run.counters.find("many/1");
             if (ratio != run.counters.end()) idleRatio[run.run_name.function_name][statistic] = ratio->second;
         }
         ConsoleReporter::ReportRuns(runs);
@@ -160,13 +164,14 @@ void printTable(const Summary& s, const std::vector<Workload>& workloads, const 
         }
         std::printf("\n");
     }
-    const auto idle = s.idleRatio.find("idle/channels:256-vs-1");
-    if (workloads.front().shape == Shape::lockstep && idle != s.idleRatio.end()) {
+    for (unsigned int channels : idleChannels) {
+        const auto idle = s.idleRatio.find(idleName(channels));
+        if (workloads.front().shape != Shape::lockstep || idle == s.idleRatio.end()) continue;
         auto ratio = idle->second.find(statistic);
         if (ratio == idle->second.end()) ratio = idle->second.find("");
         if (ratio != idle->second.end())
-            std::printf("idle channels: 256 sound channels with one playing cost %+.1f%% against 1 channel\n",
-                        (ratio->second - 1) * 100);
+            std::printf("idle channels: %u sound channels with one playing cost %+.1f%% against 1 channel\n",
+                        channels, (ratio->second - 1) * 100);
     }
 }
 
@@ -188,10 +193,10 @@ int main(int argc, char** argv) {
         for (unsigned int rate : {44100u, 22050u}) {
             for (unsigned int voices : {1u, 8u, 32u, 128u})
                 lockstep.push_back({voices, bits, rate, Shape::lockstep, false});
-            for (unsigned int voices : {32u, 128u}) {
+            for (unsigned int voices : {32u, 128u, 512u, 1024u})
                 drifting.push_back({voices, bits, rate, Shape::drifting, false});
+            for (unsigned int voices : {32u, 128u})
                 quality.push_back({voices, bits, rate, Shape::drifting, true});
-            }
         }
 
     std::vector<const char*> lockstepPeers = {"reference"};
@@ -221,7 +226,8 @@ int main(int argc, char** argv) {
             registerOpenAl(w);
 #endif
         }
-    withStatistics(benchmark::RegisterBenchmark("idle/channels:256-vs-1", mixIdle));
+    for (unsigned int channels : idleChannels)
+        withStatistics(benchmark::RegisterBenchmark(idleName(channels).c_str(), mixIdle, channels));
 
     initializeWithRepetitions(argc, argv, true);
     Summary summary;

@@ -94,6 +94,10 @@ void zolSpeaker_setQuality(zolSpeaker* speaker, unsigned int flags) noexcept { s
 
 unsigned int zolSpeaker_getQuality(const zolSpeaker* speaker) noexcept { return speaker->quality(); }
 
+void zolSpeaker_setAudibleVoices(zolSpeaker* speaker, unsigned int n) noexcept { speaker->audibleVoices(n); }
+
+unsigned int zolSpeaker_getAudibleVoices(const zolSpeaker* speaker) noexcept { return speaker->audibleVoices(); }
+
 void zolSpeaker_setVolumeMusics(zolSpeaker* speaker, unsigned int volume) noexcept {
     speaker->volumeMusics(volume);
 }

@@ -121,7 +121,7 @@ zolEndReason zolMixer::renderAt(zolSoundChannel& channel, const zolVoiceBlock& b
     const zolPlaySpan span = zolPlaySpan::of(looping, channel.end.load(relaxed), channel.loopStart.load(relaxed),
                                              channel.loopEnd.load(relaxed));
     const zolMixGains& g = block.gains;
-    const bool audible = g.left0 | g.left1 | g.right0 | g.right1;
+    const bool audible = block.heard && (g.left0 | g.left1 | g.right0 | g.right1);
     const unsigned int source = zolMixSourceOf(channel.is8Bit.load(relaxed), channel.isStereo.load(relaxed));
     Position p(channel, span, looping, kernels, quality, source, stereoOut);
     unsigned int done = 0;

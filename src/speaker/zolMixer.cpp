@@ -162,6 +162,7 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
         headroom -= bound;
     };
 
+    zolVirtualVoices& virtuals = s.state->virtualVoices;
     for (unsigned int c = 0; c < setup.sounds; ++c) {
         zolSoundChannel& channel = *s.activeSoundChannels[c];
         const unsigned int index = static_cast<unsigned int>(&channel - s.soundChannels);
@@ -176,9 +177,16 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
         if (fading) boundRamp(s, channel, block);
         reserve(block.bound);
         const zolMixKernels& kernels = *setup.kernels;
+        // A voice that joins or leaves the audible ones renders into sums of its own first.
+        zolVoiceAudibility& heard = virtuals.voices[index];
+        const bool ramped = !heard.full(virtuals.rampFrames);
+        int32_t* const voiceLeft = ramped ? virtuals.rampSums : left;
+        int32_t* const voiceRight = ramped ? virtuals.rampSums + zolMixSubBlockFrames : right;
         const zolEndReason ended =
-            fading ? renderRampedVoice(s, channel, block, kernels, setup.quality, setup.stereo, count, left, right)
-                   : renderVoice(channel, block, kernels, setup.quality, setup.stereo, count, left, right);
+            fading ? renderRampedVoice(s, channel, block, kernels, setup.quality, setup.stereo, count, voiceLeft,
+                                       voiceRight)
+                   : renderVoice(channel, block, kernels, setup.quality, setup.stereo, count, voiceLeft, voiceRight);
+        if (ramped) virtuals.addRamped(heard, count, setup.stereo, left, right);
         if (ended) s.state->soundEnded(index, ended);
     }
 
@@ -217,10 +225,10 @@ void zolMixer::mixBlock(zolSpeaker& s, unsigned char* buffer, int byteCount) {
     setup.frameBytes = (setup.output16Bit ? 2u : 1u) << s.outputStereo;
     const unsigned int frames = byteCount > 0 ? static_cast<unsigned int>(byteCount) / setup.frameBytes : 0;
     advanceMusics(s, frames);
-    setup.sounds = collectSounds(s);
+    const unsigned int playing = collectSounds(s);
     setup.replays = collectReplays(s);
     // Only sound channels and music channels that replay their song add to the output.
-    if (setup.sounds == 0 && setup.replays == 0) {
+    if (playing == 0 && setup.replays == 0) {
         if (byteCount > 0) memset(buffer, setup.output16Bit ? 0 : 128, static_cast<size_t>(byteCount));
         skipGroupFade(s, zolGroup::sounds, frames);
         skipGroupFade(s, zolGroup::musics, frames);
@@ -229,10 +237,13 @@ void zolMixer::mixBlock(zolSpeaker& s, unsigned char* buffer, int byteCount) {
     setup.kernels = &zolMixKernelsInUse();
     setup.store = setup.kernels->store[s.output16Bit][s.outputStereo];
     setup.quality = s.state->qualityFlags.load(relaxed);
+    unsigned int skipped = 0;
+    setup.sounds = chooseAudible(s, playing, skipped);
     for (unsigned int first = 0; first < frames;) {
         const unsigned int rest = frames - first;
         first += mixSubBlock(s, setup, buffer, first, rest < zolMixSubBlockFrames ? rest : zolMixSubBlockFrames);
     }
+    advanceSkipped(s, skipped, frames, setup.quality);
 }
 
 void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) { zolMixer::mixBlock(*this, buffer, byteCount); }

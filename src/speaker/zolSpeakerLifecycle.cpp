@@ -124,7 +124,7 @@ int zolSpeakerState::openOn(unsigned int rate, unsigned int bits, bool stereo, u
     // Room for every channel to end a few times between two drains of the host.
     if (!events || !events->allocate(4 * (musicCount + soundCount) + 64)) return failPools();
     mixSums = new (std::nothrow) int[2 * zolMixSubBlockFrames]();
-    if (!mixSums) return failPools();
+    if (!mixSums || !virtualVoices.allocate(voices, rate)) return failPools();
 
     s.driver->resume();
     s.opened = true;
@@ -165,6 +165,7 @@ void zolSpeakerState::releasePools() {
     if (events) events->release();
     delete[] mixSums;
     mixSums = nullptr;
+    virtualVoices.release();
 }
 
 int zolSpeakerState::failPools() {
@@ -206,6 +207,12 @@ void zolSpeaker::quality(unsigned int flags) {
 }
 
 unsigned int zolSpeaker::quality() const { return state ? state->qualityFlags.load(relaxed) : 0; }
+
+void zolSpeaker::audibleVoices(unsigned int n) {
+    if (state) state->audibleLimit.store(n, relaxed);
+}
+
+unsigned int zolSpeaker::audibleVoices() const { return state ? state->audibleLimit.load(relaxed) : 0; }
 
 void zolSpeaker::audioCallback(void* user, unsigned char* buffer, int byteCount) {
     if (!user) return;

@@ -52,6 +52,9 @@ static const char* runWith(zolSpeaker* speaker, zolRenderDriver* renderer, zolSo
     zolSpeaker_setQuality(speaker, ZOL_QUALITY_BEST | 0x100u);
     CHECK(zolSpeaker_getQuality(speaker) == ZOL_QUALITY_BEST);
     zolSpeaker_setQuality(speaker, 0);
+    zolSpeaker_setAudibleVoices(speaker, 64);
+    CHECK(zolSpeaker_getAudibleVoices(speaker) == 64);
+    zolSpeaker_setAudibleVoices(speaker, 0);
 
     zolSound_setLoop(sound, true);
     CHECK(zolSound_getLoop(sound) == true);
