@@ -26,6 +26,11 @@ class ZOL_API zolSpeaker {
 
 public:
     enum { periodCount = 1713, noteCount = 84, finetuneRows = 16 };
+    // The most channels a pool may have. Below it a pool is bounded by memory alone: a sound
+    // channel takes about 600 bytes (itself, its hidden twin, the mixer's lists and its share of
+    // the event queue), and mixing cost grows with the channels that play, not with the pool.
+    // An explicit channel index reaches the pool's first 65,536 (ZOL_PLAY_CHANNEL_MASK).
+    enum : unsigned int { poolChannelLimit = 1u << 24 };
 
     zolSpeaker();
     virtual ~zolSpeaker();
@@ -39,6 +44,7 @@ public:
     // (zolWinMM::bufferLength); otherwise bufferLength().
     int bufferLengthInForce() const;
     // Opens the platform's default output. bits 8 gives 8-bit output, anything else 16-bit.
+    // A pool past poolChannelLimit gives -10, as one that memory cannot hold.
     int open(unsigned int rate, unsigned int bits, bool stereo, unsigned int musicChannels,
              unsigned int soundChannels);
     // The same on a driver the host owns: close() closes it but never deletes it. Null gives -5.

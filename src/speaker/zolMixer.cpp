@@ -39,6 +39,21 @@ void forEachBit(const unsigned long long* started, unsigned int count, Visit vis
     }
 }
 
+// How many voices ahead of the one it mixes the mixer starts the loads of a voice's lines: at
+// 512 and 1,024 drifting voices 8 ahead took the cost per voice-frame from about 0.6 ns to
+// 0.25 ns (2 and 4 ahead gave less), and changed nothing measurable at 128.
+constexpr unsigned int prefetchAhead = 8;
+
+inline void prefetchLine(const unsigned char* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#elif defined(_M_X64)
+    _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+#else
+    (void)p;
+#endif
+}
+
 // Sums that could outgrow 32 bits move into 64-bit ones; exact either way.
 struct WideSums {
     bool used = false;
@@ -59,6 +74,18 @@ struct WideSums {
     }
 };
 } // namespace
+
+// With hundreds of voices each visit of a voice would wait for source lines that no hardware
+// prefetcher follows (it tracks a few dozen streams). A hint only: it reads nothing, and a line
+// past the data (a loop that wraps, a sound that ends) costs nothing.
+void zolMixer::prefetchVoice(const zolSoundChannel& channel, unsigned int frames) {
+    const unsigned char* const data = channel.sampleData.load(relaxed);
+    const unsigned int shift = (channel.is8Bit.load(relaxed) ? 0 : 1) + (channel.isStereo.load(relaxed) ? 1 : 0);
+    const size_t first = static_cast<size_t>(channel.cursor.load(relaxed) >> 8) << shift;
+    size_t bytes = (static_cast<size_t>(frames) * channel.step >> 8) << shift;
+    if (bytes > 4096) bytes = 4096;
+    for (size_t at = 0; at <= bytes + 63; at += 64) prefetchLine(data + first + at);
+}
 
 unsigned int zolMixer::collectSounds(zolSpeaker& s) {
     // Only voices started since the mixer last found them stopped are looked at, so idle
@@ -163,7 +190,9 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
     };
 
     zolVirtualVoices& virtuals = s.state->virtualVoices;
+    for (unsigned int c = 0; c < prefetchAhead && c < setup.sounds; ++c) zolMixer::prefetchVoice(*s.activeSoundChannels[c], count);
     for (unsigned int c = 0; c < setup.sounds; ++c) {
+        if (c + prefetchAhead < setup.sounds) zolMixer::prefetchVoice(*s.activeSoundChannels[c + prefetchAhead], count);
         zolSoundChannel& channel = *s.activeSoundChannels[c];
         const unsigned int index = static_cast<unsigned int>(&channel - s.soundChannels);
         zolVoiceBlock block;

@@ -104,6 +104,8 @@ struct zolMixer {
     // For a music channel's own end (a song played once, a fade that stops it): stops it and
     // reports it. Under the lock, as everything the mixer does.
     static void endMusic(zolSpeaker& speaker, unsigned int index, zolEndReason reason);
+    // Starts the loads of the source lines a voice reads in its next frames (a hint only).
+    static void prefetchVoice(const zolSoundChannel& channel, unsigned int frames);
     // False when the channel does not play now. Computes a pending step first.
     static bool prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel, zolVoiceBlock& block);
     // The gains and bound of a channel at a given mixVolume, with its pan and format.

@@ -74,6 +74,9 @@ int zolSpeaker::open(zolDriver* hostDriver, unsigned int rate, unsigned int bits
 int zolSpeakerState::openOn(unsigned int rate, unsigned int bits, bool stereo, unsigned int musicCount,
                             unsigned int soundCount) {
     zolSpeaker& s = speaker;
+    // Past the limit the pools' sizes would outgrow the counts they are made with.
+    if (musicCount > zolSpeaker::poolChannelLimit || soundCount > zolSpeaker::poolChannelLimit)
+        return ZOL_ERROR_NO_MEMORY;
     AudioSpec spec;
     spec.rate = rate;
     spec.format = bits == 8 ? (ZOL_FORMAT_8BIT | ZOL_FORMAT_UNSIGNED) : (ZOL_FORMAT_16BIT | ZOL_FORMAT_SIGNED);

@@ -65,7 +65,7 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
         while (std::chrono::steady_clock::now() < end) {
             const unsigned int index = random() % count;
             zolChannel* channel = speaker.channel(static_cast<int>(first + index));
-            switch (random() % 18) {
+            switch (random() % 19) {
             case 0:
             case 1: {
                 const unsigned int flags = random() % 3 == 0 ? ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_STEAL : index;
@@ -97,6 +97,7 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
             case 15: channel->fadeTo(random() % 70, random() % 40); break;
             case 16: channel->stopAfter(random() % 20); break;
             case 17: speaker.fadeSounds(random() % 65, random() % 40); break;
+            case 18: speaker.audibleVoices(random() % 4); break; // voices join and leave the audible ones
             case 14: {
                 // Every host drains the one queue.
                 zolEvent e;
