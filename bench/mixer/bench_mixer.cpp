@@ -209,9 +209,9 @@ void printTable(const Summary& s, const std::vector<Workload>& workloads, const 
 void noteAudioPerIteration(const std::string& name, double seconds) { audioPerIteration()[name] = seconds; }
 
 benchmark::internal::Benchmark* withStatistics(benchmark::internal::Benchmark* b) {
-    return b->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", [](const std::vector<double>& v) {
-        return *std::min_element(v.begin(), v.end());
-    });
+    return b->Unit(benchmark::kMicrosecond)
+        ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 }
 
 int main(int argc, char** argv) {
@@ -263,7 +263,7 @@ int main(int argc, char** argv) {
     Summary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     // The minimum is the run least disturbed by other work on the machine.
-    for (const char* statistic : {"min", "median"}) {
+    for (const char* statistic : {"min", "median", "max"}) {
         printTable(summary, lockstep, lockstepPeers, statistic);
         printTable(summary, drifting, driftingPeers, statistic);
         printTable(summary, quality, driftingPeers, statistic);

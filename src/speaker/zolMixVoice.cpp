@@ -22,7 +22,7 @@ bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel,
         const uint64_t exact = (frequency << 32) / speaker.outputRate;
         channel.fine.step = exact < zolMixFineStepLimit ? exact : zolMixFineStepLimit;
     }
-    setGains(speaker, channel, channel.mixVolume.load(relaxed), block);
+    if (block.heard) setGains(speaker, channel, channel.mixVolume.load(relaxed), block);
     return true;
 }
 

@@ -106,7 +106,8 @@ struct zolMixer {
     static void endMusic(zolSpeaker& speaker, unsigned int index, zolEndReason reason);
     // Starts the loads of the source lines a voice reads in its next frames (a hint only).
     static void prefetchVoice(const zolSoundChannel& channel, unsigned int frames);
-    // False when the channel does not play now. Computes a pending step first.
+    // False when the channel does not play now. Computes a pending step first, then the gains of
+    // a voice that is heard.
     static bool prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel, zolVoiceBlock& block);
     // The gains and bound of a channel at a given mixVolume, with its pan and format.
     static void setGains(const zolSpeaker& speaker, const zolSoundChannel& channel, unsigned int mixVolume,

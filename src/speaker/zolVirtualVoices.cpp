@@ -117,11 +117,14 @@ void zolMixer::advanceSkipped(zolSpeaker& s, unsigned int skippedCount, unsigned
     for (unsigned int v = 0; v < skippedCount; ++v) {
         zolSoundChannel& channel = *virtuals.skipped[v];
         const unsigned int index = static_cast<unsigned int>(&channel - s.soundChannels);
-        // The same steps as a mixed voice's, a sub-block at a time, with nothing added.
+        // The same steps as a mixed voice's, with nothing added: where a voice's position
+        // wraps or ends does not depend on how its frames are split, so a 24.8 cursor takes the
+        // whole block at once, and the quality mode's steps (up to 2^55) a sub-block at a time.
+        const unsigned int most = quality ? zolMixSubBlockFrames : frames;
         for (unsigned int done = 0; done < frames;) {
             const unsigned int rest = frames - done;
-            const unsigned int count = rest < zolMixSubBlockFrames ? rest : zolMixSubBlockFrames;
-            zolVoiceBlock block;
+            const unsigned int count = rest < most ? rest : most;
+            zolVoiceBlock block{};
             block.heard = false;
             if (!prepareVoice(s, channel, block)) {
                 if (channel.playState.load(relaxed) & zolChannel::stateStopped)
