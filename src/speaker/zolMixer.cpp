@@ -44,13 +44,14 @@ void forEachBit(const unsigned long long* started, unsigned int count, Visit vis
 // 0.25 ns (2 and 4 ahead gave less), and changed nothing measurable at 128.
 constexpr unsigned int prefetchAhead = 8;
 
-inline void prefetchLine(const unsigned char* p) {
+// An address, not a pointer into the data: the line may lie past its end.
+inline void prefetchLine(uintptr_t address) {
 #if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
+    __builtin_prefetch(reinterpret_cast<const void*>(address));
 #elif defined(_M_X64)
-    _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(address), _MM_HINT_T0);
 #else
-    (void)p;
+    (void)address;
 #endif
 }
 
@@ -79,12 +80,13 @@ struct WideSums {
 // prefetcher follows (it tracks a few dozen streams). A hint only: it reads nothing, and a line
 // past the data (a loop that wraps, a sound that ends) costs nothing.
 void zolMixer::prefetchVoice(const zolSoundChannel& channel, unsigned int frames) {
-    const unsigned char* const data = channel.sampleData.load(relaxed);
+    const uintptr_t data = reinterpret_cast<uintptr_t>(channel.sampleData.load(relaxed));
+    if (!data) return;
     const unsigned int shift = (channel.is8Bit.load(relaxed) ? 0 : 1) + (channel.isStereo.load(relaxed) ? 1 : 0);
-    const size_t first = static_cast<size_t>(channel.cursor.load(relaxed) >> 8) << shift;
-    size_t bytes = (static_cast<size_t>(frames) * channel.step >> 8) << shift;
-    if (bytes > 4096) bytes = 4096;
-    for (size_t at = 0; at <= bytes + 63; at += 64) prefetchLine(data + first + at);
+    const uintptr_t first = data + (static_cast<uintptr_t>(channel.cursor.load(relaxed) >> 8) << shift);
+    uintptr_t bytes = (static_cast<uintptr_t>(frames) * channel.step >> 8) << shift;
+    if (bytes > 4096) bytes = 4096; // a fast voice: its first lines, the rest follows as a stream
+    for (uintptr_t at = 0; at <= bytes + 63; at += 64) prefetchLine(first + at);
 }
 
 unsigned int zolMixer::collectSounds(zolSpeaker& s) {
@@ -190,9 +192,9 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
     };
 
     zolVirtualVoices& virtuals = s.state->virtualVoices;
-    for (unsigned int c = 0; c < prefetchAhead && c < setup.sounds; ++c) zolMixer::prefetchVoice(*s.activeSoundChannels[c], count);
+    for (unsigned int c = 0; c < prefetchAhead && c < setup.sounds; ++c) prefetchVoice(*s.activeSoundChannels[c], count);
     for (unsigned int c = 0; c < setup.sounds; ++c) {
-        if (c + prefetchAhead < setup.sounds) zolMixer::prefetchVoice(*s.activeSoundChannels[c + prefetchAhead], count);
+        if (c + prefetchAhead < setup.sounds) prefetchVoice(*s.activeSoundChannels[c + prefetchAhead], count);
         zolSoundChannel& channel = *s.activeSoundChannels[c];
         const unsigned int index = static_cast<unsigned int>(&channel - s.soundChannels);
         zolVoiceBlock block;
