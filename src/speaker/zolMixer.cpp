@@ -192,7 +192,8 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
     };
 
     zolVirtualVoices& virtuals = s.state->virtualVoices;
-    for (unsigned int c = 0; c < prefetchAhead && c < setup.sounds; ++c) prefetchVoice(*s.activeSoundChannels[c], count);
+    for (unsigned int c = 0; c < prefetchAhead && c < setup.sounds; ++c)
+        prefetchVoice(*s.activeSoundChannels[c], count);
     for (unsigned int c = 0; c < setup.sounds; ++c) {
         if (c + prefetchAhead < setup.sounds) prefetchVoice(*s.activeSoundChannels[c + prefetchAhead], count);
         zolSoundChannel& channel = *s.activeSoundChannels[c];

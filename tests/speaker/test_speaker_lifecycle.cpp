@@ -153,7 +153,8 @@ TEST(SpeakerLifecycle, LargePoolsAndThePoolLimit) {
     zolRenderDriver driver;
     zolSpeaker speaker;
     ASSERT_EQ(0, speaker.open(&driver, 22050, 16, true, 1, 1024));
-    for (unsigned int i = 0; i < 1024; ++i) ASSERT_EQ(static_cast<int>(1 + i), speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL));
+    for (unsigned int i = 0; i < 1024; ++i)
+        ASSERT_EQ(static_cast<int>(1 + i), speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL));
     EXPECT_EQ(ZOL_ERROR_REFUSED, speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL));
     std::vector<unsigned char> block(4 * 400);
     driver.render(block.data(), static_cast<int>(block.size()));
