@@ -165,6 +165,13 @@ ZOL_API unsigned int zolSpeaker_getQuality(const zolSpeaker* speaker) ZOL_NOEXCE
  * render driver, which the host paces, it changes nothing. */
 ZOL_API void zolSpeaker_setIdleSuspend(zolSpeaker* speaker, unsigned int ms) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolSpeaker_getIdleSuspend(const zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* Virtual voices for large scenes: while more than n sound channels play, only the n most
+ * audible (volume within the group's; higher priority, then the younger playback, among equals)
+ * are mixed, the others move on in time unheard (loops stay in phase; ends, events, fades and
+ * positions as if mixed), and a voice that joins or leaves the n fades over ZOL_DECLICK_MS.
+ * 0 (the default) mixes all; kept across opens, taken at the mixer's next block. */
+ZOL_API void zolSpeaker_setAudibleVoices(zolSpeaker* speaker, unsigned int n) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSpeaker_getAudibleVoices(const zolSpeaker* speaker) ZOL_NOEXCEPT;
 
 /* ---- Sound: one effect, mono or stereo, from a RIFF WAVE (PCM of 8, 16, 24 or 32 bits, float,
  * mu-law, A-law, IMA or MS-ADPCM) or an Ogg Vorbis, Ogg Opus, FLAC or MP3 file ---- */

@@ -26,6 +26,11 @@ class ZOL_API zolSpeaker {
 
 public:
     enum { periodCount = 1713, noteCount = 84, finetuneRows = 16 };
+    // The most channels a pool may have. Below it a pool is bounded by memory alone: a sound
+    // channel takes about 600 bytes (itself, its hidden twin, the mixer's lists and its share of
+    // the event queue), and mixing cost grows with the channels that play, not with the pool.
+    // An explicit channel index reaches the pool's first 65,536 (ZOL_PLAY_CHANNEL_MASK).
+    enum : unsigned int { poolChannelLimit = 1u << 24 };
 
     zolSpeaker();
     virtual ~zolSpeaker();
@@ -39,6 +44,7 @@ public:
     // (zolWinMM::bufferLength); otherwise bufferLength().
     int bufferLengthInForce() const;
     // Opens the platform's default output. bits 8 gives 8-bit output, anything else 16-bit.
+    // A pool past poolChannelLimit gives -10, as one that memory cannot hold.
     int open(unsigned int rate, unsigned int bits, bool stereo, unsigned int musicChannels,
              unsigned int soundChannels);
     // The same on a driver the host owns: close() closes it but never deletes it. Null gives -5.
@@ -68,6 +74,15 @@ public:
     // host's own) mix every block asked for: there it changes nothing.
     void idleSuspend(unsigned int ms);
     unsigned int idleSuspend() const;
+    // Virtual voices for large scenes: while more than n sound channels play, the mixer mixes
+    // only the n most audible (their volume within the group's; higher priority, then the
+    // younger playback, among equals) and moves the others on in time unheard: loops stay in
+    // phase, ends, events, fades and position() are as if they were mixed. A voice that joins
+    // or leaves the n fades in or out over ZOL_DECLICK_MS. 0 (the default) mixes every voice;
+    // kept across opens, taken at the mixer's next block. Fading-out tails of stopped or stolen
+    // playbacks take part like any voice.
+    void audibleVoices(unsigned int n);
+    unsigned int audibleVoices() const;
     // Move a group volume linearly to v over ms milliseconds of output, one unit at a time,
     // and return at once; every channel's gain follows. The group's volume setter or a new
     // fade replaces the fade; ms 0 sets the volume at once. Open speakers only.

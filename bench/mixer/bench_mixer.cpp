@@ -25,10 +25,11 @@ struct ZolVoices {
     std::vector<std::vector<unsigned char>> samples;
     std::vector<std::unique_ptr<zolSound>> sounds;
 
-    ZolVoices(const Workload& w, unsigned int channels) {
+    ZolVoices(const Workload& w, unsigned int channels, unsigned int audible = 0) {
         speaker.quality(w.resampler == Resampler::linear ? ZOL_QUALITY_BEST
                         : w.resampler == Resampler::sinc ? ZOL_QUALITY_SINC
                                                          : 0);
+        speaker.audibleVoices(audible);
         speaker.open(&driver, w.outputRate, 16, true, 0, channels);
         for (unsigned int v = 0; v < w.voices; ++v) {
             samples.push_back(sourceSamples(w, v));
@@ -71,17 +72,13 @@ void mixReference(benchmark::State& state, Workload w) {
     setRates(state, w);
 }
 
-// One voice playing on a speaker of 1 sound channel and on one of 256, rendered in turns within
-// each iteration, so that both see the same machine; the counters are the two costs and their
-// ratio.
-void mixIdle(benchmark::State& state) {
-    const Workload w = {1, 16, 44100, Shape::lockstep, Resampler::nearest};
-    ZolVoices one(w, 1);
-    ZolVoices many(w, 256);
-    std::vector<unsigned char> out(framesPerRender(w) * 4);
+// Renders a and b in turns within each iteration, so that both see the same machine, and
+// reports each one's time per render and their ratio b / a ("ratio").
+void timeInTurns(benchmark::State& state, ZolVoices& a, ZolVoices& b, unsigned int frames) {
+    std::vector<unsigned char> out(frames * 4);
     constexpr int batch = 16;
-    double oneSeconds = 0;
-    double manySeconds = 0;
+    double aSeconds = 0;
+    double bSeconds = 0;
     auto time = [&](ZolVoices& voices) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < batch; ++i) {
@@ -91,21 +88,46 @@ void mixIdle(benchmark::State& state) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     for (auto _ : state) {
-        oneSeconds += time(one);
-        manySeconds += time(many);
+        aSeconds += time(a);
+        bSeconds += time(b);
     }
     const double renders = static_cast<double>(state.iterations()) * batch;
-    state.counters["1ch_ns"] = oneSeconds / renders * 1e9;
-    state.counters["256ch_ns"] = manySeconds / renders * 1e9;
-    state.counters["256/1"] = manySeconds / oneSeconds;
+    state.counters["a_ns"] = aSeconds / renders * 1e9;
+    state.counters["b_ns"] = bSeconds / renders * 1e9;
+    state.counters["ratio"] = bSeconds / aSeconds;
 }
+
+// One voice playing on a speaker of 1 sound channel (a) and on one of channels (b).
+void mixIdle(benchmark::State& state, unsigned int channels) {
+    const Workload w = {1, 16, 44100, Shape::lockstep, Resampler::nearest};
+    ZolVoices one(w, 1);
+    ZolVoices many(w, channels);
+    timeInTurns(state, one, many, framesPerRender(w));
+}
+
+// 64 drifting voices mixed (a) against 2,000 drifting voices of which 64 are audible (b).
+constexpr unsigned int sceneVoices = 2000;
+constexpr unsigned int audibleVoices = 64;
+
+void mixAudible(benchmark::State& state) {
+    const Workload mixed = {audibleVoices, 16, 22050, Shape::drifting, Resampler::nearest};
+    const Workload scene = {sceneVoices, 16, 22050, Shape::drifting, Resampler::nearest};
+    ZolVoices few(mixed, audibleVoices);
+    ZolVoices many(scene, sceneVoices, audibleVoices);
+    timeInTurns(state, few, many, framesPerRender(mixed));
+}
+const char* const audibleName = "virtual/voices:2000-audible:64-vs-64";
+
+constexpr unsigned int idleChannels[] = {256, 1024};
+
+std::string idleName(unsigned int channels) { return "idle/channels:" + std::to_string(channels) + "-vs-1"; }
 
 // Keeps each benchmark's time per iteration by statistic ("min", "median", or "" for a single
 // run) while the console shows everything.
 class Summary : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, std::map<std::string, double>> seconds;
-    std::map<std::string, std::map<std::string, double>> idleRatio;
+    std::map<std::string, std::map<std::string, double>> ratios; // of the benchmarks that time in turns
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -114,10 +136,19 @@ public:
             const bool manual = run.run_name.time_type.find("manual") != std::string::npos;
             const double t = manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
             seconds[run.run_name.function_name][statistic] = t / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            const auto ratio = run.counters.find("256/1");
-            if (ratio != run.counters.end()) idleRatio[run.run_name.function_name][statistic] = ratio->second;
+            const auto ratio = run.counters.find("ratio");
+            if (ratio != run.counters.end()) ratios[run.run_name.function_name][statistic] = ratio->second;
         }
         ConsoleReporter::ReportRuns(runs);
+    }
+
+    // The ratio of a benchmark that times in turns, or a negative number when not measured.
+    double ratio(const std::string& name, const std::string& statistic) const {
+        const auto r = ratios.find(name);
+        if (r == ratios.end()) return -1;
+        auto v = r->second.find(statistic);
+        if (v == r->second.end()) v = r->second.find("");
+        return v == r->second.end() ? -1 : v->second;
     }
 
     // CPU milliseconds per second of audio, or a negative number when not measured.
@@ -175,14 +206,17 @@ void printTable(const Summary& s, const std::vector<Workload>& workloads, const 
         }
         std::printf("\n");
     }
-    const auto idle = s.idleRatio.find("idle/channels:256-vs-1");
-    if (workloads.front().shape == Shape::lockstep && idle != s.idleRatio.end()) {
-        auto ratio = idle->second.find(statistic);
-        if (ratio == idle->second.end()) ratio = idle->second.find("");
-        if (ratio != idle->second.end())
-            std::printf("idle channels: 256 sound channels with one playing cost %+.1f%% against 1 channel\n",
-                        (ratio->second - 1) * 100);
+    if (workloads.front().shape != Shape::lockstep) return;
+    for (unsigned int channels : idleChannels) {
+        const double ratio = s.ratio(idleName(channels), statistic);
+        if (ratio > 0)
+            std::printf("idle channels: %u sound channels with one playing cost %+.1f%% against 1 channel\n",
+                        channels, (ratio - 1) * 100);
     }
+    const double audible = s.ratio(audibleName, statistic);
+    if (audible > 0)
+        std::printf("virtual voices: %u drifting voices with %u audible cost x%.2f of %u mixed voices\n",
+                    sceneVoices, audibleVoices, audible, audibleVoices);
 }
 
 } // namespace
@@ -190,9 +224,9 @@ void printTable(const Summary& s, const std::vector<Workload>& workloads, const 
 void noteAudioPerIteration(const std::string& name, double seconds) { audioPerIteration()[name] = seconds; }
 
 benchmark::internal::Benchmark* withStatistics(benchmark::internal::Benchmark* b) {
-    return b->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", [](const std::vector<double>& v) {
-        return *std::min_element(v.begin(), v.end());
-    });
+    return b->Unit(benchmark::kMicrosecond)
+        ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 }
 
 int main(int argc, char** argv) {
@@ -204,8 +238,9 @@ int main(int argc, char** argv) {
         for (unsigned int rate : {44100u, 22050u}) {
             for (unsigned int voices : {1u, 8u, 32u, 128u})
                 lockstep.push_back({voices, bits, rate, Shape::lockstep, Resampler::nearest});
-            for (unsigned int voices : {32u, 128u}) {
+            for (unsigned int voices : {32u, 128u, 512u, 1024u})
                 drifting.push_back({voices, bits, rate, Shape::drifting, Resampler::nearest});
+            for (unsigned int voices : {32u, 128u}) {
                 quality.push_back({voices, bits, rate, Shape::drifting, Resampler::linear});
                 sinc.push_back({voices, bits, rate, Shape::drifting, Resampler::sinc});
             }
@@ -244,13 +279,15 @@ int main(int argc, char** argv) {
             registerOpenAl(w);
 #endif
         }
-    withStatistics(benchmark::RegisterBenchmark("idle/channels:256-vs-1", mixIdle));
+    for (unsigned int channels : idleChannels)
+        withStatistics(benchmark::RegisterBenchmark(idleName(channels).c_str(), mixIdle, channels));
+    withStatistics(benchmark::RegisterBenchmark(audibleName, mixAudible));
 
     initializeWithRepetitions(argc, argv, true);
     Summary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     // The minimum is the run least disturbed by other work on the machine.
-    for (const char* statistic : {"min", "median"}) {
+    for (const char* statistic : {"min", "median", "max"}) {
         printTable(summary, lockstep, lockstepPeers, statistic);
         printTable(summary, drifting, driftingPeers, statistic);
         printTable(summary, quality, driftingPeers, statistic);

@@ -66,7 +66,7 @@ inline std::string workloadName(const char* engine, const Workload& w) {
 
 // Records how much audio one iteration of a benchmark produces, for the summary.
 void noteAudioPerIteration(const std::string& name, double seconds);
-// Microseconds, and the minimum beside the usual statistics of repetitions.
+// Microseconds, and the minimum and maximum beside the usual statistics of repetitions.
 benchmark::internal::Benchmark* withStatistics(benchmark::internal::Benchmark* b);
 
 // The peers register their benchmarks for a workload here (when built with them).

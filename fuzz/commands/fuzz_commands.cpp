@@ -405,7 +405,7 @@ void steerChannel(Machine& m, Program& program) {
 void groupCommand(Machine& m, Program& program) {
     const unsigned int which = program.byte();
     const unsigned int value = program.byte();
-    switch (which % 13) {
+    switch (which % 14) {
     case 0:
         if (value & 1) zolSpeaker_stopSoundsWithRamp(m.speaker, value >> 1);
         else zolSpeaker_stopSounds(m.speaker);
@@ -437,6 +437,11 @@ void groupCommand(Machine& m, Program& program) {
         break;
     case 10: zolSpeaker_fadeSounds(m.speaker, value % 80, value * 2); break;
     case 11: zolSpeaker_fadeMusics(m.speaker, value % 80, value * 2); break;
+    case 12:
+        // Few audible voices, so that voices keep joining and leaving them.
+        zolSpeaker_setAudibleVoices(m.speaker, value % 5);
+        require(zolSpeaker_getAudibleVoices(m.speaker) == value % 5);
+        break;
     default:
         zolSpeaker_setQuality(m.speaker, value % 4);
         require(zolSpeaker_getQuality(m.speaker) == value % 4);

@@ -98,6 +98,10 @@ void zolSpeaker_setIdleSuspend(zolSpeaker* speaker, unsigned int ms) noexcept { 
 
 unsigned int zolSpeaker_getIdleSuspend(const zolSpeaker* speaker) noexcept { return speaker->idleSuspend(); }
 
+void zolSpeaker_setAudibleVoices(zolSpeaker* speaker, unsigned int n) noexcept { speaker->audibleVoices(n); }
+
+unsigned int zolSpeaker_getAudibleVoices(const zolSpeaker* speaker) noexcept { return speaker->audibleVoices(); }
+
 void zolSpeaker_setVolumeMusics(zolSpeaker* speaker, unsigned int volume) noexcept {
     speaker->volumeMusics(volume);
 }

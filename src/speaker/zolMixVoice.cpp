@@ -23,7 +23,7 @@ bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel,
         const uint64_t exact = (frequency << 32) / speaker.outputRate;
         channel.fine.step = exact < zolMixFineStepLimit ? exact : zolMixFineStepLimit;
     }
-    setGains(speaker, channel, channel.mixVolume.load(relaxed), block);
+    if (block.heard) setGains(speaker, channel, channel.mixVolume.load(relaxed), block);
     return true;
 }
 
@@ -134,7 +134,7 @@ zolEndReason zolMixer::renderAt(zolSoundChannel& channel, const zolVoiceBlock& b
     const zolPlaySpan span = zolPlaySpan::of(looping, channel.end.load(relaxed), channel.loopStart.load(relaxed),
                                              channel.loopEnd.load(relaxed));
     const zolMixGains& g = block.gains;
-    const bool audible = g.left0 | g.left1 | g.right0 | g.right1;
+    const bool audible = block.heard && (g.left0 | g.left1 | g.right0 | g.right1);
     const unsigned int source = zolMixSourceOf(channel.is8Bit.load(relaxed), channel.isStereo.load(relaxed));
     Position p(channel, span, looping, kernels, quality, source, stereoOut);
     unsigned int done = 0;

@@ -39,6 +39,22 @@ void forEachBit(const unsigned long long* started, unsigned int count, Visit vis
     }
 }
 
+// How many voices ahead of the one it mixes the mixer starts the loads of a voice's lines: at
+// 512 and 1,024 drifting voices 8 ahead took the cost per voice-frame from about 0.6 ns to
+// 0.25 ns (2 and 4 ahead gave less), and changed nothing measurable at 128.
+constexpr unsigned int prefetchAhead = 8;
+
+// An address, not a pointer into the data: the line may lie past its end.
+inline void prefetchLine(uintptr_t address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(reinterpret_cast<const void*>(address));
+#elif defined(_M_X64)
+    _mm_prefetch(reinterpret_cast<const char*>(address), _MM_HINT_T0);
+#else
+    (void)address;
+#endif
+}
+
 // Sums that could outgrow 32 bits move into 64-bit ones; exact either way.
 struct WideSums {
     bool used = false;
@@ -59,6 +75,19 @@ struct WideSums {
     }
 };
 } // namespace
+
+// With hundreds of voices each visit of a voice would wait for source lines that no hardware
+// prefetcher follows (it tracks a few dozen streams). A hint only: it reads nothing, and a line
+// past the data (a loop that wraps, a sound that ends) costs nothing.
+void zolMixer::prefetchVoice(const zolSoundChannel& channel, unsigned int frames) {
+    const uintptr_t data = reinterpret_cast<uintptr_t>(channel.sampleData.load(relaxed));
+    if (!data) return;
+    const unsigned int shift = (channel.is8Bit.load(relaxed) ? 0 : 1) + (channel.isStereo.load(relaxed) ? 1 : 0);
+    const uintptr_t first = data + (static_cast<uintptr_t>(channel.cursor.load(relaxed) >> 8) << shift);
+    uintptr_t bytes = (static_cast<uintptr_t>(frames) * channel.step >> 8) << shift;
+    if (bytes > 4096) bytes = 4096; // a fast voice: its first lines, the rest follows as a stream
+    for (uintptr_t at = 0; at <= bytes + 63; at += 64) prefetchLine(first + at);
+}
 
 unsigned int zolMixer::collectSounds(zolSpeaker& s) {
     // Only voices started since the mixer last found them stopped are looked at, so idle
@@ -162,7 +191,11 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
         headroom -= bound;
     };
 
+    zolVirtualVoices& virtuals = s.state->virtualVoices;
+    for (unsigned int c = 0; c < prefetchAhead && c < setup.sounds; ++c)
+        prefetchVoice(*s.activeSoundChannels[c], count);
     for (unsigned int c = 0; c < setup.sounds; ++c) {
+        if (c + prefetchAhead < setup.sounds) prefetchVoice(*s.activeSoundChannels[c + prefetchAhead], count);
         zolSoundChannel& channel = *s.activeSoundChannels[c];
         const unsigned int index = static_cast<unsigned int>(&channel - s.soundChannels);
         zolVoiceBlock block;
@@ -176,9 +209,16 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
         if (fading) boundRamp(s, channel, block);
         reserve(block.bound);
         const zolMixKernels& kernels = *setup.kernels;
+        // A voice that joins or leaves the audible ones renders into sums of its own first.
+        zolVoiceAudibility& heard = virtuals.voices[index];
+        const bool ramped = !heard.full(virtuals.rampFrames);
+        int32_t* const voiceLeft = ramped ? virtuals.rampSums : left;
+        int32_t* const voiceRight = ramped ? virtuals.rampSums + zolMixSubBlockFrames : right;
         const zolEndReason ended =
-            fading ? renderRampedVoice(s, channel, block, kernels, setup.quality, setup.stereo, count, left, right)
-                   : renderVoice(channel, block, kernels, setup.quality, setup.stereo, count, left, right);
+            fading ? renderRampedVoice(s, channel, block, kernels, setup.quality, setup.stereo, count, voiceLeft,
+                                       voiceRight)
+                   : renderVoice(channel, block, kernels, setup.quality, setup.stereo, count, voiceLeft, voiceRight);
+        if (ramped) virtuals.addRamped(heard, count, setup.stereo, left, right);
         if (ended) s.state->soundEnded(index, ended);
     }
 
@@ -217,10 +257,10 @@ void zolMixer::mixBlock(zolSpeaker& s, unsigned char* buffer, int byteCount) {
     setup.frameBytes = (setup.output16Bit ? 2u : 1u) << s.outputStereo;
     const unsigned int frames = byteCount > 0 ? static_cast<unsigned int>(byteCount) / setup.frameBytes : 0;
     advanceMusics(s, frames);
-    setup.sounds = collectSounds(s);
+    const unsigned int playing = collectSounds(s);
     setup.replays = collectReplays(s);
     // Only sound channels and music channels that replay their song add to the output.
-    if (setup.sounds == 0 && setup.replays == 0) {
+    if (playing == 0 && setup.replays == 0) {
         if (byteCount > 0) memset(buffer, setup.output16Bit ? 0 : 128, static_cast<size_t>(byteCount));
         skipGroupFade(s, zolGroup::sounds, frames);
         skipGroupFade(s, zolGroup::musics, frames);
@@ -231,10 +271,13 @@ void zolMixer::mixBlock(zolSpeaker& s, unsigned char* buffer, int byteCount) {
     setup.kernels = &zolMixKernelsInUse();
     setup.store = setup.kernels->store[s.output16Bit][s.outputStereo];
     setup.quality = s.state->qualityFlags.load(relaxed);
+    unsigned int skipped = 0;
+    setup.sounds = chooseAudible(s, playing, skipped);
     for (unsigned int first = 0; first < frames;) {
         const unsigned int rest = frames - first;
         first += mixSubBlock(s, setup, buffer, first, rest < zolMixSubBlockFrames ? rest : zolMixSubBlockFrames);
     }
+    advanceSkipped(s, skipped, frames, setup.quality);
 }
 
 void zolSpeaker::updateModSFX(unsigned char* buffer, int byteCount) { zolMixer::mixBlock(*this, buffer, byteCount); }

@@ -6,6 +6,7 @@
 
 #include "speaker/zolMixKernels.hpp"
 #include "speaker/zolSpeakerState.hpp"
+#include "speaker/zolVirtualVoices.hpp"
 
 class zolSpeaker;
 class zolSoundChannel;
@@ -41,6 +42,7 @@ struct zolPlaySpan {
 struct zolVoiceBlock {
     zolMixGains gains;
     uint32_t bound; // the largest magnitude it can add to one sum of one frame
+    bool heard = true; // false for a virtual voice: it moves on without adding to the sums
 };
 
 // A channel's end within a sub-block: 0 while it plays on, else the event reason it ended with.
@@ -67,6 +69,14 @@ struct zolMixer {
                                     unsigned int first, unsigned int count);
     // Fills activeSoundChannels with the playing sound channels in index order; returns their number.
     static unsigned int collectSounds(zolSpeaker& speaker);
+    // Virtual voices (zolVirtualVoices.cpp), once a block. chooseAudible keeps in
+    // activeSoundChannels, in index order, the playing voices the mixer mixes (all of them
+    // while no limit of audible voices applies, else the most audible and those that ramp out)
+    // and returns their number; the others go to the virtual voices' skipped list, skippedCount
+    // of them. advanceSkipped moves those on by the block's frames without mixing them.
+    static unsigned int chooseAudible(zolSpeaker& speaker, unsigned int playing, unsigned int& skippedCount);
+    static void advanceSkipped(zolSpeaker& speaker, unsigned int skippedCount, unsigned int frames,
+                               unsigned int quality);
     // Fills activeMusicChannels with the playing channels that replay their song; returns their number.
     static unsigned int collectReplays(zolSpeaker& speaker);
     // Plays frames of a replaying channel's song into the sums.
@@ -94,7 +104,10 @@ struct zolMixer {
     // For a music channel's own end (a song played once, a fade that stops it): stops it and
     // reports it. Under the lock, as everything the mixer does.
     static void endMusic(zolSpeaker& speaker, unsigned int index, zolEndReason reason);
-    // False when the channel does not play now. Computes a pending step first.
+    // Starts the loads of the source lines a voice reads in its next frames (a hint only).
+    static void prefetchVoice(const zolSoundChannel& channel, unsigned int frames);
+    // False when the channel does not play now. Computes a pending step first, then the gains of
+    // a voice that is heard.
     static bool prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel, zolVoiceBlock& block);
     // The gains and bound of a channel at a given mixVolume, with its pan and format.
     static void setGains(const zolSpeaker& speaker, const zolSoundChannel& channel, unsigned int mixVolume,

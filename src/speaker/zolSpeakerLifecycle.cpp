@@ -74,6 +74,9 @@ int zolSpeaker::open(zolDriver* hostDriver, unsigned int rate, unsigned int bits
 int zolSpeakerState::openOn(unsigned int rate, unsigned int bits, bool stereo, unsigned int musicCount,
                             unsigned int soundCount) {
     zolSpeaker& s = speaker;
+    // Past the limit the pools' sizes would outgrow the counts they are made with.
+    if (musicCount > zolSpeaker::poolChannelLimit || soundCount > zolSpeaker::poolChannelLimit)
+        return ZOL_ERROR_NO_MEMORY;
     AudioSpec spec;
     spec.rate = rate;
     spec.format = bits == 8 ? (ZOL_FORMAT_8BIT | ZOL_FORMAT_UNSIGNED) : (ZOL_FORMAT_16BIT | ZOL_FORMAT_SIGNED);
@@ -124,7 +127,7 @@ int zolSpeakerState::openOn(unsigned int rate, unsigned int bits, bool stereo, u
     // Room for every channel to end a few times between two drains of the host.
     if (!events || !events->allocate(4 * (musicCount + soundCount) + 64)) return failPools();
     mixSums = new (std::nothrow) int[2 * zolMixSubBlockFrames]();
-    if (!mixSums) return failPools();
+    if (!mixSums || !virtualVoices.allocate(voices, rate)) return failPools();
     pacedDriver = dynamic_cast<zolWinMM*>(s.driver);
     silentFrames = 0;
     armIdleSuspend();
@@ -170,6 +173,7 @@ void zolSpeakerState::releasePools() {
     mixSums = nullptr;
     idleAfterFrames.store(0, relaxed);
     pacedDriver = nullptr;
+    virtualVoices.release();
 }
 
 int zolSpeakerState::failPools() {
@@ -213,6 +217,12 @@ void zolSpeaker::quality(unsigned int flags) {
 }
 
 unsigned int zolSpeaker::quality() const { return state ? state->qualityFlags.load(relaxed) : 0; }
+
+void zolSpeaker::audibleVoices(unsigned int n) {
+    if (state) state->audibleLimit.store(n, relaxed);
+}
+
+unsigned int zolSpeaker::audibleVoices() const { return state ? state->audibleLimit.load(relaxed) : 0; }
 
 void zolSpeaker::audioCallback(void* user, unsigned char* buffer, int byteCount) {
     if (!user) return;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "speaker/zolVirtualVoices.hpp"
 #include "zolSpeaker.hpp"
 #include "zolVolumeRamp.hpp"
 
@@ -126,6 +127,10 @@ struct zolSpeakerState {
     unsigned int lastPlaybackId = 0;
     // ZOL_QUALITY_* flags; kept across opens.
     std::atomic<unsigned int> qualityFlags{0};
+    // The most sound voices mixed at once, 0 for all of them (audibleVoices); kept across opens.
+    std::atomic<unsigned int> audibleLimit{0};
+    // What the mixer keeps for its choice of audible voices; made by open, freed by releasePools.
+    zolVirtualVoices virtualVoices;
     zolGroupFade soundsFade;
     zolGroupFade musicsFade;
     // The idle time in ms, 0 (off) until set; kept across opens.

@@ -55,6 +55,9 @@ static const char* runWith(zolSpeaker* speaker, zolRenderDriver* renderer, zolSo
     zolSpeaker_setIdleSuspend(speaker, 250);
     CHECK(zolSpeaker_getIdleSuspend(speaker) == 250);
     zolSpeaker_setIdleSuspend(speaker, 0);
+    zolSpeaker_setAudibleVoices(speaker, 64);
+    CHECK(zolSpeaker_getAudibleVoices(speaker) == 64);
+    zolSpeaker_setAudibleVoices(speaker, 0);
 
     zolSound_setLoop(sound, true);
     CHECK(zolSound_getLoop(sound) == true);

@@ -88,16 +88,22 @@ TEST(MixerAllocations, RenderingAllocatesNothing) {
                     // Each quality mode once per kernel set.
                     speaker.quality((bits == 16 ? ZOL_QUALITY_INTERPOLATE : 0u) | (stereo ? ZOL_QUALITY_EXACT_PITCH : 0u) |
                                     sinc);
+                    // Half of them with virtual voices, which rise into the audible ones as they are raised.
+                    speaker.audibleVoices(bits == 16 ? 64 : 0);
                     ASSERT_EQ(0, speaker.open(&driver, 22050, bits, stereo, 1, 300));
                     for (int i = 0; i < 300; ++i) {
                         zolSound& sound = sounds[i % 4];
                         sound.loop(i % 3 != 0);
                         sound.pan(i % 5 == 0 ? 128 : static_cast<unsigned int>(i % 256));
+                        sound.volume(bits == 16 ? static_cast<unsigned int>(i % 64) : 64u);
                         ASSERT_GE(speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL), 0);
                     }
                     std::vector<unsigned char> out(4096);
                     counting = true;
-                    for (int block = 0; block < 40; ++block) driver.render(out.data(), 8 * (1 + block * 13 % 512));
+                    for (int block = 0; block < 40; ++block) {
+                        speaker.channel(1 + block * 7)->volume(64);
+                        driver.render(out.data(), 8 * (1 + block * 13 % 512));
+                    }
                     counting = false;
                     EXPECT_EQ(0, allocations.load()) << "level " << level << ", " << bits << " bits, stereo " << stereo
                                                      << ", quality " << speaker.quality();

@@ -143,3 +143,41 @@ TEST(SpeakerLifecycle, CallbackWithoutUserLeavesTheBufferAlone) {
     CallbackSpeaker::audioCallback(nullptr, block, 8);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(i + 1, block[i]);
 }
+
+// A pool is bounded by memory alone up to the channel limit; every channel of a large one plays
+// and reports its end, and a pool past the limit is refused as one that cannot be made.
+TEST(SpeakerLifecycle, LargePoolsAndThePoolLimit) {
+    std::vector<unsigned char> samples(2 * 300, 0x10);
+    zolSound sound;
+    zolTestAccess::setPcm(sound, samples.data(), 300, false, false, 22050);
+    zolRenderDriver driver;
+    zolSpeaker speaker;
+    ASSERT_EQ(0, speaker.open(&driver, 22050, 16, true, 1, 1024));
+    for (unsigned int i = 0; i < 1024; ++i)
+        ASSERT_EQ(static_cast<int>(1 + i), speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL));
+    EXPECT_EQ(ZOL_ERROR_REFUSED, speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL));
+    std::vector<unsigned char> block(4 * 400);
+    driver.render(block.data(), static_cast<int>(block.size()));
+    EXPECT_EQ(0u, speaker.playingChannelSounds());
+    std::vector<bool> ended(1024, false);
+    zolEvent e;
+    while (speaker.nextEvent(e)) {
+        ASSERT_GE(e.channel, 1);
+        ASSERT_LE(e.channel, 1024);
+        EXPECT_FALSE(ended[static_cast<size_t>(e.channel - 1)]);
+        ended[static_cast<size_t>(e.channel - 1)] = true;
+    }
+    EXPECT_EQ(std::vector<bool>(1024, true), ended);
+    EXPECT_EQ(0u, speaker.droppedEvents());
+    EXPECT_EQ(0, speaker.close());
+
+    // 2^31 sound channels once made a pool of no voices that claimed 2^31 channels.
+    const unsigned int past = zolSpeaker::poolChannelLimit + 1;
+    for (unsigned int sounds : {0x80000000u, 0xFFFFFFFFu, past}) {
+        EXPECT_EQ(ZOL_ERROR_NO_MEMORY, speaker.open(&driver, 22050, 16, true, 1, sounds)) << sounds;
+        EXPECT_EQ(0u, speaker.maxChannelSounds());
+        speaker.close();
+    }
+    EXPECT_EQ(ZOL_ERROR_NO_MEMORY, speaker.open(&driver, 22050, 16, true, past, 1));
+    EXPECT_EQ(0, speaker.open(&driver, 22050, 16, true, 1, 1));
+}

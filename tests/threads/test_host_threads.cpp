@@ -65,7 +65,7 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
         while (std::chrono::steady_clock::now() < end) {
             const unsigned int index = random() % count;
             zolChannel* channel = speaker.channel(static_cast<int>(first + index));
-            switch (random() % 19) {
+            switch (random() % 20) {
             case 0:
             case 1: {
                 const unsigned int flags = random() % 3 == 0 ? ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_STEAL : index;
@@ -99,6 +99,7 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
             case 17: speaker.fadeSounds(random() % 65, random() % 40); break;
             // The first choice of the band-limited mode builds its tables while blocks are mixed.
             case 18: speaker.quality(random() % 2 ? ZOL_QUALITY_SINC | random() % 4 : random() % 4); break;
+            case 19: speaker.audibleVoices(random() % 4); break; // voices join and leave the audible ones
             case 14: {
                 // Every host drains the one queue.
                 zolEvent e;
