@@ -34,7 +34,20 @@ quiet cmake -S . -B "$dir/asan" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUIL
   -DZOL_SANITIZE=address,undefined -DZOL_WITH_ALSA=OFF -DZOL_BUILD_TOOLS=OFF \
   -DGTest_DIR="$dir/googletest-install/lib/cmake/GTest"
 quiet cmake --build "$dir/asan" -j "$jobs" --target zol_mixer_tests
-echo "-- zol_mixer_tests under AddressSanitizer and UndefinedBehaviorSanitizer (qemu)"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  timeout 600 qemu-aarch64 -L /usr/aarch64-linux-gnu "$dir/asan/tests/speaker/zol_mixer_tests" --gtest_brief=1 \
-  --gtest_filter='-*KernelLevel*Generic'
+echo "-- zol_mixer_tests under AddressSanitizer and UndefinedBehaviorSanitizer (qemu, 4 shards at once)"
+# Emulated and sanitized, the differential tests take minutes: four shards share the cores.
+shards=4
+pids=()
+for shard in $(seq 0 $((shards - 1))); do
+  GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    timeout 900 qemu-aarch64 -L /usr/aarch64-linux-gnu "$dir/asan/tests/speaker/zol_mixer_tests" --gtest_brief=1 \
+    --gtest_filter='-*KernelLevel*Generic' > "$dir/asan/shard$shard.log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for shard in $(seq 0 $((shards - 1))); do
+  wait "${pids[$shard]}" || failed=1
+  cat "$dir/asan/shard$shard.log"
+done
+[ "$failed" = 0 ] || { echo "zol_mixer_tests failed under qemu"; exit 1; }
