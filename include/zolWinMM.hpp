@@ -55,6 +55,12 @@ public:
     // No such file or directory" or "unsupported format: 0 Hz"); "" before the first open and
     // after one that succeeded.
     const char* refusal() const;
+    // While open, the name of the device the output plays on now, cut to size bytes with the
+    // terminator; the length of the whole name is returned. It changes where the output moves
+    // (each move is a ZOL_EVENT_DEVICE_CHANGED event): "pulse:SINK" as the server moves the
+    // stream, "null" once the device failed. "" (0) while closed, and on Windows.
+    unsigned int outputDevice(char* name, unsigned int size) const;
+    unsigned int deviceMoves() const override;
 
 private:
     static unsigned int waveThreadProc(void* driver);

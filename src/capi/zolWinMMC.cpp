@@ -21,4 +21,8 @@ unsigned int zolWinMM_bufferLength(const zolWinMM* driver) noexcept { return dri
 
 unsigned int zolWinMM_underruns(const zolWinMM* driver) noexcept { return driver->underruns(); }
 
+unsigned int zolWinMM_outputDevice(const zolWinMM* driver, char* name, unsigned int size) noexcept {
+    return driver->outputDevice(name, size);
+}
+
 const char* zolWinMM_refusal(const zolWinMM* driver) noexcept { return driver->refusal(); }

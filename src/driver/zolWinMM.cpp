@@ -38,6 +38,15 @@ unsigned int zolWinMM::underruns() const { return opened ? zolWaveOutUnderruns(d
 
 const char* zolWinMM::refusal() const { return refusalText; }
 
+unsigned int zolWinMM::outputDevice(char* name, unsigned int size) const {
+    char now[128] = "";
+    if (opened) zolWaveOutName(device, now, sizeof now);
+    if (size > 0) snprintf(name, size, "%s", now);
+    return static_cast<unsigned int>(strlen(now));
+}
+
+unsigned int zolWinMM::deviceMoves() const { return opened ? zolWaveOutMoves(device) : 0; }
+
 // Notes why open fails and gives its result.
 int zolWinMM::refuse(int result, const char* why) {
     snprintf(refusalText, sizeof refusalText, "%s", why);

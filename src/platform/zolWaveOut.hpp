@@ -69,6 +69,11 @@ bool zolWaveOutWaitForDone(zolWaveDevice* device, zolSemaphore* doneSemaphore, z
 // True when the open device only keeps time and makes no sound (the null device), also
 // once a device that failed for good has been replaced by it.
 bool zolWaveOutIsSilent(const zolWaveDevice* device);
+// How often the output moved to another device since open (the server moved its stream, or
+// the device failed and the null device took over); any thread may ask.
+unsigned int zolWaveOutMoves(const zolWaveDevice* device);
+// The name of the device the output plays on now, cut to size bytes with the terminator.
+void zolWaveOutName(const zolWaveDevice* device, char* name, unsigned int size);
 // How often the output ran dry since open (a block came too late) and was restarted.
 unsigned int zolWaveOutUnderruns(const zolWaveDevice* device);
 

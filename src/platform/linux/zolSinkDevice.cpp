@@ -43,6 +43,8 @@ struct zolSinkShared {
     zolEvent* movedOn = nullptr;       // wakes the refill thread's wait when the null device takes over
     std::atomic<bool> failedOver{false};
     std::atomic<unsigned int> underrunCount{0};
+    std::atomic<unsigned int> sinkMoves{0}; // the thread's copy of the sink's count, beside its name
+    char sinkName[96] = {};                  // under the mutex: the device the sink plays on now
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -172,6 +174,13 @@ public:
     }
 
     bool silent() const override { return s->failedOver.load(); }
+    // The null device taking over is one move more.
+    unsigned int moves() const override { return s->sinkMoves.load() + (s->failedOver.load() ? 1u : 0u); }
+    void name(char* out, unsigned int size) const override {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        if (s->failedOver.load()) fallback->name(out, size);
+        else zolCopyName(out, size, s->sinkName);
+    }
     unsigned int underruns() const override { return s->underrunCount.load() + fallback->underruns(); }
 
 private:
@@ -213,6 +222,15 @@ private:
         s.failedOver.store(true);
         s.changed.notify_all();
         zolEventSet(s.movedOn);
+    }
+
+    // Under the mutex, on the thread: the sink's name follows its moves, and is there before
+    // the move is counted.
+    static void noteMoves(zolSinkShared& s) {
+        const unsigned int moves = s.sink->moves();
+        if (moves == s.sinkMoves.load()) return;
+        s.sink->name(s.sinkName, sizeof s.sinkName);
+        s.sinkMoves.store(moves);
     }
 
     // The sink goes with the thread, so that a close of a hung device hangs only here.
@@ -279,6 +297,7 @@ private:
                 return;
             }
             if (result == zolSinkResult::underrun) s.underrunCount.fetch_add(1);
+            noteMoves(s);
             reportDone(s, block);
         }
     }
@@ -301,6 +320,8 @@ zolWaveDevice* zolOpenSinkDevice(const zolDeviceRequest& request, zolWaveSink* s
         zolRefuse(request, "out of memory");
         return nullptr;
     }
+    sink->name(shared->sinkName, sizeof shared->sinkName);
+    shared->sinkMoves.store(sink->moves());
     zolWaveDevice* fallback = zolOpenNullDevice(request, nullptr);
     zolEvent* movedOn = fallback ? zolEventCreate() : nullptr;
     zolSinkDevice* device = movedOn ? new (std::nothrow) zolSinkDevice(shared, fallback, movedOn) : nullptr;

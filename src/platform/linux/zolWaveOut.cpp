@@ -17,6 +17,10 @@ unsigned char* zolWaveBlockData(const zolWaveBlock* block) { return block->data;
 
 unsigned int zolWaveBlockLength(const zolWaveBlock* block) { return block->length; }
 
+void zolCopyName(char* out, unsigned int size, const char* text) {
+    if (size > 0) snprintf(out, size, "%s", text);
+}
+
 void zolRefuse(const zolDeviceRequest& request, const char* format, ...) {
     if (!request.refusal || request.refusalSize == 0) return;
     va_list arguments;
@@ -57,3 +61,7 @@ bool zolWaveOutWaitForDone(zolWaveDevice* device, zolSemaphore* doneSemaphore, z
 bool zolWaveOutIsSilent(const zolWaveDevice* device) { return device->silent(); }
 
 unsigned int zolWaveOutUnderruns(const zolWaveDevice* device) { return device->underruns(); }
+
+unsigned int zolWaveOutMoves(const zolWaveDevice* device) { return device->moves(); }
+
+void zolWaveOutName(const zolWaveDevice* device, char* name, unsigned int size) { device->name(name, size); }
