@@ -61,6 +61,11 @@ void zolWaveOutRestart(zolWaveDevice* device);
 // Stops the output and hands every queued block back as finished, in order.
 void zolWaveOutReset(zolWaveDevice* device);
 void zolWaveOutClose(zolWaveDevice* device);
+// Moves the open output to the named device (null or "" for the default one) from the next
+// block on; the queue and its notices stay as they are. 0 on success; else the output stays
+// where it was (or on the null device) and refusal says why.
+int zolWaveOutSwitch(zolWaveDevice* device, const char* name, const zolPcmFormat* format, unsigned int blockBytes,
+                     char* refusal, unsigned int refusalSize);
 // The refill thread's one sleep: until a block has finished (takes its notice, counted on
 // doneSemaphore by the device's proc, and gives true) or stopEvent is set (resets it and
 // gives false); a finished block goes before the stop. On Linux the null device has no

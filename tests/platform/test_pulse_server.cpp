@@ -237,14 +237,16 @@ std::string nextDeviceMove(zolSpeaker& speaker, const zolWinMM& driver) {
     return name;
 }
 
-// Until the sink's monitor hears the stream (a null sink that was idle holds up to two
-// seconds of silence ahead).
+// Whether the sink's monitor hears the stream within four seconds (a null sink that was idle
+// holds up to two seconds of silence ahead), in recordings of half a second.
 bool sinkHearsIt(const std::string& monitor) {
-    zolPulseRecorder recorder(monitor, 44100);
-    for (int i = 0; i < 40 && soundingFrames(recorder.recorded).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    recorder.stop();
-    return !soundingFrames(recorder.recorded).empty();
+    for (int i = 0; i < 8; ++i) {
+        zolPulseRecorder recorder(monitor, 44100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        recorder.stop();
+        if (!soundingFrames(recorder.recorded).empty()) return true;
+    }
+    return false;
 }
 
 // Opened on the server's default, the stream follows it: a new default, then the loss of
@@ -281,6 +283,48 @@ TEST_F(PulseServer, DefaultOutputFollowsTheServerAndReportsEachMove) {
     EXPECT_FALSE(speaker.nextEvent(event)) << "one move, one event";
     speaker.close();
     EXPECT_EQ(driver.outputDevice(name, sizeof name), 0u);
+}
+
+// A host moves the playing output between the server's sinks and back to its default; a
+// device that does not open, and the null device, leave the output where it is.
+TEST_F(PulseServer, SwitchDeviceMovesThePlayingOutput) {
+    zolPrivatePulseServer server;
+    ASSERT_TRUE(server.answers()) << "pulseaudio did not start a server of the test's own";
+    const std::string module = zolCommandOutput("pactl load-module module-null-sink sink_name=other");
+    ASSERT_FALSE(module.empty());
+    zolTestTone tone(22050 * 30);
+    zolWinMM driver("pulse:private", 10);
+    EXPECT_EQ(driver.switchDevice("pulse:other"), ZOL_ERROR_NOT_OPEN);
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.open(&driver, 44100, 16, true, 0, 4), ZOL_OK);
+    ASSERT_GE(speaker.playSound(&tone.sound, ZOL_PLAY_ANY_CHANNEL), 0);
+
+    ASSERT_EQ(driver.switchDevice("pulse:other"), ZOL_OK) << driver.refusal();
+    EXPECT_EQ(nextDeviceMove(speaker, driver), "pulse:other");
+    EXPECT_TRUE(sinkHearsIt("other.monitor")) << "the switched output is not heard there";
+
+    for (const char* refused : {"pulse:zol-no-such-sink", "null"}) {
+        EXPECT_EQ(zolWinMM_switchDevice(&driver, refused), ZOL_ERROR_INVALID) << refused;
+        EXPECT_STRNE(driver.refusal(), "") << refused;
+    }
+    char name[64];
+    driver.outputDevice(name, sizeof name);
+    EXPECT_STREQ(name, "pulse:other") << "a refused switch moved the output";
+
+    ASSERT_EQ(zolWinMM_switchDevice(&driver, nullptr), ZOL_OK) << driver.refusal();
+    EXPECT_EQ(nextDeviceMove(speaker, driver), "pulse:private");
+    EXPECT_TRUE(sinkHearsIt("private.monitor"));
+    EXPECT_EQ(speaker.playingChannelSounds(), 1u) << "a switch cost the voice";
+    zolEvent event;
+    EXPECT_FALSE(speaker.nextEvent(event)) << "one switch, one event";
+    speaker.close();
+
+    // The null device keeps time on the refill thread alone: it has no sink to change.
+    zolWinMM silent("null");
+    ASSERT_EQ(speaker.open(&silent, 44100, 16, true, 0, 4), ZOL_OK);
+    EXPECT_EQ(silent.switchDevice("pulse"), ZOL_ERROR_INVALID);
+    EXPECT_TRUE(silent.onNullDevice());
+    speaker.close();
 }
 
 TEST_F(PulseServer, UnknownSinkIsRefused) {

@@ -42,6 +42,9 @@ struct zolWaveDevice {
     virtual void name(char* out, unsigned int size) const {
         if (size > 0) *out = '\0';
     }
+    // Plays on sink from the next block on, the queue kept; sink is the device's from then on.
+    // False (sink freed) for a device that plays on no sink.
+    virtual bool switchTo(zolWaveSink* sink);
 };
 
 // Copies text into out, cut to size bytes with the terminator.

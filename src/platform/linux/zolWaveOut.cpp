@@ -6,6 +6,7 @@
 
 #include "platform/linux/zolDeviceChoice.hpp"
 #include "platform/linux/zolWaveDevice.hpp"
+#include "platform/linux/zolWaveSink.hpp"
 
 void zolWaveBlockReset(zolWaveBlock* block, unsigned char* data, unsigned int length) {
     *block = zolWaveBlock();
@@ -19,6 +20,11 @@ unsigned int zolWaveBlockLength(const zolWaveBlock* block) { return block->lengt
 
 void zolCopyName(char* out, unsigned int size, const char* text) {
     if (size > 0) snprintf(out, size, "%s", text);
+}
+
+bool zolWaveDevice::switchTo(zolWaveSink* sink) {
+    delete sink;
+    return false;
 }
 
 void zolRefuse(const zolDeviceRequest& request, const char* format, ...) {
@@ -53,6 +59,17 @@ void zolWaveOutRestart(zolWaveDevice* device) { device->pause(false); }
 void zolWaveOutReset(zolWaveDevice* device) { device->reset(); }
 
 void zolWaveOutClose(zolWaveDevice* device) { delete device; }
+
+int zolWaveOutSwitch(zolWaveDevice* device, const char* name, const zolPcmFormat* format, unsigned int blockBytes,
+                     char* refusal, unsigned int refusalSize) {
+    if (refusal && refusalSize > 0) *refusal = '\0';
+    const zolDeviceRequest request = {*format, blockBytes, nullptr, nullptr, refusal, refusalSize};
+    zolWaveSink* sink = zolOpenChosenSink(name && *name ? name : nullptr, request);
+    if (!sink) return -1;
+    if (device->switchTo(sink)) return 0;
+    zolRefuse(request, "the output is on the null device, which cannot switch: close and open again");
+    return -1;
+}
 
 bool zolWaveOutWaitForDone(zolWaveDevice* device, zolSemaphore* doneSemaphore, zolEvent* stopEvent) {
     return device->waitForDone(doneSemaphore, stopEvent);

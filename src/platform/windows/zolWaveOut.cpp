@@ -125,6 +125,12 @@ void zolWaveOutName(const zolWaveDevice*, char* name, unsigned int size) {
     if (size > 0) *name = '\0';
 }
 
+int zolWaveOutSwitch(zolWaveDevice*, const char*, const zolPcmFormat*, unsigned int, char* refusal,
+                     unsigned int refusalSize) {
+    if (refusalSize > 0) snprintf(refusal, refusalSize, "waveOut cannot switch devices while open: close and open again");
+    return -1;
+}
+
 void zolWaveOutClose(zolWaveDevice* device) {
     waveOutClose(device->handle);
     delete device;
