@@ -231,9 +231,12 @@ std::string nextDeviceMove(zolSpeaker& speaker, const zolWinMM& driver) {
     EXPECT_EQ(event.reason, ZOL_EVENT_DEVICE_CHANGED) << "a playback ended instead";
     EXPECT_EQ(event.channel, -1);
     EXPECT_EQ(event.sound, nullptr);
-    char name[64];
+    char name[64], cut[6];
     const unsigned int length = driver.outputDevice(name, sizeof name);
     EXPECT_EQ(length, strlen(name));
+    // The C twin cuts the name to its room and still gives the whole length.
+    EXPECT_EQ(zolWinMM_outputDevice(&driver, cut, sizeof cut), length);
+    EXPECT_EQ(std::string(cut), std::string(name).substr(0, sizeof cut - 1));
     return name;
 }
 
