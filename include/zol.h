@@ -382,6 +382,13 @@ ZOL_API unsigned int zolWinMM_bufferLength(const zolWinMM* driver) ZOL_NOEXCEPT;
 /* While open, how often the output ran dry because a block came too late (counted on Linux;
  * always 0 on Windows). */
 ZOL_API unsigned int zolWinMM_underruns(const zolWinMM* driver) ZOL_NOEXCEPT;
+/* While open, the name of the device played on now (see ZOL_EVENT_DEVICE_CHANGED), cut to size
+ * bytes with the terminator; returns the whole name's length. "" while closed and on Windows. */
+ZOL_API unsigned int zolWinMM_outputDevice(const zolWinMM* driver, char* name, unsigned int size) ZOL_NOEXCEPT;
+/* While open, moves the output to another device (NULL or "" for the default) with the voices
+ * playing on: ZOL_OK, ZOL_ERROR_NOT_OPEN, or ZOL_ERROR_INVALID when it cannot be opened or the
+ * output cannot switch (on the null device, on Windows; zolWinMM_refusal says why). */
+ZOL_API int zolWinMM_switchDevice(zolWinMM* driver, const char* name) ZOL_NOEXCEPT;
 /* Why the driver's last open failed, as a short English text (such as "ALSA could not open
  * hw:9,9: No such file or directory"); "" before the first open and after one that
  * succeeded. Valid until the driver's next open or its destruction. */

@@ -32,6 +32,9 @@
 #define ZOL_EVENT_GROUP_STOPPED 3u /* a group command stopped it */
 #define ZOL_EVENT_STOLEN 4u       /* another sound took its channel */
 #define ZOL_EVENT_FADED 5u        /* a fade that ends in a stop reached its end */
+/* Not an end: the output moved to another device (channel -1, no playback, sound or music);
+ * zolWinMM::outputDevice names the device it plays on now. */
+#define ZOL_EVENT_DEVICE_CHANGED 6u
 
 /* Flags of the speaker's mixing quality; 0, the default, reads the frame at or before a 24.8
  * cursor. EXACT_PITCH keeps the step to 2^-32 of a frame (within 0.0001 cents of the set

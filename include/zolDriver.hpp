@@ -29,6 +29,10 @@ public:
     virtual void leaveCriticalSection() = 0;
     virtual void suspend() = 0;
     virtual void resume() = 0;
+    // How often the output moved to another device since open, read by the mixer under the
+    // lock (each change is a ZOL_EVENT_DEVICE_CHANGED event); a driver that forwards to
+    // another forwards this too. 0 for a driver that never moves.
+    virtual unsigned int deviceMoves() const;
 
     zolDriver(const zolDriver&) = delete;
     zolDriver& operator=(const zolDriver&) = delete;

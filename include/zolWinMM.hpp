@@ -51,10 +51,23 @@ public:
     // While open, how often the output ran dry because a block came too late, and was
     // restarted (counted on Linux; waveOut gives no notice of it); 0 while closed.
     unsigned int underruns() const;
-    // Why the last open failed, as a short English text (such as "ALSA could not open hw:9,9:
+    // Why the last open (or switchDevice) failed, as a short English text (such as "ALSA could not open hw:9,9:
     // No such file or directory" or "unsupported format: 0 Hz"); "" before the first open and
     // after one that succeeded.
     const char* refusal() const;
+    // While open, the name of the device the output plays on now, cut to size bytes with the
+    // terminator; the length of the whole name is returned. It changes where the output moves
+    // (each move is a ZOL_EVENT_DEVICE_CHANGED event): "pulse:SINK" as the server moves the
+    // stream, "null" once the device failed. "" (0) while closed, and on Windows.
+    unsigned int outputDevice(char* name, unsigned int size) const;
+    unsigned int deviceMoves() const override;
+    // While open, moves the output to another device (a name as for the constructor; null or
+    // "" is the default device) without a stop: the ring and the voices play on, what the old
+    // device still held is lost, and the move is a ZOL_EVENT_DEVICE_CHANGED event. Later opens
+    // use that device too. ZOL_OK; ZOL_ERROR_NOT_OPEN; ZOL_ERROR_INVALID when the device cannot
+    // be opened, or the output is on the null device or on Windows, which cannot switch
+    // (refusal() says which; the output stays where it was). Not while close() runs.
+    int switchDevice(const char* name);
 
 private:
     static unsigned int waveThreadProc(void* driver);

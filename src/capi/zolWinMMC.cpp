@@ -21,4 +21,10 @@ unsigned int zolWinMM_bufferLength(const zolWinMM* driver) noexcept { return dri
 
 unsigned int zolWinMM_underruns(const zolWinMM* driver) noexcept { return driver->underruns(); }
 
+int zolWinMM_switchDevice(zolWinMM* driver, const char* name) noexcept { return driver->switchDevice(name); }
+
+unsigned int zolWinMM_outputDevice(const zolWinMM* driver, char* name, unsigned int size) noexcept {
+    return driver->outputDevice(name, size);
+}
+
 const char* zolWinMM_refusal(const zolWinMM* driver) noexcept { return driver->refusal(); }

@@ -3,3 +3,5 @@
 zolDriver::zolDriver() {}
 
 zolDriver::~zolDriver() {}
+
+unsigned int zolDriver::deviceMoves() const { return 0; }

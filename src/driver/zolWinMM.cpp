@@ -38,6 +38,27 @@ unsigned int zolWinMM::underruns() const { return opened ? zolWaveOutUnderruns(d
 
 const char* zolWinMM::refusal() const { return refusalText; }
 
+unsigned int zolWinMM::outputDevice(char* name, unsigned int size) const {
+    char now[128] = "";
+    if (opened) zolWaveOutName(device, now, sizeof now);
+    if (size > 0) snprintf(name, size, "%s", now);
+    return static_cast<unsigned int>(strlen(now));
+}
+
+int zolWinMM::switchDevice(const char* name) {
+    if (!opened) return ZOL_ERROR_NOT_OPEN;
+    const zolPcmFormat waveFormat = zolWaveFormatOf(spec);
+    if (zolWaveOutSwitch(device, name, &waveFormat, bufferBytes, refusalText, sizeof refusalText) != 0)
+        return ZOL_ERROR_INVALID;
+    char* copy = copyName(name);
+    if (name && *name && !copy) return ZOL_OK; // playing there all the same; a later open keeps the old name
+    delete[] deviceName;
+    deviceName = copy;
+    return ZOL_OK;
+}
+
+unsigned int zolWinMM::deviceMoves() const { return opened ? zolWaveOutMoves(device) : 0; }
+
 // Notes why open fails and gives its result.
 int zolWinMM::refuse(int result, const char* why) {
     snprintf(refusalText, sizeof refusalText, "%s", why);

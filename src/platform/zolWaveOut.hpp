@@ -61,6 +61,11 @@ void zolWaveOutRestart(zolWaveDevice* device);
 // Stops the output and hands every queued block back as finished, in order.
 void zolWaveOutReset(zolWaveDevice* device);
 void zolWaveOutClose(zolWaveDevice* device);
+// Moves the open output to the named device (null or "" for the default one) from the next
+// block on; the queue and its notices stay as they are. 0 on success; else the output stays
+// where it was (or on the null device) and refusal says why.
+int zolWaveOutSwitch(zolWaveDevice* device, const char* name, const zolPcmFormat* format, unsigned int blockBytes,
+                     char* refusal, unsigned int refusalSize);
 // The refill thread's one sleep: until a block has finished (takes its notice, counted on
 // doneSemaphore by the device's proc, and gives true) or stopEvent is set (resets it and
 // gives false); a finished block goes before the stop. On Linux the null device has no
@@ -69,6 +74,11 @@ bool zolWaveOutWaitForDone(zolWaveDevice* device, zolSemaphore* doneSemaphore, z
 // True when the open device only keeps time and makes no sound (the null device), also
 // once a device that failed for good has been replaced by it.
 bool zolWaveOutIsSilent(const zolWaveDevice* device);
+// How often the output moved to another device since open (the server moved its stream, or
+// the device failed and the null device took over); any thread may ask.
+unsigned int zolWaveOutMoves(const zolWaveDevice* device);
+// The name of the device the output plays on now, cut to size bytes with the terminator.
+void zolWaveOutName(const zolWaveDevice* device, char* name, unsigned int size);
 // How often the output ran dry since open (a block came too late) and was restarted.
 unsigned int zolWaveOutUnderruns(const zolWaveDevice* device);
 

@@ -256,6 +256,7 @@ void zolMixer::mixBlock(zolSpeaker& s, unsigned char* buffer, int byteCount) {
     setup.stereo = s.outputStereo != 0;
     setup.frameBytes = (setup.output16Bit ? 2u : 1u) << s.outputStereo;
     const unsigned int frames = byteCount > 0 ? static_cast<unsigned int>(byteCount) / setup.frameBytes : 0;
+    s.state->reportDeviceMove();
     advanceMusics(s, frames);
     const unsigned int playing = collectSounds(s);
     setup.replays = collectReplays(s);

@@ -129,6 +129,7 @@ int zolSpeakerState::openOn(unsigned int rate, unsigned int bits, bool stereo, u
     mixSums = new (std::nothrow) int[2 * zolMixSubBlockFrames]();
     if (!mixSums || !virtualVoices.allocate(voices, rate)) return failPools();
     pacedDriver = dynamic_cast<zolWinMM*>(s.driver);
+    deviceMovesSeen = s.driver->deviceMoves();
     silentFrames = 0;
     armIdleSuspend();
 

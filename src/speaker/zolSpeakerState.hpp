@@ -90,6 +90,12 @@ struct zolSpeakerState {
     void countSilence(unsigned int frames);
     void wakeOutput();
 
+    // Device moves (zolDeviceMoves.cpp): from the mixer, one ZOL_EVENT_DEVICE_CHANGED event
+    // when the driver's output moved since the last block; moves that come close together are
+    // one event, the driver's name tells where the output is now.
+    void reportDeviceMove();
+    unsigned int deviceMovesSeen = 0; // the mixer's own, from open on
+
     // The groups (zolGroupFades.cpp).
     zolGroupFade& fade(zolGroup group) { return group == zolGroup::sounds ? soundsFade : musicsFade; }
     // The group's volume as it stands, 0..64.

@@ -6,6 +6,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -220,6 +221,113 @@ TEST_F(PulseServer, LostServerFallsBackToTheNullDevice) {
     EXPECT_TRUE(driver.onNullDevice()) << "the output stayed on a server that is gone";
     EXPECT_TRUE(log.waitFor(log.count() + 20)) << "the ring stopped turning";
     EXPECT_EQ(driver.close(), ZOL_OK);
+}
+
+// Waits up to two seconds for the speaker's next device event; the name the driver gives
+// then, or "" when none came. Ends of playbacks meanwhile fail the test.
+std::string nextDeviceMove(zolSpeaker& speaker, const zolWinMM& driver) {
+    zolEvent event;
+    if (!speaker.waitEvent(event, 2000)) return "";
+    EXPECT_EQ(event.reason, ZOL_EVENT_DEVICE_CHANGED) << "a playback ended instead";
+    EXPECT_EQ(event.channel, -1);
+    EXPECT_EQ(event.sound, nullptr);
+    char name[64], cut[6];
+    const unsigned int length = driver.outputDevice(name, sizeof name);
+    EXPECT_EQ(length, strlen(name));
+    // The C twin cuts the name to its room and still gives the whole length.
+    EXPECT_EQ(zolWinMM_outputDevice(&driver, cut, sizeof cut), length);
+    EXPECT_EQ(std::string(cut), std::string(name).substr(0, sizeof cut - 1));
+    return name;
+}
+
+// Whether the sink's monitor hears the stream within four seconds (a null sink that was idle
+// holds up to two seconds of silence ahead), in recordings of half a second.
+bool sinkHearsIt(const std::string& monitor) {
+    for (int i = 0; i < 8; ++i) {
+        zolPulseRecorder recorder(monitor, 44100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        recorder.stop();
+        if (!soundingFrames(recorder.recorded).empty()) return true;
+    }
+    return false;
+}
+
+// Opened on the server's default, the stream follows it: a new default, then the loss of
+// that sink, then the loss of the server each move the output, one device event a move,
+// and the voice plays on throughout. The server is the test's own, since the default moves.
+TEST_F(PulseServer, DefaultOutputFollowsTheServerAndReportsEachMove) {
+    zolPrivatePulseServer server;
+    ASSERT_TRUE(server.answers()) << "pulseaudio did not start a server of the test's own";
+    const std::string module = zolCommandOutput("pactl load-module module-null-sink sink_name=other");
+    ASSERT_FALSE(module.empty());
+    zolTestTone tone(22050 * 30);
+    zolWinMM driver(nullptr, 10);
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.open(&driver, 44100, 16, true, 0, 4), ZOL_OK);
+    char name[64];
+    driver.outputDevice(name, sizeof name);
+    EXPECT_STREQ(name, "pulse:private");
+    ASSERT_GE(speaker.playSound(&tone.sound, ZOL_PLAY_ANY_CHANNEL), 0);
+
+    ASSERT_EQ(zolCommandOutput("pactl set-default-sink other && echo ok"), "ok\n");
+    EXPECT_EQ(nextDeviceMove(speaker, driver), "pulse:other") << "the output did not follow the new default";
+    EXPECT_TRUE(sinkHearsIt("other.monitor")) << "the moved stream is not heard on the new default";
+
+    zolCommandOutput("pactl unload-module " + module);
+    EXPECT_EQ(nextDeviceMove(speaker, driver), "pulse:private") << "the output was not rescued from the lost sink";
+    EXPECT_TRUE(sinkHearsIt("private.monitor"));
+    EXPECT_EQ(speaker.playingChannelSounds(), 1u) << "a move cost the voice";
+
+    server.kill();
+    EXPECT_EQ(nextDeviceMove(speaker, driver), "null") << "the loss of the server was not reported";
+    EXPECT_TRUE(driver.onNullDevice());
+    EXPECT_EQ(speaker.playingChannelSounds(), 1u);
+    zolEvent event;
+    EXPECT_FALSE(speaker.nextEvent(event)) << "one move, one event";
+    speaker.close();
+    EXPECT_EQ(driver.outputDevice(name, sizeof name), 0u);
+}
+
+// A host moves the playing output between the server's sinks and back to its default; a
+// device that does not open, and the null device, leave the output where it is.
+TEST_F(PulseServer, SwitchDeviceMovesThePlayingOutput) {
+    zolPrivatePulseServer server;
+    ASSERT_TRUE(server.answers()) << "pulseaudio did not start a server of the test's own";
+    const std::string module = zolCommandOutput("pactl load-module module-null-sink sink_name=other");
+    ASSERT_FALSE(module.empty());
+    zolTestTone tone(22050 * 30);
+    zolWinMM driver("pulse:private", 10);
+    EXPECT_EQ(driver.switchDevice("pulse:other"), ZOL_ERROR_NOT_OPEN);
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.open(&driver, 44100, 16, true, 0, 4), ZOL_OK);
+    ASSERT_GE(speaker.playSound(&tone.sound, ZOL_PLAY_ANY_CHANNEL), 0);
+
+    ASSERT_EQ(driver.switchDevice("pulse:other"), ZOL_OK) << driver.refusal();
+    EXPECT_EQ(nextDeviceMove(speaker, driver), "pulse:other");
+    EXPECT_TRUE(sinkHearsIt("other.monitor")) << "the switched output is not heard there";
+
+    for (const char* refused : {"pulse:zol-no-such-sink", "null"}) {
+        EXPECT_EQ(zolWinMM_switchDevice(&driver, refused), ZOL_ERROR_INVALID) << refused;
+        EXPECT_STRNE(driver.refusal(), "") << refused;
+    }
+    char name[64];
+    driver.outputDevice(name, sizeof name);
+    EXPECT_STREQ(name, "pulse:other") << "a refused switch moved the output";
+
+    ASSERT_EQ(zolWinMM_switchDevice(&driver, nullptr), ZOL_OK) << driver.refusal();
+    EXPECT_EQ(nextDeviceMove(speaker, driver), "pulse:private");
+    EXPECT_TRUE(sinkHearsIt("private.monitor"));
+    EXPECT_EQ(speaker.playingChannelSounds(), 1u) << "a switch cost the voice";
+    zolEvent event;
+    EXPECT_FALSE(speaker.nextEvent(event)) << "one switch, one event";
+    speaker.close();
+
+    // The null device keeps time on the refill thread alone: it has no sink to change.
+    zolWinMM silent("null");
+    ASSERT_EQ(speaker.open(&silent, 44100, 16, true, 0, 4), ZOL_OK);
+    EXPECT_EQ(silent.switchDevice("pulse"), ZOL_ERROR_INVALID);
+    EXPECT_TRUE(silent.onNullDevice());
+    speaker.close();
 }
 
 TEST_F(PulseServer, UnknownSinkIsRefused) {

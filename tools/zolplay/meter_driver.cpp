@@ -20,6 +20,7 @@ void MeterDriver::enterCriticalSection() { inner.enterCriticalSection(); }
 void MeterDriver::leaveCriticalSection() { inner.leaveCriticalSection(); }
 void MeterDriver::suspend() { inner.suspend(); }
 void MeterDriver::resume() { inner.resume(); }
+unsigned int MeterDriver::deviceMoves() const { return inner.deviceMoves(); }
 
 unsigned int MeterDriver::takePeak(unsigned int channel) {
     return channel < 2 ? peaks[channel].exchange(0, std::memory_order_relaxed) : 0;

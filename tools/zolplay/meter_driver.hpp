@@ -18,6 +18,7 @@ public:
     void leaveCriticalSection() override;
     void suspend() override;
     void resume() override;
+    unsigned int deviceMoves() const override;
 
     // The highest absolute sample of output channel 0 or 1 since the last call, on the
     // 16-bit scale (0..32768), and resets it.

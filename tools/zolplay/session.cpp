@@ -253,6 +253,12 @@ bool Session::nextPass(Voice& voice) {
 
 // The speaker tells which playbacks have ended; a channel may already play another one.
 void Session::noteEnded(const zolEvent& event) {
+    if (event.reason == ZOL_EVENT_DEVICE_CHANGED && device) {
+        char name[128];
+        device->outputDevice(name, sizeof name);
+        status.message("the output moved to %s", name);
+        return;
+    }
     for (Voice& voice : voices)
         if (voice.playbackId == event.playbackId) voice.ended = true;
 }

@@ -33,6 +33,8 @@ public:
         snd_pcm_prepare(pcm);
     }
 
+    void name(char* out, unsigned int size) const override { zolCopyName(out, size, snd_pcm_name(pcm)); }
+
 private:
     long write(const unsigned char* frames, unsigned long count) override {
         return snd_pcm_writei(pcm, frames, count);

@@ -42,11 +42,23 @@ const char* chosenDriver() {
     return nullptr;
 }
 
-zolWaveDevice* openDefault(const zolDeviceRequest& request) {
+zolWaveSink* openDefaultSink(const zolDeviceRequest& request) {
     const char* chosen = chosenDriver();
     const auto allowed = [chosen](const char* driver) { return !chosen || strcmp(chosen, driver) == 0; };
     zolWaveSink* sink = allowed("pulse") ? openServer(nullptr, request) : nullptr;
     if (!sink && allowed("alsa")) sink = openAlsa("default", request);
+    return sink;
+}
+
+zolWaveSink* openNamedSink(const char* name, const zolDeviceRequest& request) {
+#ifdef ZOL_HAVE_PULSE
+    if (zolIsPulseDevice(name)) return openServer(name, request);
+#endif
+    return openAlsa(name, request);
+}
+
+zolWaveDevice* openDefault(const zolDeviceRequest& request) {
+    zolWaveSink* sink = openDefaultSink(request);
     if (sink) return zolOpenSinkDevice(request, sink);
     // The default always opens: what the others gave as their reason does not stand.
     if (request.refusal && request.refusalSize > 0) *request.refusal = '\0';
@@ -63,11 +75,19 @@ zolWaveDevice* zolOpenChosenDevice(const char* name, const zolDeviceRequest& req
         return device;
     }
     if (strcmp(name, "null") == 0) return zolOpenNullDevice(request, nullptr);
-    zolWaveSink* sink = nullptr;
-#ifdef ZOL_HAVE_PULSE
-    if (zolIsPulseDevice(name)) sink = openServer(name, request);
-    else
-#endif
-        sink = openAlsa(name, request);
+    zolWaveSink* sink = openNamedSink(name, request);
     return sink ? zolOpenSinkDevice(request, sink) : nullptr;
+}
+
+zolWaveSink* zolOpenChosenSink(const char* name, const zolDeviceRequest& request) {
+    if (!name) {
+        zolWaveSink* sink = openDefaultSink(request);
+        if (!sink && request.refusal && !*request.refusal) zolRefuse(request, "no default device answers");
+        return sink;
+    }
+    if (strcmp(name, "null") == 0) {
+        zolRefuse(request, "%s is no device to switch to while open: close and open on it", name);
+        return nullptr;
+    }
+    return openNamedSink(name, request);
 }

@@ -11,5 +11,8 @@
 // "pulse:SINK" (the server's, where zol is built with libpulse's headers), else an ALSA PCM;
 // null when it cannot be opened (the request's refusal says why).
 zolWaveDevice* zolOpenChosenDevice(const char* name, const zolDeviceRequest& request);
+// The sink behind a name as above (registered names are not looked up), for a device that
+// changes its sink while open: null for "null" and a default that has none (the refusal says why).
+zolWaveSink* zolOpenChosenSink(const char* name, const zolDeviceRequest& request);
 
 #endif

@@ -118,6 +118,7 @@ public:
     }
 
     bool silent() const override { return true; }
+    void name(char* out, unsigned int size) const override { zolCopyName(out, size, "null"); }
     unsigned int underruns() const override { return underrunCount.load(); }
 
 private:

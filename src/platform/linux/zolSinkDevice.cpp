@@ -30,6 +30,7 @@ struct zolSinkShared {
           instance(request.instance) {}
     ~zolSinkShared() {
         delete sink;
+        delete nextSink;
         delete[] staging;
     }
 
@@ -43,6 +44,9 @@ struct zolSinkShared {
     zolEvent* movedOn = nullptr;       // wakes the refill thread's wait when the null device takes over
     std::atomic<bool> failedOver{false};
     std::atomic<unsigned int> underrunCount{0};
+    std::atomic<unsigned int> moveCount{0}; // the thread's: the sink's own moves and the switches to another sink
+    unsigned int sinkMovesSeen = 0;          // the thread's: the sink's count when it last looked
+    char sinkName[96] = {};                  // under the mutex: the device the sink plays on now
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -50,6 +54,7 @@ struct zolSinkShared {
     zolWaveBlock* head = nullptr;
     zolWaveBlock* tail = nullptr;
     zolWaveBlock* playing = nullptr; // the block whose copy is in the sink
+    zolWaveSink* nextSink = nullptr; // asked for by the host; the thread plays on it from its next block
     bool paused = false;
     bool sinkPaused = false;
     bool resetRequested = false;
@@ -172,6 +177,33 @@ public:
     }
 
     bool silent() const override { return s->failedOver.load(); }
+    // The null device taking over is one move more.
+    unsigned int moves() const override { return s->moveCount.load() + (s->failedOver.load() ? 1u : 0u); }
+
+    // The thread takes the sink between two blocks and frees the one it leaves; this waits
+    // for it as a reset does. Refused once the thread is gone (the null device plays on); a
+    // sink handed over is the thread's, even when the old one fails before it is taken.
+    bool switchTo(zolWaveSink* sink) override {
+        std::unique_lock<std::mutex> lock(s->mutex);
+        if (s->failedOver.load() || s->closing || s->abandoned) {
+            lock.unlock();
+            delete sink;
+            return false;
+        }
+        zolWaveSink* unused = s->nextSink;
+        s->nextSink = sink;
+        s->wake.notify_one();
+        s->changed.wait_for(lock, HANG_BOUND, [this, sink] { return s->nextSink != sink; });
+        const bool playing = !s->failedOver.load();
+        lock.unlock();
+        delete unused;
+        return playing;
+    }
+    void name(char* out, unsigned int size) const override {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        if (s->failedOver.load()) fallback->name(out, size);
+        else zolCopyName(out, size, s->sinkName);
+    }
     unsigned int underruns() const override { return s->underrunCount.load() + fallback->underruns(); }
 
 private:
@@ -215,6 +247,32 @@ private:
         zolEventSet(s.movedOn);
     }
 
+    // Under the mutex, on the thread: the sink's name follows its moves, and is there before
+    // the move is counted.
+    static void noteMoves(zolSinkShared& s) {
+        const unsigned int moves = s.sink->moves();
+        if (moves == s.sinkMovesSeen) return;
+        s.sinkMovesSeen = moves;
+        s.sink->name(s.sinkName, sizeof s.sinkName);
+        s.moveCount.store(s.moveCount.load() + 1);
+    }
+
+    // Under the mutex, on the thread, between two blocks: the host's sink replaces the one in
+    // use, held as it was; what the old one still held is lost.
+    static void takeNextSink(zolSinkShared& s, std::unique_lock<std::mutex>& lock) {
+        zolWaveSink* old = s.sink;
+        s.sink = s.nextSink;
+        s.nextSink = nullptr;
+        s.sinkMovesSeen = s.sink->moves();
+        s.sink->name(s.sinkName, sizeof s.sinkName);
+        s.moveCount.store(s.moveCount.load() + 1);
+        s.changed.notify_all();
+        lock.unlock();
+        delete old;
+        if (s.sinkPaused) s.sink->pause(true);
+        lock.lock();
+    }
+
     // The sink goes with the thread, so that a close of a hung device hangs only here.
     static void run(zolSinkShared* s) {
         work(*s);
@@ -223,8 +281,11 @@ private:
         std::unique_lock<std::mutex> lock(s->mutex);
         s->exited = true;
         const bool orphaned = s->orphaned;
+        zolWaveSink* unused = s->nextSink;
+        s->nextSink = nullptr;
         s->changed.notify_all();
         lock.unlock();
+        delete unused;
         if (orphaned) delete s;
     }
 
@@ -235,10 +296,15 @@ private:
             // Playing, and nothing to play: whatever comes next comes after a wait.
             if (!s.paused && !s.sinkPaused && !s.head) afterWait = true;
             s.wake.wait(lock, [&s] {
-                return s.closing || s.abandoned || s.resetRequested || s.paused != s.sinkPaused ||
+                return s.closing || s.abandoned || s.resetRequested || s.nextSink || s.paused != s.sinkPaused ||
                        (!s.paused && s.head);
             });
             if (s.abandoned) return;
+            if (s.nextSink && !s.closing) {
+                takeNextSink(s, lock);
+                afterWait = false;
+                continue;
+            }
             if (s.resetRequested) {
                 lock.unlock();
                 s.sink->drop();
@@ -279,6 +345,7 @@ private:
                 return;
             }
             if (result == zolSinkResult::underrun) s.underrunCount.fetch_add(1);
+            noteMoves(s);
             reportDone(s, block);
         }
     }
@@ -301,6 +368,8 @@ zolWaveDevice* zolOpenSinkDevice(const zolDeviceRequest& request, zolWaveSink* s
         zolRefuse(request, "out of memory");
         return nullptr;
     }
+    sink->name(shared->sinkName, sizeof shared->sinkName);
+    shared->sinkMovesSeen = sink->moves();
     zolWaveDevice* fallback = zolOpenNullDevice(request, nullptr);
     zolEvent* movedOn = fallback ? zolEventCreate() : nullptr;
     zolSinkDevice* device = movedOn ? new (std::nothrow) zolSinkDevice(shared, fallback, movedOn) : nullptr;

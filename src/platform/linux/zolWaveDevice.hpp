@@ -36,7 +36,19 @@ struct zolWaveDevice {
     virtual bool waitForDone(zolSemaphore* doneSemaphore, zolEvent* stopEvent) = 0;
     virtual bool silent() const = 0;
     virtual unsigned int underruns() const = 0;
+    // How often the output moved to another device; a device that never moves keeps 0.
+    virtual unsigned int moves() const { return 0; }
+    // The name of the device played on now, cut to size bytes; "" for one without a name.
+    virtual void name(char* out, unsigned int size) const {
+        if (size > 0) *out = '\0';
+    }
+    // Plays on sink from the next block on, the queue kept; sink is the device's from then on.
+    // False (sink freed) for a device that plays on no sink.
+    virtual bool switchTo(zolWaveSink* sink);
 };
+
+// Copies text into out, cut to size bytes with the terminator.
+void zolCopyName(char* out, unsigned int size, const char* text);
 
 // Told by the null device when each block starts, at the moment a card would start it (for
 // measurements of when a sound is heard). Called under the device's lock: it must be quick.

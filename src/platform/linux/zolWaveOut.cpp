@@ -6,6 +6,7 @@
 
 #include "platform/linux/zolDeviceChoice.hpp"
 #include "platform/linux/zolWaveDevice.hpp"
+#include "platform/linux/zolWaveSink.hpp"
 
 void zolWaveBlockReset(zolWaveBlock* block, unsigned char* data, unsigned int length) {
     *block = zolWaveBlock();
@@ -16,6 +17,15 @@ void zolWaveBlockReset(zolWaveBlock* block, unsigned char* data, unsigned int le
 unsigned char* zolWaveBlockData(const zolWaveBlock* block) { return block->data; }
 
 unsigned int zolWaveBlockLength(const zolWaveBlock* block) { return block->length; }
+
+void zolCopyName(char* out, unsigned int size, const char* text) {
+    if (size > 0) snprintf(out, size, "%s", text);
+}
+
+bool zolWaveDevice::switchTo(zolWaveSink* sink) {
+    delete sink;
+    return false;
+}
 
 void zolRefuse(const zolDeviceRequest& request, const char* format, ...) {
     if (!request.refusal || request.refusalSize == 0) return;
@@ -50,6 +60,17 @@ void zolWaveOutReset(zolWaveDevice* device) { device->reset(); }
 
 void zolWaveOutClose(zolWaveDevice* device) { delete device; }
 
+int zolWaveOutSwitch(zolWaveDevice* device, const char* name, const zolPcmFormat* format, unsigned int blockBytes,
+                     char* refusal, unsigned int refusalSize) {
+    if (refusal && refusalSize > 0) *refusal = '\0';
+    const zolDeviceRequest request = {*format, blockBytes, nullptr, nullptr, refusal, refusalSize};
+    zolWaveSink* sink = zolOpenChosenSink(name && *name ? name : nullptr, request);
+    if (!sink) return -1;
+    if (device->switchTo(sink)) return 0;
+    zolRefuse(request, "the output is on the null device, which cannot switch: close and open again");
+    return -1;
+}
+
 bool zolWaveOutWaitForDone(zolWaveDevice* device, zolSemaphore* doneSemaphore, zolEvent* stopEvent) {
     return device->waitForDone(doneSemaphore, stopEvent);
 }
@@ -57,3 +78,7 @@ bool zolWaveOutWaitForDone(zolWaveDevice* device, zolSemaphore* doneSemaphore, z
 bool zolWaveOutIsSilent(const zolWaveDevice* device) { return device->silent(); }
 
 unsigned int zolWaveOutUnderruns(const zolWaveDevice* device) { return device->underruns(); }
+
+unsigned int zolWaveOutMoves(const zolWaveDevice* device) { return device->moves(); }
+
+void zolWaveOutName(const zolWaveDevice* device, char* name, unsigned int size) { device->name(name, size); }

@@ -20,6 +20,13 @@ public:
     virtual void pause(bool paused) = 0;
     // Discards what the sink holds and readies it for new blocks.
     virtual void drop() = 0;
+    // How often the output moved to another device of its own accord (a server that moves
+    // the stream); counted on any thread.
+    virtual unsigned int moves() const { return 0; }
+    // The device's name as zol names it, cut to size bytes; "" when it has none.
+    virtual void name(char* out, unsigned int size) const {
+        if (size > 0) *out = '\0';
+    }
 };
 
 // The named ALSA PCM with a buffer of two periods of blockBytes (or what the device allows

@@ -18,8 +18,8 @@ public:
     bool connect();
 
     // The calls below need the loop's lock (lock()/unlock()) held.
-    void lock() { pa->pa_threaded_mainloop_lock(loop); }
-    void unlock() { pa->pa_threaded_mainloop_unlock(loop); }
+    void lock() const { pa->pa_threaded_mainloop_lock(loop); }
+    void unlock() const { pa->pa_threaded_mainloop_unlock(loop); }
     // Sleeps until a callback of this connection signals it (see signal()).
     void wait() { pa->pa_threaded_mainloop_wait(loop); }
     // Waits, up to ANSWER_MS, until done(context) holds; false when the time ran out or the

@@ -1,5 +1,6 @@
 #include "platform/pulse/zolPulseSink.hpp"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <atomic>
@@ -42,6 +43,7 @@ public:
         server.pa->pa_stream_set_state_callback(stream, nullptr, nullptr);
         server.pa->pa_stream_set_write_callback(stream, nullptr, nullptr);
         server.pa->pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+        server.pa->pa_stream_set_moved_callback(stream, nullptr, nullptr);
         server.pa->pa_stream_disconnect(stream);
         server.pa->pa_stream_unref(stream);
         server.unlock();
@@ -61,6 +63,7 @@ public:
             server.pa->pa_stream_set_state_callback(stream, &streamChanged, &server);
             server.pa->pa_stream_set_write_callback(stream, &roomMade, &server);
             server.pa->pa_stream_set_underflow_callback(stream, &ranDry, this);
+            server.pa->pa_stream_set_moved_callback(stream, &moved, this);
             const pa_stream_flags_t flags = PA_STREAM_ADJUST_LATENCY;
             ready = server.pa->pa_stream_connect_playback(stream, sink, &attr, flags, nullptr, nullptr) == 0 &&
                     server.waitUntil([this] {
@@ -110,6 +113,16 @@ public:
         server.unlock();
     }
 
+    unsigned int moves() const override { return moveCount.load(std::memory_order_relaxed); }
+
+    // "pulse:SINK" for the sink the stream is on now, whichever the server moved it to.
+    void name(char* out, unsigned int size) const override {
+        server.lock();
+        const char* sink = server.pa->pa_stream_get_device_name(stream);
+        if (size > 0) snprintf(out, size, "%s:%s", zolPulseDevicePrefix, sink ? sink : "");
+        server.unlock();
+    }
+
 private:
     bool playing() const {
         return server.ready() && server.pa->pa_stream_get_state(stream) == PA_STREAM_READY;
@@ -118,6 +131,11 @@ private:
     static void streamChanged(pa_stream*, void* server) { zolPulseConnection::signal(server); }
     static void roomMade(pa_stream*, size_t, void* server) { zolPulseConnection::signal(server); }
     static void operationDone(pa_stream*, int, void* server) { zolPulseConnection::signal(server); }
+    // The server moves a stream that follows its default when the default changes, and any
+    // stream off a sink that goes.
+    static void moved(pa_stream*, void* sink) {
+        static_cast<zolPulseSink*>(sink)->moveCount.fetch_add(1, std::memory_order_relaxed);
+    }
     static void ranDry(pa_stream*, void* sink) {
         static_cast<zolPulseSink*>(sink)->underflows.fetch_add(1, std::memory_order_relaxed);
     }
@@ -126,6 +144,7 @@ private:
     pa_stream* stream = nullptr;
     std::atomic<unsigned int> underflows{0}; // counted on the server's thread
     unsigned int reportedUnderflows = 0;
+    std::atomic<unsigned int> moveCount{0}; // counted on the server's thread
 };
 
 } // namespace

@@ -117,6 +117,20 @@ bool zolWaveOutIsSilent(const zolWaveDevice*) { return false; }
 // waveOut sends no notice when it runs out of blocks, so none is counted.
 unsigned int zolWaveOutUnderruns(const zolWaveDevice*) { return 0; }
 
+// waveOut stays on the device it opened.
+unsigned int zolWaveOutMoves(const zolWaveDevice*) { return 0; }
+
+// waveOut's devices are not named back: the driver reports "" here.
+void zolWaveOutName(const zolWaveDevice*, char* name, unsigned int size) {
+    if (size > 0) *name = '\0';
+}
+
+int zolWaveOutSwitch(zolWaveDevice*, const char*, const zolPcmFormat*, unsigned int, char* refusal,
+                     unsigned int refusalSize) {
+    if (refusalSize > 0) snprintf(refusal, refusalSize, "waveOut cannot switch devices while open: close and open again");
+    return -1;
+}
+
 void zolWaveOutClose(zolWaveDevice* device) {
     waveOutClose(device->handle);
     delete device;
