@@ -166,20 +166,25 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
     const bool instrumentGiven = cell.instrument != 0;
     if (instrumentGiven)
         t.instrument = cell.instrument <= module->instruments.size() ? &module->instruments[cell.instrument - 1] : nullptr;
-    if (cell.note == zolTrackerModule::keyOff) {
+    // A delayed cell without a note plays the last note again, with its instrument's sample.
+    const unsigned int written = delayed && cell.note == zolTrackerModule::noNote ? t.lastNote : cell.note;
+    // K00 takes the key off before the row's note, which then does not start.
+    const bool offFirst = cell.effect == keyOffEffect && cell.parameter == 0;
+    if (written == zolTrackerModule::keyOff) {
         keyOff(index);
-    } else if (cell.note >= 1 && cell.note <= 96) {
+    } else if (written >= 1 && written <= 96 && !offFirst) {
+        t.lastNote = written;
         const zolTrackerModule::Sample* sample = nullptr;
         if (t.instrument && !t.instrument->samples.empty()) {
-            const unsigned int s = t.instrument->sampleOfNote[cell.note - 1];
+            const unsigned int s = t.instrument->sampleOfNote[written - 1];
             sample = s < t.instrument->samples.size() ? &t.instrument->samples[s] : nullptr;
         }
         if (porta && t.period) {
             const zolTrackerModule::Sample* playing = t.sample ? t.sample : sample;
-            const int note = cell.note - 1 + (playing ? playing->relativeNote : 0);
+            const int note = static_cast<int>(written) - 1 + (playing ? playing->relativeNote : 0);
             if (note >= 0 && note <= highestNote) t.target = periodOf(note, t.finetune);
         } else if (sample) {
-            const int note = cell.note - 1 + sample->relativeNote;
+            const int note = static_cast<int>(written) - 1 + sample->relativeNote;
             if (note >= 0 && note <= highestNote) {
                 t.sample = sample;
                 t.note = note;
@@ -198,6 +203,10 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
     if (instrumentGiven && cell.note != zolTrackerModule::keyOff) resetInstrument(index);
     t.heardPeriod = t.period;
     t.heardVolume = t.volume;
+    // E90 on a row without a note plays the note again (once, not on a row delay's repeats).
+    if (written == zolTrackerModule::noNote && cell.effect == extendedEffect && cell.parameter == 0x90 && t.sample &&
+        t.period)
+        startSample(index, 0);
     volumeColumn(index, true);
     if (!delayed) rowEffect(index, flow);
 }
@@ -254,12 +263,12 @@ void zolFastTrackerEffects::resetInstrument(unsigned int index) {
     t.autoVibratoSweep = 0;
 }
 
-// Without a volume envelope a key-off silences the note at once, whatever volume it is given
-// later; with one the envelope leaves its sustain and the fadeout begins.
+// Without a volume envelope a key-off silences the note at once (a volume given later is
+// heard); with one the envelope leaves its sustain and the fadeout begins.
 void zolFastTrackerEffects::keyOff(unsigned int index) {
     Track& t = tracks[index];
     t.keyOn = false;
-    if (!t.instrument || !t.instrument->volumeEnvelope.on) t.fadeout = 0;
+    if (!t.instrument || !t.instrument->volumeEnvelope.on) t.volume = t.heardVolume = 0;
 }
 
 void zolFastTrackerEffects::slideVolume(unsigned int index, int change) {
@@ -374,7 +383,9 @@ void zolFastTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow) {
 void zolFastTrackerEffects::tickEffect(unsigned int index, unsigned int tick) {
     Track& t = tracks[index];
     const unsigned int p = t.cell.parameter;
-    volumeColumn(index, false);
+    // A delayed cell's volume column waits for its note.
+    const bool waiting = t.cell.effect == extendedEffect && (p >> 4) == 0xD && tick < (p & 0x0F);
+    if (!waiting) volumeColumn(index, false);
     switch (t.cell.effect) {
     case arpeggio:
         if (p) {
@@ -472,8 +483,7 @@ void zolFastTrackerEffects::extended(unsigned int index, unsigned int tick, zolR
         break;
     case 0x7: if (flow) t.tremoloWave = x; break;
     case 0x9:
-        // A row without a note retriggers on its first tick too.
-        if (flow ? t.cell.note == 0 : x && tick % x == 0) startSample(index, 0);
+        if (!flow && x && tick % x == 0) startSample(index, 0);
         break;
     case 0xA:
         if (!flow) break;

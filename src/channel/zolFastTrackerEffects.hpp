@@ -37,7 +37,8 @@ private:
         zolTrackerModule::Cell cell;
         const zolTrackerModule::Instrument* instrument; // the last one given, or null
         const zolTrackerModule::Sample* sample;         // the sample playing, or null
-        int note;           // the note playing, 0-based with the sample's relative note
+        unsigned int lastNote; // the last note written, 1..96
+        int note;              // the note playing, 0-based with the sample's relative note
         int finetune;
         int period, target; // FT2's; 0: none
         int heardPeriod;

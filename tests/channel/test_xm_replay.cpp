@@ -76,6 +76,20 @@ uint64_t referenceStep(long long exactPeriod) {
     return static_cast<uint64_t>(hz / rate * 65536.0L) << 16;
 }
 
+// Where the reference counts the voice's position: a ping-pong loop's way back runs back
+// through the written frames, where the replay plays its unrolled copy.
+long long referencePosition(const zolTrackerModule& module, const zolReplayVoice& v) {
+    const long long position = static_cast<long long>(v.samplePosition());
+    for (const zolTrackerModule::Instrument& instrument : module.instruments)
+        for (const zolTrackerModule::Sample& sample : instrument.samples) {
+            if (sample.bankOffset != v.blockBase || !sample.pingPong || sample.loopFrames == 0) continue;
+            const long long start = sample.loopStart, written = sample.loopFrames / 2;
+            if (position >= start + written) return 2 * (start + written) - 1 - position;
+            return position;
+        }
+    return position;
+}
+
 std::vector<TickState> replay(const zolTrackerModule& module, const std::vector<TickState>& reference) {
     static zolModReplay r;
     static const unsigned long long steps[1] = {0};
@@ -95,7 +109,7 @@ std::vector<TickState> replay(const zolTrackerModule& module, const std::vector<
             const long double hz = static_cast<long double>(v.step) * rate / 4294967296.0L;
             const long long period = hz > 0 ? static_cast<long long>(referenceClock / hz) : 0;
             if (v.sounding)
-                state.voices[t] = VoiceState{period, v.volume, static_cast<long long>(v.samplePosition()),
+                state.voices[t] = VoiceState{period, v.volume, referencePosition(module, v),
                                              static_cast<long long>(v.blockBytes), 1, false, v.starts};
         }
         for (unsigned int t = 0; t < r.trackCount(); ++t) {
@@ -207,16 +221,19 @@ TEST_P(FastTrackerStates, EveryTickMatches) {
 }
 
 const Reference references[] = {
+    {"E90", {}},
     {"EnvOff", {}},
     {"FineVol-LinkMem", {}},
-    {"NoteOffFade", {}},
+    {"NoteOff", {}},
     {"OffsetRange", {}},
     {"PanSlideMem", {}},
     {"PatternDelays", {}},
+    {"Pickup", {}},
     {"Porta-LinkMem", {}},
     {"Porta-LinkMem_old", {}},
     {"SetEnvPos", {}},
     {"TremorRecover", {}},
+    {"delay2", {}},
     {"finetune", {}},
     {"pathead", {}},
     {"porta-offset", {}},
