@@ -135,8 +135,8 @@ void zolFastTrackerEffects::playRow(unsigned int order, unsigned int rowNumber, 
         track.cell = pattern.at(rowNumber, t, module->tracks);
         const bool delayed = track.cell.effect == extendedEffect && (track.cell.parameter >> 4) == 0xD &&
                              (track.cell.parameter & 0x0F) != 0;
+        // The volume heard stays as the last tremolo or tremor left it until the volume changes.
         track.heardPeriod = track.period;
-        track.heardVolume = track.volume;
         if (!delayed) readCell(t, flow, false);
         else rowEffect(t, flow);
         envelopes(t);
@@ -148,7 +148,6 @@ void zolFastTrackerEffects::playTick(zolReplayTick at, zolReplayFlow& flow) {
     for (unsigned int t = 0; t < trackCount; ++t) {
         Track& track = tracks[t];
         track.heardPeriod = track.period;
-        track.heardVolume = track.volume;
         if (at.first()) {
             rowEffect(t, flow);
         } else {
@@ -202,7 +201,6 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
     }
     if (instrumentGiven && cell.note != zolTrackerModule::keyOff) resetInstrument(index);
     t.heardPeriod = t.period;
-    t.heardVolume = t.volume;
     // E90 on a row without a note plays the note again (once, not on a row delay's repeats).
     if (written == zolTrackerModule::noNote && cell.effect == extendedEffect && cell.parameter == 0x90 && t.sample &&
         t.period)
@@ -255,6 +253,7 @@ void zolFastTrackerEffects::resetInstrument(unsigned int index) {
         t.volume = t.sample->volume > highestVolume ? highestVolume : t.sample->volume;
         t.pan = t.sample->pan;
     }
+    t.heardVolume = t.volume;
     t.keyOn = true;
     t.fadeout = fullFadeout;
     t.volumeEnvelope = EnvelopeState{0, 64};
@@ -442,7 +441,7 @@ void zolFastTrackerEffects::tickEffect(unsigned int index, unsigned int tick) {
             t.tremorCount = t.tremorOff ? off : on;
         }
         --t.tremorCount;
-        if (t.tremorOff) t.heardVolume = 0;
+        t.heardVolume = t.tremorOff ? 0 : t.volume;
         break;
     }
     default: break;
