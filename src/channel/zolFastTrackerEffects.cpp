@@ -178,7 +178,8 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
             const unsigned int s = t.instrument->sampleOfNote[written - 1];
             sample = s < t.instrument->samples.size() ? &t.instrument->samples[s] : nullptr;
         }
-        if (porta && t.period) {
+        if (porta) {
+            // A tone portamento never starts a note, not even on a silent track.
             const zolTrackerModule::Sample* playing = t.sample ? t.sample : sample;
             const int note = static_cast<int>(written) - 1 + (playing ? playing->relativeNote : 0);
             if (note >= 0 && note <= highestNote) t.target = periodOf(note, t.finetune);
@@ -199,7 +200,12 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
             voices[index].stop();
         }
     }
-    if (instrumentGiven && cell.note != zolTrackerModule::keyOff) resetInstrument(index);
+    if (instrumentGiven && written != zolTrackerModule::keyOff) {
+        resetInstrument(index);
+    } else if (instrumentGiven && t.sample) {
+        // With a key-off the instrument gives the sample's volume back, the envelopes running on.
+        t.volume = t.heardVolume = t.sample->volume > highestVolume ? highestVolume : t.sample->volume;
+    }
     t.heardPeriod = t.period;
     // E90 on a row without a note plays the note again (once, not on a row delay's repeats).
     if (written == zolTrackerModule::noNote && cell.effect == extendedEffect && cell.parameter == 0x90 && t.sample &&
@@ -583,7 +589,7 @@ void zolFastTrackerEffects::envelopes(unsigned int index) {
             t.autoVibratoSweep = full;
         }
         const int swing = autoWave(in->vibratoType, t.autoVibratoPosition) * static_cast<int>(t.autoVibratoSweep >> 8);
-        t.heardPeriod += swing / 16;
+        t.heardPeriod += swing / 64;
         t.autoVibratoPosition = (t.autoVibratoPosition + in->vibratoRate) & 0xFF;
     }
 }

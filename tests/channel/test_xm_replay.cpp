@@ -221,6 +221,7 @@ TEST_P(FastTrackerStates, EveryTickMatches) {
 }
 
 const Reference references[] = {
+    {"3xx-no-old-samp", {}},
     {"E90", {}},
     {"EnvOff", {}},
     {"FineVol-LinkMem", {}},
