@@ -5,7 +5,7 @@
 
 namespace {
 constexpr unsigned int highestVolume = 64;
-constexpr unsigned int fullFadeout = 65536;
+constexpr unsigned int fullFadeout = 32768; // the fadeout's scale: a fadeout of 0x800 ends in 16 ticks
 constexpr int highestNote = 118;          // B-9, 0-based with the relative note
 constexpr int linearTop = 7680;           // the linear period of note 0 (C-0)
 constexpr int highestAmigaPeriod = 32000; // where FT2 stops a slide down
@@ -144,15 +144,12 @@ void zolFastTrackerEffects::playRow(unsigned int order, unsigned int rowNumber, 
     }
 }
 
-void zolFastTrackerEffects::playTick(zolReplayTick at, zolReplayFlow& flow) {
+void zolFastTrackerEffects::playTick(zolReplayTick at, zolReplayFlow&) {
     for (unsigned int t = 0; t < trackCount; ++t) {
         Track& track = tracks[t];
         track.heardPeriod = track.period;
-        if (at.first()) {
-            rowEffect(t, flow);
-        } else {
-            tickEffect(t, at.tick);
-        }
+        // A row delay's repeats run as later ticks of the row, not as its first.
+        tickEffect(t, at.tick);
         envelopes(t);
         sound(t);
     }
@@ -268,8 +265,8 @@ void zolFastTrackerEffects::resetInstrument(unsigned int index) {
     t.autoVibratoSweep = 0;
 }
 
-// Without a volume envelope a key-off silences the note at once (a volume given later is
-// heard); with one the envelope leaves its sustain and the fadeout begins.
+// The fadeout begins, and the envelopes leave their sustain; without a volume envelope the
+// note is silenced at once too (a volume given later is heard, fading).
 void zolFastTrackerEffects::keyOff(unsigned int index) {
     Track& t = tracks[index];
     t.keyOn = false;
@@ -570,10 +567,10 @@ void zolFastTrackerEffects::envelopes(unsigned int index) {
     if (in->volumeEnvelope.on) {
         t.volumeEnvelope.value = envelopeValue(in->volumeEnvelope, t.volumeEnvelope.tick);
         advanceEnvelope(in->volumeEnvelope, t.volumeEnvelope.tick, t.keyOn);
-        if (!t.keyOn) t.fadeout = t.fadeout > in->fadeout ? t.fadeout - in->fadeout : 0;
     } else {
         t.volumeEnvelope.value = 64;
     }
+    if (!t.keyOn) t.fadeout = t.fadeout > in->fadeout ? t.fadeout - in->fadeout : 0;
     if (in->panEnvelope.on) {
         t.panEnvelope.value = envelopeValue(in->panEnvelope, t.panEnvelope.tick);
         advanceEnvelope(in->panEnvelope, t.panEnvelope.tick, t.keyOn);

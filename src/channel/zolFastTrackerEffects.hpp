@@ -45,7 +45,7 @@ private:
         unsigned int volume, heardVolume; // 0..64
         unsigned int pan, heardPan;       // 0..255
         bool keyOn;
-        unsigned int fadeout; // 0..65536
+        unsigned int fadeout; // 0..32768
         EnvelopeState volumeEnvelope, panEnvelope;
         unsigned int autoVibratoPosition, autoVibratoSweep;
         // Each effect's own memory.
