@@ -164,8 +164,10 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
         t.instrument = cell.instrument <= module->instruments.size() ? &module->instruments[cell.instrument - 1] : nullptr;
     // A delayed cell without a note plays the last note again, with its instrument's sample.
     const unsigned int written = delayed && cell.note == zolTrackerModule::noNote ? t.lastNote : cell.note;
-    // K00 takes the key off before the row's note, which then does not start.
+    // K00 takes the key off before the row's note, which then does not start; an instrument
+    // beside it gives its volume and fadeout back with the key left off.
     const bool offFirst = cell.effect == keyOffEffect && cell.parameter == 0;
+    if (offFirst) keyOff(index);
     if (written == zolTrackerModule::keyOff) {
         keyOff(index);
     } else if (written >= 1 && written <= 96 && !offFirst) {
@@ -199,8 +201,10 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
     }
     if (instrumentGiven && written != zolTrackerModule::keyOff) {
         resetInstrument(index);
-    } else if (instrumentGiven && t.sample) {
-        // With a key-off the instrument gives the sample's volume back, the envelopes running on.
+        if (offFirst) t.keyOn = false;
+    } else if ((instrumentGiven || delayed) && t.sample) {
+        // With a key-off an instrument, or a note delay, gives the sample's volume back, the
+        // envelopes running on.
         t.volume = t.heardVolume = t.sample->volume > highestVolume ? highestVolume : t.sample->volume;
     }
     t.heardPeriod = t.period;
@@ -353,7 +357,6 @@ void zolFastTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow) {
         break;
     case setGlobalVolume: songVolume = p > highestVolume ? highestVolume : p; break;
     case globalVolumeSlide: if (p) t.globalSlide = p; break;
-    case keyOffEffect: if (p == 0) keyOff(index); break;
     case envelopePosition:
         t.volumeEnvelope.tick = p;
         t.panEnvelope.tick = p;

@@ -225,6 +225,7 @@ const Reference references[] = {
     {"E90", {}},
     {"EnvOff", {}},
     {"FineVol-LinkMem", {}},
+    {"KeyOff2", {}},
     {"NoteLimit2", {}},
     {"NoteOffFade", {}},
     {"NoteOffVolume", {}},
