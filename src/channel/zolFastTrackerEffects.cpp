@@ -169,6 +169,9 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
     const bool offFirst = cell.effect == keyOffEffect && cell.parameter == 0;
     if (offFirst) keyOff(index);
     if (written == zolTrackerModule::keyOff) {
+        // With a key-off an instrument, or a note delay, gives the sample's volume back first.
+        if ((instrumentGiven || delayed) && t.sample)
+            t.volume = t.heardVolume = t.sample->volume > highestVolume ? highestVolume : t.sample->volume;
         keyOff(index);
     } else if (written >= 1 && written <= 96 && !offFirst) {
         t.lastNote = written;
@@ -202,10 +205,6 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
     if (instrumentGiven && written != zolTrackerModule::keyOff) {
         resetInstrument(index);
         if (offFirst) t.keyOn = false;
-    } else if ((instrumentGiven || delayed) && t.sample) {
-        // With a key-off an instrument, or a note delay, gives the sample's volume back, the
-        // envelopes running on.
-        t.volume = t.heardVolume = t.sample->volume > highestVolume ? highestVolume : t.sample->volume;
     }
     t.heardPeriod = t.period;
     // E90 on a row without a note plays the note again (once, not on a row delay's repeats).

@@ -220,6 +220,22 @@ TEST_P(FastTrackerStates, EveryTickMatches) {
     EXPECT_EQ(expected.size(), e) << name << ": reference ticks left after the song's end";
 }
 
+// The modules whose every tick agrees with the reference. The others of the folder do not
+// agree yet; where each first parts from it, and what that points at:
+//   Arpeggio, ArpeggioClamp_old, ArpSlide_old: FT2's arpeggio order on rows of many ticks and
+//     its clamp at the period table's end;
+//   Glissando: E3x's semitone steps are not played;
+//   VibratoWaveforms, TremoloWaveforms: the depth and ramp of FT2's vibrato and tremolo waves
+//     (a period unit, a few volume steps);
+//   keyoff+instr, NoteOff2: the auto-vibrato's sweep and depth; EnvLoops, key_off: envelope
+//     values at loop ends and after a K00 with an instrument (a volume step or more);
+//   NoteOff, OffDelay, delaycut, delay1, delay3, envretrig: which key-offs and note delays start
+//     the fadeout and give a volume back;
+//   Tremor, TremorInstr: the tremor's count across rows and instruments;
+//   3xxins, 3xx-no-old-samp-noft, TonePortamentoMemory, Porta-Pickup: tone portamento with an
+//     instrument or sample change and its target's memory;
+//   NoteLimit: notes past FT2's highest period; PanOff, PanMemory2: a note's start two frames
+//     late after a pan change; PatLoop-Break, PatLoop-Weird: a loop or break meeting a jump.
 const Reference references[] = {
     {"3xx-no-old-samp", {}},
     {"E90", {}},
