@@ -38,8 +38,8 @@ int autoWave(unsigned int shape, unsigned int position) {
     position &= 255;
     switch (shape) {
     case 1: return position < 128 ? 64 : -64;
-    case 2: return 64 - static_cast<int>(position) / 2;  // ramp up... as FT2 names it, falling period
-    case 3: return static_cast<int>(position) / 2 - 64;
+    case 2: return 64 - static_cast<int>(position) / 2; // ramp down
+    case 3: return static_cast<int>(position) / 2 - 64; // ramp up
     default: {
         const int level = sine[(position >> 2) & 31] / 4;
         return position >= 128 ? -level : level;
@@ -70,8 +70,7 @@ void advanceEnvelope(const zolTrackerModule::Envelope& e, unsigned int& tick, bo
     if (e.count == 0) return;
     if (e.sustainOn && keyOn && e.sustain < e.count && tick == e.points[e.sustain].tick) return;
     ++tick;
-    if (e.loopOn && e.loopEnd < e.count && e.loopStart < e.count && tick >= e.points[e.loopEnd].tick &&
-        true)
+    if (e.loopOn && e.loopEnd < e.count && e.loopStart < e.count && tick >= e.points[e.loopEnd].tick)
         tick = e.points[e.loopStart].tick;
 }
 } // namespace

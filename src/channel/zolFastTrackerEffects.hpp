@@ -25,10 +25,10 @@ public:
     unsigned int globalVolume() const override { return songVolume; }
     int pan(unsigned int track) const override { return static_cast<int>(tracks[track].heardPan); }
 
+private:
     // The frequency in Hz that an FT2 period gives in the module's frequency mode.
     double frequencyOf(unsigned int period) const;
 
-private:
     struct EnvelopeState {
         unsigned int tick;
         unsigned int value; // 0..64
