@@ -135,7 +135,7 @@ void zolFastTrackerEffects::playRow(unsigned int order, unsigned int rowNumber, 
         const bool delayed = track.cell.effect == extendedEffect && (track.cell.parameter >> 4) == 0xD &&
                              (track.cell.parameter & 0x0F) != 0;
         // The volume heard stays as the last tremolo or tremor left it until the volume changes.
-        track.heardPeriod = track.period;
+        track.heardPeriod = restingPeriod(t);
         if (!delayed) readCell(t, flow, false);
         else rowEffect(t, flow);
         envelopes(t);
@@ -146,7 +146,7 @@ void zolFastTrackerEffects::playRow(unsigned int order, unsigned int rowNumber, 
 void zolFastTrackerEffects::playTick(zolReplayTick at, zolReplayFlow&) {
     for (unsigned int t = 0; t < trackCount; ++t) {
         Track& track = tracks[t];
-        track.heardPeriod = track.period;
+        track.heardPeriod = restingPeriod(t);
         // A row delay's repeats run as later ticks of the row, not as its first.
         tickEffect(t, at.tick);
         envelopes(t);
@@ -205,7 +205,7 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
         resetInstrument(index);
         if (offFirst) t.keyOn = false;
     }
-    t.heardPeriod = t.period;
+    t.heardPeriod = restingPeriod(index);
     // E90 on a row without a note plays the note again (once, not on a row delay's repeats).
     if (written == zolTrackerModule::noNote && cell.effect == extendedEffect && cell.parameter == 0x90 && t.sample &&
         t.period)
@@ -469,6 +469,7 @@ void zolFastTrackerEffects::extended(unsigned int index, unsigned int tick, zolR
         if (t.period) t.period += int(t.fineDown) * 4;
         t.heardPeriod = t.period;
         break;
+    case 0x3: if (flow) t.glissando = x != 0; break;
     case 0x4: if (flow) t.vibratoWave = x; break;
     case 0x6:
         if (!flow) break;
@@ -522,7 +523,27 @@ void zolFastTrackerEffects::tonePortamento(unsigned int index) {
     const int speed = static_cast<int>(t.portaSpeed) * 4;
     if (t.period < t.target) t.period = t.period + speed < t.target ? t.period + speed : t.target;
     else if (t.period > t.target) t.period = t.period - speed > t.target ? t.period - speed : t.target;
-    t.heardPeriod = t.period;
+    t.heardPeriod = restingPeriod(index);
+}
+
+// What a tick starts from: the period, in semitones while E3x's glissando is on.
+int zolFastTrackerEffects::restingPeriod(unsigned int index) const {
+    const Track& t = tracks[index];
+    return t.glissando && t.period ? periodOf(nearestNote(t.period, t.finetune), t.finetune) : t.period;
+}
+
+// The note whose period, at finetune, is nearest period, a period halfway between two notes
+// keeping the lower (E3x's semitone steps).
+int zolFastTrackerEffects::nearestNote(int period, int finetune) const {
+    long note;
+    if (module->linearFrequencies) {
+        const long distance = linearTop - finetune / 2 - period;
+        note = distance >= 0 ? (distance + 31) / 64 : -1;
+    } else {
+        const double exact = 48.0 - 12.0 * log2(static_cast<double>(period) / 1712.0) - finetune / 128.0;
+        note = static_cast<long>(ceil(exact - 0.5));
+    }
+    return note < 0 ? 0 : note > highestNote ? highestNote : static_cast<int>(note);
 }
 
 void zolFastTrackerEffects::vibrato(unsigned int index) {

@@ -55,6 +55,7 @@ private:
         unsigned int vibratoPosition, tremoloPosition, vibratoWave, tremoloWave;
         unsigned int retriggerCount, tremorCount;
         bool tremorOff;
+        bool glissando; // E3x: the tone portamento is heard in semitones
         unsigned int loopRow, loopCount;
     };
 
@@ -73,6 +74,8 @@ private:
     void multiRetrigger(unsigned int track);
     void envelopes(unsigned int track);
     int periodOf(int note, int finetune) const;
+    int nearestNote(int period, int finetune) const;
+    int restingPeriod(unsigned int track) const;
     void startSample(unsigned int track, size_t offset);
     // The one writer of what a track's voice plays.
     void sound(unsigned int track);

@@ -224,7 +224,7 @@ TEST_P(FastTrackerStates, EveryTickMatches) {
 // agree yet; where each first parts from it, and what that points at:
 //   Arpeggio, ArpeggioClamp_old, ArpSlide_old: FT2's arpeggio order on rows of many ticks and
 //     its clamp at the period table's end;
-//   Glissando: E3x's semitone steps are not played;
+//   Glissando: where E3x's semitone steps move on (the first agree, a later one is a step late);
 //   VibratoWaveforms, TremoloWaveforms: the depth and ramp of FT2's vibrato and tremolo waves
 //     (a period unit, a few volume steps);
 //   keyoff+instr, NoteOff2: the auto-vibrato's sweep and depth; EnvLoops, key_off: envelope
