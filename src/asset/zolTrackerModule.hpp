@@ -67,7 +67,7 @@ struct zolTrackerModule {
         uint8_t sampleOfNote[96] = {}; // index into samples for notes 1..96
         std::vector<Sample> samples;
         Envelope volumeEnvelope, panEnvelope;
-        unsigned int fadeout = 0; // XM: subtracted from 65536 every tick after key-off
+        unsigned int fadeout = 0; // XM: subtracted from 32768 every tick after key-off
         unsigned int vibratoType = 0, vibratoSweep = 0, vibratoDepth = 0, vibratoRate = 0;
         bool adlib = false; // S3M: an AdLib instrument, not played
     };

@@ -27,9 +27,14 @@ void zolModReplay::start(const zolTrackerModule& module, unsigned int rate, cons
     const unsigned int length = module.orders.size() < unsigned(maxOrders) ? static_cast<unsigned int>(module.orders.size()) : unsigned(maxOrders);
     prepare(trackCount, module.bank.data(), module.bank.size());
     flow = zolReplayFlow();
-    screamTracker.start(module, voices, flow);
-    effects = &screamTracker;
-    // Scream Tracker's single pass goes on past the song's end to rows not yet played.
+    if (module.format == zolTrackerModule::Format::fastTracker2) {
+        fastTracker.start(module, voices, flow);
+        effects = &fastTracker;
+    } else {
+        screamTracker.start(module, voices, flow);
+        effects = &screamTracker;
+    }
+    // Scream Tracker's and FastTracker's single pass goes on past the song's end to rows not yet played.
     endsOnWrap = false;
     begin(length, module.restartOrder < length ? module.restartOrder : 0, maxOrders, rate, steps, once);
 }

@@ -2,7 +2,7 @@
 // ticks at the song's speed and tempo, times every tick in output frames, ends a single pass
 // where the song wraps or plays a row again, and leaves each row and tick to the format's
 // effects (zolReplayEffects: ProTracker's, zolProTrackerEffects; Scream Tracker 3's,
-// zolScreamTrackerEffects), which drive one Amiga-style
+// zolScreamTrackerEffects; FastTracker 2's, zolFastTrackerEffects), which drive one Amiga-style
 // voice per track (zolReplayVoice) and ask for jumps, loops and delays through the flow
 // (zolReplayFlow) that the sequencer then follows. Like the effects, it neither allocates nor
 // locks, so the mixer runs it.
@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "asset/zolTrackerModule.hpp"
+#include "channel/zolFastTrackerEffects.hpp"
 #include "channel/zolModSong.hpp"
 #include "channel/zolProTrackerEffects.hpp"
 #include "channel/zolScreamTrackerEffects.hpp"
@@ -45,7 +46,7 @@ public:
     // duration); voices then do not move. once: the song ends when it would wrap or revisit a
     // row; otherwise it loops at the restart order.
     void start(const zolModSong& song, unsigned int outputRate, const unsigned long long* steps, bool once);
-    // The same for an S3M module, which must outlive the replay's use of it; its voices play
+    // The same for an S3M or XM module, which must outlive the replay's use of it; its voices play
     // the module's sample bank.
     void start(const zolTrackerModule& module, unsigned int outputRate, const unsigned long long* steps, bool once);
     // Runs the next tick; false once the song has ended (nothing of that tick was done).
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<unsigned char[]> imageCopy; // the copy the song plays, or null
     zolProTrackerEffects proTracker;
     zolScreamTrackerEffects screamTracker;
+    zolFastTrackerEffects fastTracker;
     zolReplayEffects* effects = nullptr; // the song's format's
     zolReplayFlow flow;
     zolReplayVoice voices[maxTracks];

@@ -1,0 +1,626 @@
+#include "channel/zolFastTrackerEffects.hpp"
+
+#include <math.h>
+#include <stdint.h>
+
+namespace {
+constexpr unsigned int highestVolume = 64;
+constexpr unsigned int fullFadeout = 32768; // the fadeout's scale: a fadeout of 0x800 ends in 16 ticks
+constexpr int highestNote = 118;          // B-9, 0-based with the relative note
+constexpr int linearTop = 7680;           // the linear period of note 0 (C-0)
+constexpr int highestAmigaPeriod = 32000; // where FT2 stops a slide down
+constexpr double middleC = 8363.0;        // Hz of C-4 (note 48) at finetune 0
+
+const unsigned char sine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212, 224, 235, 244, 250, 253,
+                                255, 253, 250, 244, 235, 224, 212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
+
+enum Effect : unsigned int {
+    arpeggio, portaUp, portaDown, tonePorta, vibratoEffect, tonePortaVolumeSlide, vibratoVolumeSlide, tremoloEffect,
+    setPan, sampleOffset, volumeSlideEffect, positionJump, setVolume, patternBreak, extendedEffect, speedTempo,
+    setGlobalVolume, globalVolumeSlide, keyOffEffect = 20, envelopePosition = 21, panSlideEffect = 25,
+    multiRetrig = 27, tremorEffect = 29, extraFinePorta = 33
+};
+
+// The vibrato's and tremolo's wave, -255..255, at position 0..63.
+int wave(unsigned int shape, unsigned int position) {
+    position &= 63;
+    int level;
+    switch (shape & 3) {
+    case 1: level = 255 - static_cast<int>(position & 31) * 8; break; // ramp down
+    case 2: level = 255; break;
+    default: level = sine[position & 31]; break;
+    }
+    return position >= 32 ? -level : level;
+}
+
+// The auto-vibrato's wave, -64..64, at position 0..255.
+int autoWave(unsigned int shape, unsigned int position) {
+    position &= 255;
+    switch (shape) {
+    case 1: return position < 128 ? 64 : -64;
+    case 2: return 64 - static_cast<int>(position) / 2; // ramp down
+    case 3: return static_cast<int>(position) / 2 - 64; // ramp up
+    default: {
+        const int level = sine[(position >> 2) & 31] / 4;
+        return position >= 128 ? -level : level;
+    }
+    }
+}
+
+unsigned int clampVolume(int volume) {
+    return volume < 0 ? 0 : volume > int(highestVolume) ? highestVolume : static_cast<unsigned int>(volume);
+}
+
+// The envelope's value, 0..64, at tick.
+unsigned int envelopeValue(const zolTrackerModule::Envelope& e, unsigned int tick) {
+    if (e.count == 0) return 64;
+    unsigned int i = 0;
+    while (i + 1 < e.count && e.points[i + 1].tick <= tick) ++i;
+    const zolTrackerModule::Envelope::Point& a = e.points[i];
+    if (i + 1 >= e.count || e.points[i + 1].tick <= a.tick) return a.value > 64 ? 64 : a.value;
+    const zolTrackerModule::Envelope::Point& b = e.points[i + 1];
+    const int span = b.tick - a.tick;
+    const int value = a.value + (static_cast<int>(b.value) - a.value) * static_cast<int>(tick - a.tick) / span;
+    return clampVolume(value);
+}
+
+// Moves an envelope on by a tick: it holds at its sustain point while the key is on, and
+// wraps from its loop's end to its loop's start.
+void advanceEnvelope(const zolTrackerModule::Envelope& e, unsigned int& tick, bool keyOn) {
+    if (e.count == 0) return;
+    if (e.sustainOn && keyOn && e.sustain < e.count && tick == e.points[e.sustain].tick) return;
+    ++tick;
+    if (e.loopOn && e.loopEnd < e.count && e.loopStart < e.count && tick >= e.points[e.loopEnd].tick)
+        tick = e.points[e.loopStart].tick;
+}
+} // namespace
+
+void zolFastTrackerEffects::start(const zolTrackerModule& m, zolReplayVoice* trackVoices, zolReplayFlow& flow) {
+    module = &m;
+    voices = trackVoices;
+    trackCount = m.tracks < unsigned(maxTracks) ? m.tracks : unsigned(maxTracks);
+    songVolume = m.globalVolume;
+    for (unsigned int t = 0; t < maxTracks; ++t) {
+        tracks[t] = Track();
+        tracks[t].pan = tracks[t].heardPan = 128;
+        tracks[t].fadeout = fullFadeout;
+        tracks[t].tremorOff = true;
+    }
+    row = 0;
+    flow.speed = m.initialSpeed;
+    flow.tempo = m.initialTempo;
+}
+
+unsigned int zolFastTrackerEffects::rowsOf(unsigned int order) const {
+    if (order >= module->orders.size()) return 0;
+    const unsigned int pattern = module->orders[order];
+    return pattern >= module->patterns.size() ? 0 : module->patterns[pattern].rows;
+}
+
+bool zolFastTrackerEffects::loopInProgress() const {
+    for (unsigned int t = 0; t < trackCount; ++t)
+        if (tracks[t].loopCount) return true;
+    return false;
+}
+
+double zolFastTrackerEffects::frequencyOf(unsigned int period) const {
+    if (period == 0) return 0;
+    if (module->linearFrequencies) return middleC * exp2((4608.0 - static_cast<double>(period)) / 768.0);
+    return middleC * 1712.0 / static_cast<double>(period);
+}
+
+void zolFastTrackerEffects::updateSteps(const unsigned long long* steps, unsigned int outputRate) {
+    for (unsigned int t = 0; t < trackCount; ++t) {
+        zolReplayVoice& v = voices[t];
+        const double step = steps && outputRate ? frequencyOf(v.period) / outputRate * 4294967296.0 : 0;
+        // A step beyond 2^16 frames an output frame is no pitch anyone hears.
+        v.step = step < 281474976710656.0 ? static_cast<uint64_t>(step) : 281474976710656ull;
+    }
+}
+
+int zolFastTrackerEffects::periodOf(int note, int finetune) const {
+    if (module->linearFrequencies) {
+        const int period = linearTop - note * 64 - finetune / 2;
+        return period < 1 ? 1 : period;
+    }
+    return static_cast<int>(lround(1712.0 * exp2((48.0 - note) / 12.0 - finetune / 1536.0)));
+}
+
+void zolFastTrackerEffects::playRow(unsigned int order, unsigned int rowNumber, zolReplayFlow& flow) {
+    const zolTrackerModule::Pattern& pattern = module->patterns[module->orders[order]];
+    row = rowNumber;
+    for (unsigned int t = 0; t < trackCount; ++t) {
+        Track& track = tracks[t];
+        track.cell = pattern.at(rowNumber, t, module->tracks);
+        const bool delayed = track.cell.effect == extendedEffect && (track.cell.parameter >> 4) == 0xD &&
+                             (track.cell.parameter & 0x0F) != 0;
+        // The volume heard stays as the last tremolo or tremor left it until the volume changes.
+        track.heardPeriod = restingPeriod(t);
+        if (!delayed) readCell(t, flow, false);
+        else rowEffect(t, flow);
+        envelopes(t);
+        sound(t);
+    }
+}
+
+void zolFastTrackerEffects::playTick(zolReplayTick at, zolReplayFlow&) {
+    for (unsigned int t = 0; t < trackCount; ++t) {
+        Track& track = tracks[t];
+        track.heardPeriod = restingPeriod(t);
+        // A row delay's repeats run as later ticks of the row, not as its first.
+        tickEffect(t, at.tick);
+        envelopes(t);
+        sound(t);
+    }
+}
+
+void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bool delayed) {
+    Track& t = tracks[index];
+    const zolTrackerModule::Cell& cell = t.cell;
+    const bool porta = cell.effect == tonePorta || cell.effect == tonePortaVolumeSlide || (cell.volume >> 4) == 0xF;
+    const bool instrumentGiven = cell.instrument != 0;
+    if (instrumentGiven)
+        t.instrument = cell.instrument <= module->instruments.size() ? &module->instruments[cell.instrument - 1] : nullptr;
+    // A delayed cell without a note plays the last note again, with its instrument's sample.
+    const unsigned int written = delayed && cell.note == zolTrackerModule::noNote ? t.lastNote : cell.note;
+    // K00 takes the key off before the row's note, which then does not start; an instrument
+    // beside it gives its volume and fadeout back with the key left off.
+    const bool offFirst = cell.effect == keyOffEffect && cell.parameter == 0;
+    if (offFirst) keyOff(index);
+    if (written == zolTrackerModule::keyOff) {
+        // With a key-off an instrument, or a note delay, gives the sample's volume back first.
+        if ((instrumentGiven || delayed) && t.sample)
+            t.volume = t.heardVolume = t.sample->volume > highestVolume ? highestVolume : t.sample->volume;
+        keyOff(index);
+    } else if (written >= 1 && written <= 96 && !offFirst) {
+        t.lastNote = written;
+        const zolTrackerModule::Sample* sample = nullptr;
+        if (t.instrument && !t.instrument->samples.empty()) {
+            const unsigned int s = t.instrument->sampleOfNote[written - 1];
+            sample = s < t.instrument->samples.size() ? &t.instrument->samples[s] : nullptr;
+        }
+        if (porta) {
+            // A tone portamento never starts a note, not even on a silent track.
+            const zolTrackerModule::Sample* playing = t.sample ? t.sample : sample;
+            const int note = static_cast<int>(written) - 1 + (playing ? playing->relativeNote : 0);
+            if (note >= 0 && note <= highestNote) t.target = periodOf(note, t.finetune);
+        } else if (sample) {
+            const int note = static_cast<int>(written) - 1 + sample->relativeNote;
+            if (note >= 0 && note <= highestNote) {
+                t.sample = sample;
+                t.note = note;
+                t.finetune = sample->finetune;
+                if (cell.effect == extendedEffect && (cell.parameter >> 4) == 0x5)
+                    t.finetune = (static_cast<int>(cell.parameter & 0x0F) - 8) * 16;
+                t.period = t.target = periodOf(note, t.finetune);
+                triggerNote(index);
+            }
+        } else {
+            t.sample = nullptr;
+            t.period = 0;
+            voices[index].stop();
+        }
+    }
+    if (instrumentGiven && written != zolTrackerModule::keyOff) {
+        resetInstrument(index);
+        if (offFirst) t.keyOn = false;
+    }
+    t.heardPeriod = restingPeriod(index);
+    // E90 on a row without a note plays the note again (once, not on a row delay's repeats).
+    if (written == zolTrackerModule::noNote && cell.effect == extendedEffect && cell.parameter == 0x90 && t.sample &&
+        t.period)
+        startSample(index, 0);
+    volumeColumn(index, true);
+    if (!delayed) rowEffect(index, flow);
+}
+
+void zolFastTrackerEffects::triggerNote(unsigned int index) {
+    Track& t = tracks[index];
+    if (t.vibratoWave < 4) t.vibratoPosition = 0;
+    if (t.tremoloWave < 4) t.tremoloPosition = 0;
+    t.retriggerCount = 0;
+    t.tremorCount = 0;
+    size_t offset = 0;
+    if (t.cell.effect == sampleOffset) {
+        if (t.cell.parameter) t.offset = t.cell.parameter;
+        offset = static_cast<size_t>(t.offset) << 8;
+    }
+    startSample(index, offset);
+}
+
+void zolFastTrackerEffects::startSample(unsigned int index, size_t offset) {
+    const Track& t = tracks[index];
+    zolReplayVoice& v = voices[index];
+    const zolTrackerModule::Sample* s = t.sample;
+    if (!s || s->frames.empty()) {
+        v.stop();
+        return;
+    }
+    const size_t end = s->loopFrames ? s->loopStart + s->loopFrames : s->frames.size();
+    // An offset past the sample's end plays nothing.
+    if (offset >= end) {
+        v.stop();
+        return;
+    }
+    v.setRegisters(s->bankOffset + offset, end - offset, s->bankOffset);
+    v.restart();
+    if (s->loopFrames)
+        v.setRegisters(s->bankOffset + s->loopStart, s->loopFrames, s->bankOffset);
+    else
+        v.setRegisters(s->bankOffset + end, 0, s->bankOffset);
+}
+
+// An instrument number takes the volume and pan of the sample playing and starts its
+// envelopes, fadeout and auto-vibrato again, with or without a note.
+void zolFastTrackerEffects::resetInstrument(unsigned int index) {
+    Track& t = tracks[index];
+    if (t.sample) {
+        t.volume = t.sample->volume > highestVolume ? highestVolume : t.sample->volume;
+        t.pan = t.sample->pan;
+    }
+    t.heardVolume = t.volume;
+    t.keyOn = true;
+    t.fadeout = fullFadeout;
+    t.volumeEnvelope = EnvelopeState{0, 64};
+    t.panEnvelope = EnvelopeState{0, 32};
+    t.autoVibratoPosition = 0;
+    t.autoVibratoSweep = 0;
+}
+
+// The fadeout begins, and the envelopes leave their sustain; without a volume envelope the
+// note is silenced at once too (a volume given later is heard, fading).
+void zolFastTrackerEffects::keyOff(unsigned int index) {
+    Track& t = tracks[index];
+    t.keyOn = false;
+    if (!t.instrument || !t.instrument->volumeEnvelope.on) t.volume = t.heardVolume = 0;
+}
+
+void zolFastTrackerEffects::slideVolume(unsigned int index, int change) {
+    Track& t = tracks[index];
+    t.volume = t.heardVolume = clampVolume(static_cast<int>(t.volume) + change);
+}
+
+void zolFastTrackerEffects::volumeColumn(unsigned int index, bool firstTick) {
+    Track& t = tracks[index];
+    const unsigned int v = t.cell.volume, x = v & 0x0F;
+    switch (v >> 4) {
+    case 1: case 2: case 3: case 4: case 5:
+        if (firstTick && v <= 0x50) t.volume = t.heardVolume = v - 0x10;
+        break;
+    case 6: if (!firstTick) slideVolume(index, -static_cast<int>(x)); break;
+    case 7: if (!firstTick) slideVolume(index, static_cast<int>(x)); break;
+    case 8: if (firstTick) slideVolume(index, -static_cast<int>(x)); break;
+    case 9: if (firstTick) slideVolume(index, static_cast<int>(x)); break;
+    case 0xA: if (firstTick && x) t.vibratoSpeed = x * 4; break;
+    case 0xB:
+        if (firstTick) {
+            if (x) t.vibratoDepth = x;
+        } else {
+            vibrato(index);
+        }
+        break;
+    case 0xC: if (firstTick) t.pan = x * 16; break;
+    case 0xD: if (!firstTick) t.pan = t.pan > x ? t.pan - x : 0; break;
+    case 0xE: if (!firstTick) t.pan = t.pan + x < 255 ? t.pan + x : 255; break;
+    case 0xF:
+        if (firstTick) {
+            if (x) t.portaSpeed = x * 16;
+        } else {
+            tonePortamento(index);
+        }
+        break;
+    default: break;
+    }
+}
+
+void zolFastTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow) {
+    Track& t = tracks[index];
+    const unsigned int p = t.cell.parameter;
+    switch (t.cell.effect) {
+    case portaUp: if (p) t.portaUp = p; break;
+    case portaDown: if (p) t.portaDown = p; break;
+    case tonePorta: if (p) t.portaSpeed = p; break;
+    case vibratoEffect:
+        if (p & 0xF0) t.vibratoSpeed = (p >> 4) * 4;
+        if (p & 0x0F) t.vibratoDepth = p & 0x0F;
+        break;
+    case tonePortaVolumeSlide:
+    case vibratoVolumeSlide:
+    case volumeSlideEffect:
+        if (p) t.volumeSlide = p;
+        break;
+    case tremoloEffect:
+        if (p & 0xF0) t.tremoloSpeed = (p >> 4) * 4;
+        if (p & 0x0F) t.tremoloDepth = p & 0x0F;
+        break;
+    case setPan: t.pan = p; break;
+    case positionJump:
+        flow.course.jumpOrder = p;
+        flow.course.orderJump = true;
+        flow.course.breakRow = 0;
+        flow.course.positionJump = true;
+        break;
+    case setVolume: t.volume = t.heardVolume = p > highestVolume ? highestVolume : p; break;
+    case patternBreak: {
+        const unsigned int r = (p >> 4) * 10 + (p & 0x0F);
+        flow.course.breakRow = r < 256 ? r : 0;
+        flow.course.positionJump = true;
+        break;
+    }
+    case extendedEffect: extended(index, 0, &flow); break;
+    case speedTempo:
+        if (p == 0) break;
+        if (p < 32) flow.speed = p;
+        else flow.tempo = p;
+        break;
+    case setGlobalVolume: songVolume = p > highestVolume ? highestVolume : p; break;
+    case globalVolumeSlide: if (p) t.globalSlide = p; break;
+    case envelopePosition:
+        t.volumeEnvelope.tick = p;
+        t.panEnvelope.tick = p;
+        break;
+    case panSlideEffect: if (p) t.panSlide = p; break;
+    case multiRetrig:
+        if (p & 0xF0) t.retrigger = (t.retrigger & 0x0F) | (p & 0xF0);
+        if (p & 0x0F) t.retrigger = (t.retrigger & 0xF0) | (p & 0x0F);
+        // A row with its note counts from it; one without goes on counting.
+        if (t.cell.note == 0) multiRetrigger(index);
+        break;
+    case tremorEffect: if (p) t.tremor = p; break;
+    case extraFinePorta: {
+        const unsigned int x = p & 0x0F;
+        if ((p >> 4) == 1) {
+            if (x) t.extraFineUp = x;
+            if (t.period) t.period = t.period - int(t.extraFineUp) > 1 ? t.period - int(t.extraFineUp) : 1;
+        } else if ((p >> 4) == 2) {
+            if (x) t.extraFineDown = x;
+            if (t.period) t.period += int(t.extraFineDown);
+        }
+        t.heardPeriod = t.period;
+        break;
+    }
+    default: break;
+    }
+}
+
+void zolFastTrackerEffects::tickEffect(unsigned int index, unsigned int tick) {
+    Track& t = tracks[index];
+    const unsigned int p = t.cell.parameter;
+    // A delayed cell's volume column waits for its note.
+    const bool waiting = t.cell.effect == extendedEffect && (p >> 4) == 0xD && tick < (p & 0x0F);
+    if (!waiting) volumeColumn(index, false);
+    switch (t.cell.effect) {
+    case arpeggio:
+        if (p) {
+            const unsigned int phase = tick % 3;
+            const int step = phase == 1 ? int(p >> 4) : phase == 2 ? int(p & 0x0F) : 0;
+            if (step && t.period) {
+                t.heardPeriod = module->linearFrequencies ? t.period - step * 64
+                                                          : periodOf(t.note + step, t.finetune);
+                if (t.heardPeriod < 1) t.heardPeriod = 1;
+            }
+        }
+        break;
+    case portaUp:
+        if (t.period) t.period = t.period - int(t.portaUp) * 4 > 1 ? t.period - int(t.portaUp) * 4 : 1;
+        t.heardPeriod = t.period;
+        break;
+    case portaDown: {
+        const int top = module->linearFrequencies ? linearTop : highestAmigaPeriod;
+        if (t.period) t.period = t.period + int(t.portaDown) * 4 < top ? t.period + int(t.portaDown) * 4 : top;
+        t.heardPeriod = t.period;
+        break;
+    }
+    case tonePorta: tonePortamento(index); break;
+    case vibratoEffect: vibrato(index); break;
+    case tonePortaVolumeSlide:
+    case vibratoVolumeSlide:
+    case volumeSlideEffect: {
+        if (t.cell.effect == tonePortaVolumeSlide) tonePortamento(index);
+        if (t.cell.effect == vibratoVolumeSlide) vibrato(index);
+        const unsigned int up = t.volumeSlide >> 4, down = t.volumeSlide & 0x0F;
+        slideVolume(index, up ? static_cast<int>(up) : -static_cast<int>(down));
+        break;
+    }
+    case tremoloEffect: tremolo(index); break;
+    case extendedEffect: extended(index, tick, nullptr); break;
+    case globalVolumeSlide: {
+        const unsigned int up = t.globalSlide >> 4, down = t.globalSlide & 0x0F;
+        const int volume = static_cast<int>(songVolume) + (up ? static_cast<int>(up) : -static_cast<int>(down));
+        songVolume = clampVolume(volume);
+        break;
+    }
+    case keyOffEffect: if (tick == p) keyOff(index); break;
+    case panSlideEffect: {
+        const unsigned int right = t.panSlide >> 4, left = t.panSlide & 0x0F;
+        const int pan = static_cast<int>(t.pan) + (right ? static_cast<int>(right) : -static_cast<int>(left));
+        t.pan = pan < 0 ? 0 : pan > 255 ? 255 : static_cast<unsigned int>(pan);
+        break;
+    }
+    case multiRetrig: multiRetrigger(index); break;
+    case tremorEffect: {
+        const unsigned int on = (t.tremor >> 4) + 1, off = (t.tremor & 0x0F) + 1;
+        if (t.tremorCount == 0) {
+            t.tremorOff = !t.tremorOff;
+            t.tremorCount = t.tremorOff ? off : on;
+        }
+        --t.tremorCount;
+        t.heardVolume = t.tremorOff ? 0 : t.volume;
+        break;
+    }
+    default: break;
+    }
+}
+
+// Exy: on the row's first tick flow is given; later ticks run the retrigger, the cut and the delay.
+void zolFastTrackerEffects::extended(unsigned int index, unsigned int tick, zolReplayFlow* flow) {
+    Track& t = tracks[index];
+    const unsigned int x = t.cell.parameter & 0x0F;
+    switch (t.cell.parameter >> 4) {
+    case 0x1:
+        if (!flow) break;
+        if (x) t.fineUp = x;
+        if (t.period) t.period = t.period - int(t.fineUp) * 4 > 1 ? t.period - int(t.fineUp) * 4 : 1;
+        t.heardPeriod = t.period;
+        break;
+    case 0x2:
+        if (!flow) break;
+        if (x) t.fineDown = x;
+        if (t.period) t.period += int(t.fineDown) * 4;
+        t.heardPeriod = t.period;
+        break;
+    case 0x3: if (flow) t.glissando = x != 0; break;
+    case 0x4: if (flow) t.vibratoWave = x; break;
+    case 0x6:
+        if (!flow) break;
+        if (x == 0) {
+            t.loopRow = row;
+            break;
+        }
+        if (t.loopCount == 0) {
+            t.loopCount = x;
+        } else if (--t.loopCount == 0) {
+            break;
+        }
+        flow->course.breakRow = t.loopRow;
+        flow->course.patternLoop = true;
+        break;
+    case 0x7: if (flow) t.tremoloWave = x; break;
+    case 0x9:
+        if (!flow && x && tick % x == 0) startSample(index, 0);
+        break;
+    case 0xA:
+        if (!flow) break;
+        if (x) t.fineVolumeUp = x;
+        slideVolume(index, static_cast<int>(t.fineVolumeUp));
+        break;
+    case 0xB:
+        if (!flow) break;
+        if (x) t.fineVolumeDown = x;
+        slideVolume(index, -static_cast<int>(t.fineVolumeDown));
+        break;
+    case 0xC:
+        if (!flow && tick == x) t.volume = t.heardVolume = 0;
+        break;
+    case 0xD:
+        if (!flow && tick == x) {
+            // The delayed cell starts now, as it would have on the first tick, its effect aside.
+            zolReplayFlow unused;
+            readCell(index, unused, true);
+        }
+        break;
+    case 0xE:
+        // The last track's delay on the row is the one taken, E0 among them.
+        if (flow) flow->course.rowDelay = x + 1;
+        break;
+    default: break;
+    }
+}
+
+void zolFastTrackerEffects::tonePortamento(unsigned int index) {
+    Track& t = tracks[index];
+    if (t.target == 0 || t.period == 0) return;
+    const int speed = static_cast<int>(t.portaSpeed) * 4;
+    if (t.period < t.target) t.period = t.period + speed < t.target ? t.period + speed : t.target;
+    else if (t.period > t.target) t.period = t.period - speed > t.target ? t.period - speed : t.target;
+    t.heardPeriod = restingPeriod(index);
+}
+
+// What a tick starts from: the period, in semitones while E3x's glissando is on.
+int zolFastTrackerEffects::restingPeriod(unsigned int index) const {
+    const Track& t = tracks[index];
+    return t.glissando && t.period ? periodOf(nearestNote(t.period, t.finetune), t.finetune) : t.period;
+}
+
+// The note whose period, at finetune, is nearest period, a period halfway between two notes
+// keeping the lower (E3x's semitone steps).
+int zolFastTrackerEffects::nearestNote(int period, int finetune) const {
+    long note;
+    if (module->linearFrequencies) {
+        const long distance = linearTop - finetune / 2 - period;
+        note = distance >= 0 ? (distance + 31) / 64 : -1;
+    } else {
+        const double exact = 48.0 - 12.0 * log2(static_cast<double>(period) / 1712.0) - finetune / 128.0;
+        note = static_cast<long>(ceil(exact - 0.5));
+    }
+    return note < 0 ? 0 : note > highestNote ? highestNote : static_cast<int>(note);
+}
+
+void zolFastTrackerEffects::vibrato(unsigned int index) {
+    Track& t = tracks[index];
+    const int level = wave(t.vibratoWave, t.vibratoPosition >> 2);
+    const int deflection = (level * static_cast<int>(t.vibratoDepth)) / 32;
+    t.heardPeriod = t.period + deflection;
+    t.vibratoPosition = (t.vibratoPosition + t.vibratoSpeed) & 0xFF;
+}
+
+void zolFastTrackerEffects::tremolo(unsigned int index) {
+    Track& t = tracks[index];
+    const int level = wave(t.tremoloWave, t.tremoloPosition >> 2);
+    t.heardVolume = clampVolume(static_cast<int>(t.volume) + level * static_cast<int>(t.tremoloDepth) / 64);
+    t.tremoloPosition = (t.tremoloPosition + t.tremoloSpeed) & 0xFF;
+}
+
+// Rxy: every y ticks the note starts again, its volume changed as x says.
+void zolFastTrackerEffects::multiRetrigger(unsigned int index) {
+    Track& t = tracks[index];
+    const unsigned int every = t.retrigger & 0x0F;
+    if (++t.retriggerCount < every) return;
+    t.retriggerCount = 0;
+    int volume = static_cast<int>(t.volume);
+    switch (t.retrigger >> 4) {
+    case 1: case 2: case 3: case 4: case 5: volume -= 1 << ((t.retrigger >> 4) - 1); break;
+    case 6: volume = volume * 2 / 3; break;
+    case 7: volume /= 2; break;
+    case 9: case 10: case 11: case 12: case 13: volume += 1 << ((t.retrigger >> 4) - 9); break;
+    case 14: volume = volume * 3 / 2; break;
+    case 15: volume *= 2; break;
+    default: break;
+    }
+    t.volume = t.heardVolume = clampVolume(volume);
+    startSample(index, 0);
+}
+
+// After the tick's effects: the envelopes, the fadeout and the auto-vibrato move on.
+void zolFastTrackerEffects::envelopes(unsigned int index) {
+    Track& t = tracks[index];
+    const zolTrackerModule::Instrument* in = t.instrument;
+    if (!in) return;
+    if (in->volumeEnvelope.on) {
+        t.volumeEnvelope.value = envelopeValue(in->volumeEnvelope, t.volumeEnvelope.tick);
+        advanceEnvelope(in->volumeEnvelope, t.volumeEnvelope.tick, t.keyOn);
+    } else {
+        t.volumeEnvelope.value = 64;
+    }
+    if (!t.keyOn) t.fadeout = t.fadeout > in->fadeout ? t.fadeout - in->fadeout : 0;
+    if (in->panEnvelope.on) {
+        t.panEnvelope.value = envelopeValue(in->panEnvelope, t.panEnvelope.tick);
+        advanceEnvelope(in->panEnvelope, t.panEnvelope.tick, t.keyOn);
+    } else {
+        t.panEnvelope.value = 32;
+    }
+    if (in->vibratoDepth && t.period) {
+        const unsigned int full = in->vibratoDepth << 8;
+        if (in->vibratoSweep) {
+            t.autoVibratoSweep += full / in->vibratoSweep;
+            if (t.autoVibratoSweep > full) t.autoVibratoSweep = full;
+        } else {
+            t.autoVibratoSweep = full;
+        }
+        const int swing = autoWave(in->vibratoType, t.autoVibratoPosition) * static_cast<int>(t.autoVibratoSweep >> 8);
+        t.heardPeriod += swing / 64;
+        t.autoVibratoPosition = (t.autoVibratoPosition + in->vibratoRate) & 0xFF;
+    }
+}
+
+void zolFastTrackerEffects::sound(unsigned int index) {
+    Track& t = tracks[index];
+    zolReplayVoice& v = voices[index];
+    v.period = t.heardPeriod > 0 && t.sample ? static_cast<unsigned int>(t.heardPeriod) : 0;
+    const uint64_t volume = static_cast<uint64_t>(t.heardVolume) * t.volumeEnvelope.value * t.fadeout;
+    v.volume = t.sample ? static_cast<unsigned int>(volume / (64ull * fullFadeout)) : 0;
+    const int pan = static_cast<int>(t.pan);
+    const int room = 128 - (pan > 128 ? pan - 128 : 128 - pan);
+    const int heard = pan + (static_cast<int>(t.panEnvelope.value) - 32) * room / 32;
+    t.heardPan = heard < 0 ? 0 : heard > 255 ? 255 : static_cast<unsigned int>(heard);
+}
