@@ -1,3 +1,4 @@
+#include "speaker/zolStreamFeeder.hpp"
 #include "zolSpeaker.hpp"
 
 #include <new>
@@ -157,6 +158,8 @@ int zolSpeaker::close() {
 }
 
 void zolSpeakerState::releasePools() {
+    delete feeder;
+    feeder = nullptr;
     delete[] musicReplays;
     musicReplays = nullptr;
     delete[] soundWatched;
