@@ -65,7 +65,8 @@ TEST_P(StreamAgainstSound, RendersTheSoundsFrames) {
     } cases[] = {{44100, false}, {22050, false}, {48000, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outputRate);
-        // After a seek Opus's frames differ from a whole decode's in the low bits: not yet settled.
+        // opusfile's seek lands on the loop's first frame, but its decoder state there is not a
+        // continuous decode's: the frames differ (by up to 1524 on this file) for some 80 ms.
         if (c.loop && std::string(GetParam().file) == "opus_stereo.opus") continue;
         zolSound sound;
         ASSERT_EQ(sound.load(file.data(), static_cast<unsigned int>(file.size()), 0), ZOL_OK);
