@@ -76,6 +76,10 @@ int zolSpeaker_playMusic(zolSpeaker* speaker, zolMusic* music, unsigned int flag
     return speaker->playMusic(music, flags);
 }
 
+int zolSpeaker_playStream(zolSpeaker* speaker, zolStream* stream, unsigned int flags) noexcept {
+    return speaker->playStream(stream, flags);
+}
+
 void zolSpeaker_stopMusics(zolSpeaker* speaker) noexcept { speaker->stopMusics(); }
 
 void zolSpeaker_pauseMusics(zolSpeaker* speaker) noexcept { speaker->pauseMusics(); }
