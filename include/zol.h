@@ -123,6 +123,9 @@ ZOL_API int zolSpeaker_playMusic(zolSpeaker* speaker, zolMusic* music, unsigned 
  * applies): the channel's number, or ZOL_ERROR_REFUSED. The speaker's feeder thread decodes it
  * ahead; a new playback of the same stream stops its last. Ends with ZOL_EVENT_REACHED_END. */
 ZOL_API int zolSpeaker_playStream(zolSpeaker* speaker, zolStream* stream, unsigned int flags) ZOL_NOEXCEPT;
+/* Tops up every playing stream's ring on the calling thread: a host that renders faster than
+ * real time (zolRenderDriver) calls it before each block, so that its streams never run dry. */
+ZOL_API void zolSpeaker_feedStreams(zolSpeaker* speaker) ZOL_NOEXCEPT;
 /* Group commands over every music channel. */
 ZOL_API void zolSpeaker_stopMusics(zolSpeaker* speaker) ZOL_NOEXCEPT;
 ZOL_API void zolSpeaker_pauseMusics(zolSpeaker* speaker) ZOL_NOEXCEPT;

@@ -110,6 +110,10 @@ public:
     // at a time: a new playback of it stops the last. It ends with ZOL_EVENT_REACHED_END, or
     // loops while zolStream::loop is set.
     int playStream(zolStream* stream, unsigned int flags);
+    // Tops up every playing stream's ring on the calling thread, as the feeder thread does
+    // every few milliseconds: a host that renders faster than real time (zolRenderDriver)
+    // calls it before each block, so that its streams never run dry.
+    void feedStreams();
     // Why the last play command that gave -1000 was refused: a short English text such as
     // "all sound channels busy", "" until one was. A success leaves it as it is, and each
     // refusal replaces it: with several host threads playing at once it is the latest refusal

@@ -44,6 +44,10 @@ void zolSpeakerState::unbindStream(zolStreamState& stream) {
     feeder->lock.leave();
 }
 
+void zolSpeaker::feedStreams() {
+    if (opened && state->feeder) state->feeder->feedAll();
+}
+
 int zolSpeaker::playStream(zolStream* stream, unsigned int flags) {
     if (!opened) return zolRefuseClosed(state);
     if (!stream || !stream->state) return state->refuse("stream not loaded");

@@ -88,7 +88,7 @@ TEST_P(StreamAgainstSound, RendersTheSoundsFrames) {
         feeder(b.speaker).held.store(true);
         const uint64_t outputFrames = 3ull * frames * c.outputRate / stream.rate() + 2 * blockFrames;
         for (uint64_t done = 0; done < outputFrames; done += blockFrames) {
-            feeder(b.speaker).feedAll();
+            b.speaker.feedStreams();
             ASSERT_EQ(a.render(blockFrames), b.render(blockFrames)) << "block at " << done;
         }
         EXPECT_EQ(stream.underruns(), 0u);
@@ -123,7 +123,7 @@ TEST(Streams, StarvedRingCountsItsUnderrunsAndResumes) {
     EXPECT_NE(starved[2 * zolStreamFeedFrames - 2], 0);
     for (size_t i = 2 * zolStreamFeedFrames; i < starved.size(); ++i) ASSERT_EQ(starved[i], 0);
     EXPECT_EQ(out.speaker.channel(channel)->position(), zolStreamFeedFrames);
-    feeder(out.speaker).feedAll();
+    out.speaker.feedStreams();
     out.render(blockFrames);
     EXPECT_EQ(stream.underruns(), zolStreamFeedFrames);
     EXPECT_EQ(out.speaker.channel(channel)->position(), zolStreamFeedFrames + blockFrames);

@@ -55,6 +55,7 @@ TEST(CApiDestroy, NullHandlesAreIgnored) {
 TEST_F(CApi, StreamsGiveTheirResultsAndRefusals) {
     zolStream* stream = zolStream_create();
     ASSERT_TRUE(stream);
+    zolSpeaker_feedStreams(speaker); // no feeder yet: nothing to do
     EXPECT_EQ(ZOL_ERROR_REFUSED, zolSpeaker_playStream(speaker, stream, ZOL_PLAY_ANY_CHANNEL));
     EXPECT_STREQ("stream not loaded", zolSpeaker_refusal(speaker));
     const std::vector<unsigned char> wave = capi::waveImage(22050, 8, 1, capi::rampSamples8(100));
