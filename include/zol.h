@@ -309,6 +309,11 @@ ZOL_API void zolStream_destroy(zolStream* stream) ZOL_NOEXCEPT;
  * for NULL data); -100 for another format or a codec not built in (zolStream_refusal says
  * which); -300 for a damaged file. */
 ZOL_API int zolStream_loadMemory(zolStream* stream, const void* data, size_t size, bool copy) ZOL_NOEXCEPT;
+/* Opens a file (a relative name from the executable's folder) and reads it as it plays, a few
+ * kilobytes at a time. The memory load's results, and -200 when it cannot be found or opened
+ * (or the UTF-8 name is not valid), -300 for a folder or another file that is not a regular one. */
+ZOL_API int zolStream_loadFile(zolStream* stream, const wchar_t* path) ZOL_NOEXCEPT;
+ZOL_API int zolStream_loadFileUtf8(zolStream* stream, const char* utf8Path) ZOL_NOEXCEPT;
 ZOL_API void zolStream_unload(zolStream* stream) ZOL_NOEXCEPT;
 ZOL_API bool zolStream_loaded(const zolStream* stream) ZOL_NOEXCEPT;
 /* Why the last load gave -100, "" otherwise. */

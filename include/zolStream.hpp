@@ -6,10 +6,13 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <wchar.h>
 
 #include "zolExport.h"
 
 struct zolStreamState;
+class zolImageReader;
+enum class zolCodec;
 
 class ZOL_API zolStream {
     friend class zolSpeaker;
@@ -29,6 +32,12 @@ public:
     // build does not decode (refusal() says which); -300 for a damaged file. A loaded stream
     // is unloaded first.
     int load(const void* data, size_t size, bool copy);
+    // Opens a file (a relative name from the executable's folder) and reads it as it plays,
+    // a few kilobytes at a time, so a long file never lies whole in memory. The results of
+    // the memory load, and -200 when the file cannot be found or opened (or the UTF-8 name is
+    // not valid), -300 for a folder or another file that is not a regular one.
+    int load(const wchar_t* path);
+    int load(const char* utf8Path);
     // Stops the channel that plays it, then frees it.
     void unload();
     bool loaded() const;
@@ -58,6 +67,9 @@ public:
     unsigned long long underruns() const;
 
 private:
+    // Takes opening, and keeps it as the stream when its decoder opens.
+    int open(zolStreamState* opening, zolCodec codec, const zolImageReader& source);
+
     zolStreamState* state;
     const char* failedRefusal; // static text
 };

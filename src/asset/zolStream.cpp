@@ -7,13 +7,21 @@
 
 #include "asset/zolStreamState.hpp"
 #include "speaker/zolStreamFeeder.hpp"
+#include "platform/zolSystem.hpp"
 #include "zolConstants.h"
+#include "zolUtility.hpp"
 
 const uint64_t zolStream::unknownLength;
 
 zolStream::zolStream() : state(nullptr), failedRefusal("") {}
 
 zolStream::~zolStream() { unload(); }
+
+namespace {
+// Enough of a file's start to tell its codec: an Ogg page header with its first packet's
+// start, FLAC's marker, or two MPEG audio frame headers.
+const size_t detectionBytes = 16384;
+} // namespace
 
 int zolStream::load(const void* data, size_t size, bool copy) {
     unload();
@@ -28,14 +36,42 @@ int zolStream::load(const void* data, size_t size, bool copy) {
         if (size) memcpy(made->copy.get(), image, size);
         image = made->copy.get();
     }
-    made->codec = zolDetectCodec(image, size);
+    return open(made.release(), zolDetectCodec(image, size), zolImageReader(image, size));
+}
+
+int zolStream::load(const wchar_t* path) {
+    unload();
+    failedRefusal = "";
+    std::unique_ptr<zolStreamState> made(new (std::nothrow) zolStreamState());
+    if (!made) return ZOL_ERROR_NO_MEMORY;
+    if (const int failed = made->file.open(path)) return failed;
+    const zolImageReader source(made->file.stream(), made->file.size());
+    unsigned char head[detectionBytes];
+    zolImageReader start = source;
+    const zolCodec codec = zolDetectCodec(head, start.read(head, sizeof head));
+    return open(made.release(), codec, source);
+}
+
+int zolStream::load(const char* utf8Path) {
+    unload();
+    wchar_t widePath[zolUtility::maxPath];
+    if (!utf8Path || !zolWidenUtf8(utf8Path, widePath, zolUtility::maxPath)) {
+        failedRefusal = "";
+        return ZOL_ERROR_NOT_FOUND;
+    }
+    return load(widePath);
+}
+
+int zolStream::open(zolStreamState* opening, zolCodec codec, const zolImageReader& source) {
+    std::unique_ptr<zolStreamState> made(opening);
+    made->codec = codec;
     if (made->codec == zolCodec::none) {
         // Kept for refusal(): the state goes, its text is static.
         failedRefusal = "not an Ogg Vorbis, Ogg Opus, FLAC or MP3 file";
         return ZOL_ERROR_UNSUPPORTED;
     }
     const char* why = nullptr;
-    const int opened = zolOpenDecoder(made->codec, image, size, &made->decoder, &why);
+    const int opened = zolOpenDecoder(made->codec, source, &made->decoder, &why);
     if (opened != ZOL_OK) {
         failedRefusal = opened == ZOL_ERROR_UNSUPPORTED && why ? why : "";
         return opened;

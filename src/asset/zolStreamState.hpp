@@ -11,6 +11,7 @@
 
 #include "asset/codec/zolDecoder.hpp"
 #include "asset/codec/zolDownmix.hpp"
+#include "asset/zolAssetFile.hpp"
 #include "asset/zolStreamRing.hpp"
 #include "platform/zolLock.hpp"
 
@@ -22,6 +23,7 @@ const unsigned int zolStreamFeedFrames = 2048;
 struct zolStreamState {
     // Made by load; read-only while the stream plays.
     std::unique_ptr<unsigned char[]> copy; // the image, when load copied it
+    zolAssetFile file;                     // the file, when loaded from one: read as it plays
     std::unique_ptr<zolDecoder> decoder;
     zolCodec codec = zolCodec::none;
     unsigned int rate = 0;

@@ -13,6 +13,10 @@ int zolStream_loadMemory(zolStream* stream, const void* data, size_t size, bool 
     return stream->load(data, size, copy);
 }
 
+int zolStream_loadFile(zolStream* stream, const wchar_t* path) noexcept { return stream->load(path); }
+
+int zolStream_loadFileUtf8(zolStream* stream, const char* utf8Path) noexcept { return stream->load(utf8Path); }
+
 void zolStream_unload(zolStream* stream) noexcept { stream->unload(); }
 
 bool zolStream_loaded(const zolStream* stream) noexcept { return stream->loaded(); }

@@ -54,7 +54,8 @@ zolStreamFeeder& feeder(zolSpeaker& speaker) { return *zolTestAccess::speakerSta
 
 class StreamAgainstSound : public ::testing::TestWithParam<Codec> {};
 
-// Plain, at another output rate, looping over a region: the stream's frames are the sound's.
+// Plain, at another output rate (read from the file as it plays), looping over a region: the
+// stream's frames are the sound's.
 TEST_P(StreamAgainstSound, RendersTheSoundsFrames) {
     if (!GetParam().built) GTEST_SKIP() << "decoder not built";
     std::vector<unsigned char> file = readFixture(GetParam().file);
@@ -62,16 +63,20 @@ TEST_P(StreamAgainstSound, RendersTheSoundsFrames) {
     struct Case {
         unsigned int outputRate;
         bool loop;
-    } cases[] = {{44100, false}, {22050, false}, {48000, true}};
+        bool fromFile;
+    } cases[] = {{44100, false, false}, {22050, false, true}, {48000, true, false}, {32000, true, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.outputRate);
+        SCOPED_TRACE(std::to_string(c.outputRate) + (c.fromFile ? " from the file" : ""));
         // opusfile's seek lands on the loop's first frame, but its decoder state there is not a
         // continuous decode's: the frames differ (by up to 1524 on this file) for some 80 ms.
         if (c.loop && std::string(GetParam().file) == "opus_stereo.opus") continue;
         zolSound sound;
         ASSERT_EQ(sound.load(file.data(), static_cast<unsigned int>(file.size()), 0), ZOL_OK);
         zolStream stream;
-        ASSERT_EQ(stream.load(file.data(), file.size(), false), ZOL_OK);
+        if (c.fromFile)
+            ASSERT_EQ(stream.load((std::string(ZOL_SOUND_FIXTURES) + "/" + GetParam().file).c_str()), ZOL_OK);
+        else
+            ASSERT_EQ(stream.load(file.data(), file.size(), false), ZOL_OK);
         EXPECT_EQ(stream.rate(), static_cast<unsigned int>(sound.frequency()));
         ASSERT_NE(stream.length(), zolStream::unknownLength);
         const unsigned int frames = static_cast<unsigned int>(stream.length());
@@ -175,6 +180,9 @@ TEST(Streams, RefusesWhatItCannotStream) {
     EXPECT_EQ(stream.load(wave.data(), wave.size(), true), ZOL_ERROR_UNSUPPORTED);
     EXPECT_STRNE(stream.refusal(), "");
     EXPECT_EQ(stream.load(nullptr, 10, false), ZOL_ERROR_NO_MEMORY);
+    EXPECT_EQ(stream.load((std::string(ZOL_SOUND_FIXTURES) + "/missing.ogg").c_str()), ZOL_ERROR_NOT_FOUND);
+    EXPECT_EQ(stream.load(ZOL_SOUND_FIXTURES), ZOL_ERROR_MALFORMED);
+    EXPECT_EQ(stream.load(static_cast<const char*>(nullptr)), ZOL_ERROR_NOT_FOUND);
     EXPECT_FALSE(stream.loaded());
     const Codec* missing = nullptr;
     for (const Codec& c : codecs)

@@ -65,6 +65,8 @@ TEST_F(CApi, StreamsGiveTheirResultsAndRefusals) {
     EXPECT_EQ(nullptr, zolStream_codec(stream));
     EXPECT_EQ(ZOL_STREAM_UNKNOWN_LENGTH, zolStream_length(stream));
     EXPECT_EQ(ZOL_ERROR_NO_MEMORY, zolStream_loadMemory(stream, nullptr, 4, false));
+    EXPECT_EQ(ZOL_ERROR_NOT_FOUND, zolStream_loadFileUtf8(stream, "/nonexistent/zol/stream.ogg"));
+    EXPECT_EQ(ZOL_ERROR_NOT_FOUND, zolStream_loadFile(stream, L"/nonexistent/zol/stream.ogg"));
     zolStream_destroy(stream);
 }
 

@@ -18,16 +18,16 @@ bool compressedSignature(const unsigned char* head, size_t got) {
                         (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0));
 }
 
-// The whole file, or false when it cannot be read or is not compressed.
-bool readCompressed(const std::string& path, std::vector<unsigned char>* image) {
+// A regular file that starts as a compressed one.
+bool startsCompressed(const std::string& path) {
     std::error_code failed;
     if (!std::filesystem::is_regular_file(path, failed)) return false;
     FILE* file = fopen(path.c_str(), "rb");
     if (!file) return false;
-    unsigned char chunk[65536];
-    for (size_t got; (got = fread(chunk, 1, sizeof chunk, file)) > 0;) image->insert(image->end(), chunk, chunk + got);
+    unsigned char head[4];
+    const size_t got = fread(head, 1, sizeof head, file);
     fclose(file);
-    return compressedSignature(image->data(), image->size());
+    return compressedSignature(head, got);
 }
 } // namespace
 
@@ -64,11 +64,10 @@ bool looksLikeWave(const std::string& path) {
 int loadTrack(const std::string& path, Track& track, bool streaming) {
     track.path = path;
     const std::string full = absolutePath(path);
-    if (streaming && readCompressed(full, &track.image)) {
+    if (streaming && startsCompressed(full)) {
         track.stream.reset(new zolStream());
-        return track.stream->load(track.image.data(), track.image.size(), false);
+        return track.stream->load(full.c_str());
     }
-    track.image.clear();
     if (looksLikeWave(path)) {
         track.sound.reset(new zolSound());
         return track.sound->load(full.c_str(), 0);

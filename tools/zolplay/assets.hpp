@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "zol.hpp"
 
@@ -12,8 +11,7 @@ struct Track {
     std::string path; // as the user gave it
     std::unique_ptr<zolSound> sound;
     std::unique_ptr<zolMusic> music;
-    std::unique_ptr<zolStream> stream;
-    std::vector<unsigned char> image; // the file a stream decodes, as the stream borrows it
+    std::unique_ptr<zolStream> stream; // read from its file as it plays
 };
 
 // The library resolves relative names against the executable's folder; a user means the
