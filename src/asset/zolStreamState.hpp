@@ -51,8 +51,9 @@ struct zolStreamState {
     uint32_t fraction = 0;
     uint32_t step = 0;
 
-    // Under the feeder's lock: the feeder that feeds it, and the playback it feeds.
-    zolStreamFeeder* feeder = nullptr;
+    // Written under the feeder's lock: the feeder that feeds it (atomic, so that an unbinding
+    // may find it without one), and the channel and playback it feeds.
+    std::atomic<zolStreamFeeder*> feeder{nullptr};
     unsigned int channel = 0;
     unsigned int playbackId = 0;
 

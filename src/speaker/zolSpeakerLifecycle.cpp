@@ -158,8 +158,7 @@ int zolSpeaker::close() {
 }
 
 void zolSpeakerState::releasePools() {
-    delete feeder;
-    feeder = nullptr;
+    delete feeder.exchange(nullptr);
     delete[] musicReplays;
     musicReplays = nullptr;
     delete[] soundWatched;

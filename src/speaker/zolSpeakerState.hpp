@@ -141,8 +141,9 @@ struct zolSpeakerState {
     unsigned int silentFrames = 0; // the mixer's own
     // While open on the waveform driver, that driver (it paces the mixer); otherwise null.
     zolWinMM* pacedDriver = nullptr;
-    // Made by the first playStream, ended by close (releasePools).
-    zolStreamFeeder* feeder = nullptr;
+    // Made by the first playStream (host threads that start streams at once race to make it:
+    // one keeps its own), ended by close (releasePools).
+    std::atomic<zolStreamFeeder*> feeder{nullptr};
     // The reason of the latest refused play command; written by refuse only.
     std::atomic<const char*> lastRefusal{""};
 };

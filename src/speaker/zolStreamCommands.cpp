@@ -26,9 +26,14 @@ unsigned int ringFramesFor(unsigned int streamRate, int bufferMs) {
 void zolStreamUnbind(zolStreamState& stream) { zolSpeakerState::unbindStream(stream); }
 
 void zolSpeakerState::unbindStream(zolStreamState& stream) {
-    zolStreamFeeder* const feeder = stream.feeder;
+    zolStreamFeeder* const feeder = stream.feeder.load();
     if (!feeder) return;
     feeder->lock.enter();
+    // Another speaker's feeder can never take it meanwhile: it is taken from this one first.
+    if (stream.feeder.load() != feeder) {
+        feeder->lock.leave();
+        return;
+    }
     zolSpeaker& speaker = feeder->owner.speaker;
     zolMusicChannel& channel = speaker.musicChannels[stream.channel];
     speaker.driver->enterCriticalSection();
@@ -45,16 +50,20 @@ void zolSpeakerState::unbindStream(zolStreamState& stream) {
 }
 
 void zolSpeaker::feedStreams() {
-    if (opened && state->feeder) state->feeder->feedAll();
+    if (zolStreamFeeder* feeder = opened ? state->feeder.load() : nullptr) feeder->feedAll();
 }
 
 int zolSpeaker::playStream(zolStream* stream, unsigned int flags) {
     if (!opened) return zolRefuseClosed(state);
     if (!stream || !stream->state) return state->refuse("stream not loaded");
     zolStreamState& played = *stream->state;
-    if (!state->feeder) state->feeder = zolStreamFeeder::create(*state, musicChannelCount);
-    if (!state->feeder) return state->refuse("no memory or thread for the stream feeder");
-    zolStreamFeeder& feeder = *state->feeder;
+    if (!state->feeder.load()) {
+        zolStreamFeeder* made = zolStreamFeeder::create(*state, musicChannelCount);
+        if (!made) return state->refuse("no memory or thread for the stream feeder");
+        zolStreamFeeder* none = nullptr;
+        if (!state->feeder.compare_exchange_strong(none, made)) delete made;
+    }
+    zolStreamFeeder& feeder = *state->feeder.load();
 
     // Its last playback ends first, so that nothing reads the ring made here.
     zolStreamUnbind(played);

@@ -4,7 +4,10 @@
 
 #include <stdio.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "codecTestSupport.hpp"
@@ -12,6 +15,7 @@
 #include "speaker/zolSpeakerState.hpp"
 #include "speaker/zolStreamFeeder.hpp"
 #include "zolTestAccess.hpp"
+#include "zolTestDevice.hpp"
 
 namespace {
 std::vector<unsigned char> readFixture(const std::string& name) {
@@ -49,7 +53,7 @@ const unsigned int blockFrames = 512;
 } // namespace
 
 namespace {
-zolStreamFeeder& feeder(zolSpeaker& speaker) { return *zolTestAccess::speakerState(speaker)->feeder; }
+zolStreamFeeder& feeder(zolSpeaker& speaker) { return *zolTestAccess::speakerState(speaker)->feeder.load(); }
 } // namespace
 
 class StreamAgainstSound : public ::testing::TestWithParam<Codec> {};
@@ -191,4 +195,45 @@ TEST(Streams, RefusesWhatItCannotStream) {
     std::vector<unsigned char> file = readFixture(missing->file);
     EXPECT_EQ(stream.load(file.data(), file.size(), false), ZOL_ERROR_UNSUPPORTED);
     EXPECT_NE(std::string(stream.refusal()).find("built without"), std::string::npos);
+}
+
+// Host threads start, steer and stop streams while the refill thread mixes and the feeder
+// decodes: every command gives a channel or a refusal, and ThreadSanitizer stays quiet.
+TEST(Streams, HostThreadsRaceTheMixerAndTheFeeder) {
+    if (!codecTest::vorbisBuilt || !codecTest::flacBuilt) GTEST_SKIP() << "Vorbis or FLAC not built";
+    const std::vector<unsigned char> files[2] = {readFixture("vorbis_stereo.ogg"), readFixture("flac_mono.flac")};
+    zolWinMM device(zolTestDevice());
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.open(&device, 22050, 16, true, 2, 1), ZOL_OK);
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> hosts;
+    for (unsigned int h = 0; h < 2; ++h) {
+        hosts.emplace_back([&, h] {
+            zolStream stream;
+            if (stream.load(files[h].data(), files[h].size(), h == 1) != ZOL_OK) failed = true;
+            stream.loop(h == 0);
+            for (unsigned int round = 0; round < 40; ++round) {
+                const int channel = speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL);
+                if (channel == ZOL_ERROR_REFUSED) continue;
+                if (channel < 0) failed = true;
+                if (channel < 0) continue;
+                zolChannel& c = *speaker.channel(channel);
+                c.volume(round % 65);
+                c.pan(round * 37 % 256);
+                c.speed(64 + round * 5);
+                stream.loopRegion(round * 100, round * 100 + 3000);
+                if (round % 3 == 0) c.pause();
+                (void)c.position();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                c.resume();
+                if (round % 4 == 0) c.stopAfter(3);
+                if (round % 5 == 0) speaker.stopMusics();
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+            (void)stream.underruns();
+        });
+    }
+    for (std::thread& host : hosts) host.join();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(speaker.close(), ZOL_OK);
 }

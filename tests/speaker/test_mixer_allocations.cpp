@@ -135,7 +135,7 @@ TEST(MixerAllocations, MixingStreamsAllocatesNothing) {
             zolSpeaker speaker;
             ASSERT_EQ(0, speaker.open(&driver, 22050, bits, stereo, 3, 1));
             for (zolStream& stream : streams) ASSERT_GE(speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), 0);
-            zolStreamFeeder& feeder = *zolTestAccess::speakerState(speaker)->feeder;
+            zolStreamFeeder& feeder = *zolTestAccess::speakerState(speaker)->feeder.load();
             feeder.held = true;
             feeder.lock.enter(); // a pass that began before the hold is over
             feeder.lock.leave();
