@@ -16,7 +16,6 @@ enum class zolCodec;
 
 class ZOL_API zolStream {
     friend class zolSpeaker;
-    friend struct zolTestAccess;
 
 public:
     // A length that the file does not tell before it is decoded.
