@@ -170,6 +170,16 @@ TEST(Streams, PauseStopAndGroupCommands) {
     ASSERT_TRUE(out.speaker.nextEvent(event));
     EXPECT_EQ(event.reason, ZOL_EVENT_GROUP_STOPPED);
     EXPECT_EQ(c.position(), 0u);
+    // A timed fade that stops it, then its event; the music group's volume applies.
+    ASSERT_EQ(out.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), channel);
+    out.speaker.volumeMusics(32);
+    EXPECT_EQ(c.volume(), 32u);
+    c.stopAfter(10);
+    out.render(blockFrames);
+    EXPECT_FALSE(c.playing());
+    ASSERT_TRUE(out.speaker.nextEvent(event));
+    EXPECT_EQ(event.reason, ZOL_EVENT_FADED);
+    EXPECT_EQ(event.playbackId, c.playbackId());
     // Unloading a playing stream stops its channel first.
     ASSERT_EQ(out.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), channel);
     stream.unload();
