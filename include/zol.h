@@ -25,6 +25,7 @@
 class zolSpeaker;
 class zolSound;
 class zolMusic;
+class zolStream;
 class zolChannel;
 class zolDriver;
 class zolRenderDriver;
@@ -37,6 +38,7 @@ extern "C" {
 typedef struct zolSpeaker zolSpeaker;
 typedef struct zolSound zolSound;
 typedef struct zolMusic zolMusic;
+typedef struct zolStream zolStream;
 typedef struct zolChannel zolChannel;
 typedef struct zolDriver zolDriver;
 typedef struct zolRenderDriver zolRenderDriver;
@@ -117,6 +119,13 @@ ZOL_API void zolSpeaker_stopSoundsWithRamp(zolSpeaker* speaker, unsigned int ram
  * plays through the ProTracker replay; without it the channel keeps the song position only and
  * adds no sound. */
 ZOL_API int zolSpeaker_playMusic(zolSpeaker* speaker, zolMusic* music, unsigned int flags) ZOL_NOEXCEPT;
+/* Plays a loaded stream on a music channel (flags as for zolSpeaker_playMusic; ZOL_PLAY_PAUSED
+ * applies): the channel's number, or ZOL_ERROR_REFUSED. The speaker's feeder thread decodes it
+ * ahead; a new playback of the same stream stops its last. Ends with ZOL_EVENT_REACHED_END. */
+ZOL_API int zolSpeaker_playStream(zolSpeaker* speaker, zolStream* stream, unsigned int flags) ZOL_NOEXCEPT;
+/* Tops up every playing stream's ring on the calling thread: a host that renders faster than
+ * real time (zolRenderDriver) calls it before each block, so that its streams never run dry. */
+ZOL_API void zolSpeaker_feedStreams(zolSpeaker* speaker) ZOL_NOEXCEPT;
 /* Group commands over every music channel. */
 ZOL_API void zolSpeaker_stopMusics(zolSpeaker* speaker) ZOL_NOEXCEPT;
 ZOL_API void zolSpeaker_pauseMusics(zolSpeaker* speaker) ZOL_NOEXCEPT;
@@ -294,6 +303,45 @@ ZOL_API unsigned int zolMusic_songLength(const zolMusic* music) ZOL_NOEXCEPT; /*
 ZOL_API unsigned int zolMusic_patterns(const zolMusic* music) ZOL_NOEXCEPT;
 /* Output frames at rate of one pass of the song (ZOL_PLAY_REPLAY | ZOL_PLAY_ONCE); 0 if none. */
 ZOL_API unsigned long long zolMusic_duration(const zolMusic* music, unsigned int rate) ZOL_NOEXCEPT;
+
+/* ---- Stream: Ogg Vorbis, Ogg Opus, FLAC or MP3 music, decoded while it plays ---- */
+
+/* The length of a file that does not tell it before it is decoded. */
+#define ZOL_STREAM_UNKNOWN_LENGTH 0xFFFFFFFFFFFFFFFFull
+/* An empty stream; NULL when out of memory. */
+ZOL_API zolStream* zolStream_create(void) ZOL_NOEXCEPT;
+/* Stops the channel that plays it, then frees it; NULL does nothing. */
+ZOL_API void zolStream_destroy(zolStream* stream) ZOL_NOEXCEPT;
+/* Opens the file in memory; copy false borrows it (it must outlive the stream). 0; -10 (also
+ * for NULL data); -100 for another format or a codec not built in (zolStream_refusal says
+ * which); -300 for a damaged file. */
+ZOL_API int zolStream_loadMemory(zolStream* stream, const void* data, size_t size, bool copy) ZOL_NOEXCEPT;
+/* Opens a file (a relative name from the executable's folder) and reads it as it plays, a few
+ * kilobytes at a time. The memory load's results, and -200 when it cannot be found or opened
+ * (or the UTF-8 name is not valid), -300 for a folder or another file that is not a regular one. */
+ZOL_API int zolStream_loadFile(zolStream* stream, const wchar_t* path) ZOL_NOEXCEPT;
+ZOL_API int zolStream_loadFileUtf8(zolStream* stream, const char* utf8Path) ZOL_NOEXCEPT;
+ZOL_API void zolStream_unload(zolStream* stream) ZOL_NOEXCEPT;
+ZOL_API bool zolStream_loaded(const zolStream* stream) ZOL_NOEXCEPT;
+/* Why the last load gave -100, "" otherwise. */
+ZOL_API const char* zolStream_refusal(const zolStream* stream) ZOL_NOEXCEPT;
+/* "Ogg Vorbis", "Ogg Opus", "FLAC", "MP3"; NULL when not loaded. */
+ZOL_API const char* zolStream_codec(const zolStream* stream) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolStream_rate(const zolStream* stream) ZOL_NOEXCEPT;
+/* 1 or 2: files of more channels play mixed down to stereo. */
+ZOL_API unsigned int zolStream_channels(const zolStream* stream) ZOL_NOEXCEPT;
+/* Frames, or ZOL_STREAM_UNKNOWN_LENGTH. */
+ZOL_API unsigned long long zolStream_length(const zolStream* stream) ZOL_NOEXCEPT;
+/* The frames [start, end) a looping stream repeats: the file's LOOPSTART with LOOPLENGTH or
+ * LOOPEND tags, else the whole file. start at or after end, or an end past a file of known
+ * length, restores the file's own. */
+ZOL_API void zolStream_loopRegion(zolStream* stream, unsigned long long start, unsigned long long end) ZOL_NOEXCEPT;
+ZOL_API unsigned long long zolStream_loopStart(const zolStream* stream) ZOL_NOEXCEPT;
+ZOL_API unsigned long long zolStream_loopEnd(const zolStream* stream) ZOL_NOEXCEPT;
+ZOL_API void zolStream_setLoop(zolStream* stream, bool loop) ZOL_NOEXCEPT;
+ZOL_API bool zolStream_getLoop(const zolStream* stream) ZOL_NOEXCEPT;
+/* Frames of output mixed as silence because the stream's ring ran dry. */
+ZOL_API unsigned long long zolStream_underruns(const zolStream* stream) ZOL_NOEXCEPT;
 
 /* ---- Channel: a playback voice of either pool ---- */
 

@@ -14,6 +14,7 @@
 #include "zolMusicChannel.hpp"
 #include "zolSound.hpp"
 #include "zolMusic.hpp"
+#include "zolStream.hpp"
 #include "zolSpeaker.hpp"
 #include "zolUtility.hpp"
 

@@ -8,6 +8,7 @@
 
 class zolMusic;
 class zolModReplay;
+struct zolStreamState;
 
 class ZOL_API zolMusicChannel : public zolChannel {
     friend class zolSpeaker;
@@ -25,7 +26,7 @@ public:
     using zolChannel::volume;
     void pan(unsigned int p) override;
     using zolChannel::pan;
-    // Order index x 64 + row.
+    // Order index x 64 + row; for a stream, its frame (within the loop once it has looped).
     void position(unsigned int p) override;
     unsigned int position() override;
     unsigned int length() override;
@@ -65,6 +66,9 @@ protected:
     // lock, by playMusic).
     zolModReplay* replay;
     bool replaying;
+    // The stream this channel plays, set by playStream and cleared by playMusic or the stream's
+    // unbinding, under the lock; null for a module.
+    std::atomic<zolStreamState*> stream;
 
 private:
     zolMusicChannel();

@@ -16,6 +16,7 @@ class zolSoundChannel;
 class zolMusicChannel;
 class zolSound;
 class zolMusic;
+class zolStream;
 struct zolSpeakerState;
 
 class ZOL_API zolSpeaker {
@@ -118,6 +119,16 @@ public:
     void unpauseMusics();
     unsigned int playingChannelMusics() const;
     unsigned int playingMusicInstance(const zolMusic* music) const;
+    // A loaded stream on a music channel (flags as for playMusic; ZOL_PLAY_PAUSED applies): the
+    // channel's number, or -1000 (refusal() tells why). The first block is decoded here, the
+    // rest by the speaker's feeder thread, made at the first call. A stream plays on one channel
+    // at a time: a new playback of it stops the last. It ends with ZOL_EVENT_REACHED_END, or
+    // loops while zolStream::loop is set.
+    int playStream(zolStream* stream, unsigned int flags);
+    // Tops up every playing stream's ring on the calling thread, as the feeder thread does
+    // every few milliseconds: a host that renders faster than real time (zolRenderDriver)
+    // calls it before each block, so that its streams never run dry.
+    void feedStreams();
     // Why the last play command that gave -1000 was refused: a short English text such as
     // "all sound channels busy", "" until one was. A success leaves it as it is, and each
     // refusal replaces it: with several host threads playing at once it is the latest refusal

@@ -76,6 +76,12 @@ int zolSpeaker_playMusic(zolSpeaker* speaker, zolMusic* music, unsigned int flag
     return speaker->playMusic(music, flags);
 }
 
+void zolSpeaker_feedStreams(zolSpeaker* speaker) noexcept { speaker->feedStreams(); }
+
+int zolSpeaker_playStream(zolSpeaker* speaker, zolStream* stream, unsigned int flags) noexcept {
+    return speaker->playStream(stream, flags);
+}
+
 void zolSpeaker_stopMusics(zolSpeaker* speaker) noexcept { speaker->stopMusics(); }
 
 void zolSpeaker_pauseMusics(zolSpeaker* speaker) noexcept { speaker->pauseMusics(); }

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "asset/zolStreamState.hpp"
 #include "channel/zolModReplay.hpp"
 #include "channel/zolVolumeScale.hpp"
 #include "zolDriver.hpp"
@@ -14,7 +15,7 @@ zolMusicChannel::zolMusicChannel()
     : moduleData(nullptr), patternData(nullptr), trackCount(0), currentPattern(0), rowOffset(0),
       currentOrder(0), restartOrder(0), trackVolume(), trackMixVolume(), trackPan(), sampleLength(),
       sampleLoopStart(), sampleLoopLength(), sampleVolume(), sampleFinetune(), sampleStart(), moduleSize(0), music(nullptr),
-      songLength(0), orderTable(), replay(nullptr), replaying(false) {
+      songLength(0), orderTable(), replay(nullptr), replaying(false), stream(nullptr) {
     // A track plays at full volume until something sets it otherwise.
     for (std::atomic<unsigned int>& v : trackVolume) v.store(64, relaxed);
 }
@@ -51,6 +52,7 @@ zolMusicChannel& zolMusicChannel::operator=(const zolMusicChannel& other) {
     memcpy(orderTable, other.orderTable, sizeof orderTable);
     replay = other.replay;
     replaying = other.replaying;
+    stream.store(other.stream.load(relaxed), relaxed);
     return *this;
 }
 
@@ -95,12 +97,15 @@ void zolMusicChannel::position(unsigned int pos) {
 }
 
 unsigned int zolMusicChannel::position() {
+    if (zolStreamState* playing = stream.load(relaxed)) return static_cast<unsigned int>(zolStreamFramePlayed(*playing));
     const unsigned int tracks = trackCount.load(relaxed);
     if (tracks == 0) return 0;
     return rowOffset.load(relaxed) / tracks + currentOrder.load(relaxed) * 64;
 }
 
 unsigned int zolMusicChannel::length() {
+    if (zolStreamState* playing = stream.load(relaxed))
+        return playing->length < 0xFFFFFFFFu ? static_cast<unsigned int>(playing->length) : 0xFFFFFFFFu;
     if (!moduleData.load(relaxed)) return 0;
     return songLength.load(relaxed) * 64u;
 }

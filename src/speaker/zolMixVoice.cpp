@@ -29,13 +29,17 @@ bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel,
 
 void zolMixer::setGains(const zolSpeaker& speaker, const zolSoundChannel& channel, unsigned int mixVolume,
                         zolVoiceBlock& block) {
+    setGains(speaker, channel.isStereo.load(relaxed), channel.panPosition.load(relaxed), mixVolume, block);
+}
+
+void zolMixer::setGains(const zolSpeaker& speaker, bool stereoData, unsigned int panPosition, unsigned int mixVolume,
+                        zolVoiceBlock& block) {
     const int32_t gain = static_cast<int32_t>(mixVolume);
-    const bool stereoData = channel.isStereo.load(relaxed);
     zolMixGains& g = block.gains;
     if (!speaker.outputStereo) {
         g = {gain, stereoData ? gain : 0, 0, 0};
     } else {
-        const int32_t pan = static_cast<int32_t>(channel.panPosition.load(relaxed));
+        const int32_t pan = static_cast<int32_t>(panPosition);
         const zolPanGains side = zolPanSplit(gain, pan);
         if (stereoData && pan == 128)
             g = zolMixGains{gain, 0, 0, gain}; // the centre keeps stereo data apart; every other pan folds it

@@ -111,7 +111,8 @@ unsigned int zolMixer::collectReplays(zolSpeaker& s) {
     unsigned int playing = 0;
     for (unsigned int i = 0; i < s.musicChannelCount; ++i) {
         zolMusicChannel& channel = s.musicChannels[i];
-        if (channel.replaying && channel.playState.load(relaxed) == 0) s.activeMusicChannels[playing++] = &channel;
+        const bool sounding = channel.replaying || channel.stream.load(relaxed);
+        if (sounding && channel.playState.load(relaxed) == 0) s.activeMusicChannels[playing++] = &channel;
     }
     return playing;
 }
@@ -122,7 +123,7 @@ void zolMixer::advanceMusics(zolSpeaker& s, unsigned int frames) {
         const unsigned char state = channel.playState.load(relaxed);
         if (state & zolChannel::stateStopped) {
             s.state->musicEnded(index, channel.stopReason);
-        } else if (state == 0 && channel.ramping.load(relaxed) && !channel.replaying) {
+        } else if (state == 0 && channel.ramping.load(relaxed) && !channel.replaying && !channel.stream.load(relaxed)) {
             // A channel that replays nothing is silent, so a block is its fade's step.
             const zolRampPoint at = zolRampAdvance(channel.ramp, frames);
             channel.applyVolume(at.level, s.volumeMusicsLevel.load(relaxed));
@@ -175,7 +176,7 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
     // 2. each sound voice adds into the 32-bit sums, which move into 64-bit ones before a
     //    voice could outgrow what headroom is left;
     // 3. the music group's fade steps, once a sub-block;
-    // 4. each replayed song steps its own fade and adds into the same sums;
+    // 4. each replayed song or stream steps its own fade and adds into the same sums;
     // 5. the sums are stored in the output format, and cleared for the next sub-block.
     if (s.state->soundsFade.active()) count = stepGroupFade(s, zolGroup::sounds, count, true);
 
@@ -233,9 +234,14 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
         // Paused or stopped by a host thread during this block.
         if (channel.playState.load(relaxed) != 0) continue;
         zolEndReason ended = channel.ramping.load(relaxed) ? stepMusicRamp(s, channel, count) : 0;
-        if (!ended) {
+        if (!ended && channel.replaying) {
             reserve(replayBound(channel));
             ended = renderReplay(channel, *setup.kernels, setup.stereo, count, left, right);
+        } else if (!ended) {
+            zolVoiceBlock block;
+            prepareStream(s, channel, block);
+            reserve(block.bound);
+            ended = renderStream(channel, block, *setup.kernels, setup.stereo, count, left, right);
         }
         if (ended) endMusic(s, index, ended);
     }
@@ -260,7 +266,7 @@ void zolMixer::mixBlock(zolSpeaker& s, unsigned char* buffer, int byteCount) {
     advanceMusics(s, frames);
     const unsigned int playing = collectSounds(s);
     setup.replays = collectReplays(s);
-    // Only sound channels and music channels that replay their song add to the output.
+    // Only sound channels and music channels that replay their song or a stream add to the output.
     if (playing == 0 && setup.replays == 0) {
         if (byteCount > 0) memset(buffer, setup.output16Bit ? 0 : 128, static_cast<size_t>(byteCount));
         skipGroupFade(s, zolGroup::sounds, frames);

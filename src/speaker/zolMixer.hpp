@@ -87,6 +87,12 @@ struct zolMixer {
     // Mixes every track's voice over frames that lie within one tick.
     static void mixTracks(zolMusicChannel& channel, zolModReplay& replay, const zolMixKernels& kernels,
                           bool stereoOut, unsigned int frames, int32_t* left, int32_t* right);
+    // A streaming channel's step (when its rate changed) and gains for one sub-block.
+    static void prepareStream(const zolSpeaker& speaker, zolMusicChannel& channel, zolVoiceBlock& block);
+    // Adds frames of a streaming channel's ring into the sums at its 24.8 step; missing frames
+    // are silence, counted as underruns. ZOL_EVENT_REACHED_END once the ring is finished and read.
+    static zolEndReason renderStream(zolMusicChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
+                                     bool stereoOut, unsigned int frames, int32_t* left, int32_t* right);
     // The largest magnitude a replaying channel can add to one sum of one frame.
     static uint32_t replayBound(const zolMusicChannel& channel);
     // Once a block: reports the music channels that host threads stopped since the last one
@@ -111,6 +117,9 @@ struct zolMixer {
     static bool prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel, zolVoiceBlock& block);
     // The gains and bound of a channel at a given mixVolume, with its pan and format.
     static void setGains(const zolSpeaker& speaker, const zolSoundChannel& channel, unsigned int mixVolume,
+                         zolVoiceBlock& block);
+    // The same for any 16-bit or 8-bit voice of stereoData or mono data at pan.
+    static void setGains(const zolSpeaker& speaker, bool stereoData, unsigned int pan, unsigned int mixVolume,
                          zolVoiceBlock& block);
     // A channel whose fade runs: raises block.bound to the loudest level the fade reaches.
     static void boundRamp(const zolSpeaker& speaker, const zolSoundChannel& channel, zolVoiceBlock& block);

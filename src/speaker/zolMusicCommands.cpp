@@ -55,6 +55,7 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     zolMusicChannel& channel = musicChannels[index];
     state->musicEnded(index, channel.stopReason); // stopped by a host thread, not yet seen by the mixer
     channel.music = music;
+    channel.stream.store(nullptr, relaxed);
     channel.moduleData.store(image, relaxed);
     channel.moduleSize = music->moduleSize;
     channel.patternData = tracker ? nullptr : image + zolModHeader::headerBytes;

@@ -1,3 +1,4 @@
+#include "speaker/zolStreamFeeder.hpp"
 #include "zolSpeaker.hpp"
 
 #include <new>
@@ -161,6 +162,7 @@ int zolSpeaker::close() {
 }
 
 void zolSpeakerState::releasePools() {
+    delete feeder.exchange(nullptr);
     delete[] musicReplays;
     musicReplays = nullptr;
     delete[] soundWatched;

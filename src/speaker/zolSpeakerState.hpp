@@ -15,6 +15,8 @@ class zolEventQueue;
 class zolModReplay;
 class zolMusic;
 class zolSound;
+class zolStreamFeeder;
+struct zolStreamState;
 class zolWinMM;
 
 // The two channel groups, each with its own volume and fade.
@@ -68,6 +70,9 @@ struct zolSpeakerState {
     // What both push: the event of channel's playback as event channel eventChannel.
     void pushEnded(const zolChannel& channel, int eventChannel, unsigned int reason, const zolSound* sound,
                    const zolMusic* music);
+
+    // Streams (zolStreamCommands.cpp): zolStreamUnbind.
+    static void unbindStream(zolStreamState& stream);
 
     // Refusals (zolPlayRefusals.cpp). refuse keeps reason, a static text, for refusal() and
     // gives -1000; the pool refusals say why a pool, under the lock, had no channel to give.
@@ -147,6 +152,9 @@ struct zolSpeakerState {
     unsigned int silentFrames = 0; // the mixer's own
     // While open on the waveform driver, that driver (it paces the mixer); otherwise null.
     zolWinMM* pacedDriver = nullptr;
+    // Made by the first playStream (host threads that start streams at once race to make it:
+    // one keeps its own), ended by close (releasePools).
+    std::atomic<zolStreamFeeder*> feeder{nullptr};
     // The reason of the latest refused play command; written by refuse only.
     std::atomic<const char*> lastRefusal{""};
 };

@@ -49,6 +49,25 @@ TEST(CApiDestroy, NullHandlesAreIgnored) {
     zolMusic_destroy(nullptr);
     zolRenderDriver_destroy(nullptr);
     zolWinMM_destroy(nullptr);
+    zolStream_destroy(nullptr);
+}
+
+TEST_F(CApi, StreamsGiveTheirResultsAndRefusals) {
+    zolStream* stream = zolStream_create();
+    ASSERT_TRUE(stream);
+    zolSpeaker_feedStreams(speaker); // no feeder yet: nothing to do
+    EXPECT_EQ(ZOL_ERROR_REFUSED, zolSpeaker_playStream(speaker, stream, ZOL_PLAY_ANY_CHANNEL));
+    EXPECT_STREQ("stream not loaded", zolSpeaker_refusal(speaker));
+    const std::vector<unsigned char> wave = capi::waveImage(22050, 8, 1, capi::rampSamples8(100));
+    EXPECT_EQ(ZOL_ERROR_UNSUPPORTED, zolStream_loadMemory(stream, wave.data(), wave.size(), true));
+    EXPECT_STRNE("", zolStream_refusal(stream));
+    EXPECT_FALSE(zolStream_loaded(stream));
+    EXPECT_EQ(nullptr, zolStream_codec(stream));
+    EXPECT_EQ(ZOL_STREAM_UNKNOWN_LENGTH, zolStream_length(stream));
+    EXPECT_EQ(ZOL_ERROR_NO_MEMORY, zolStream_loadMemory(stream, nullptr, 4, false));
+    EXPECT_EQ(ZOL_ERROR_NOT_FOUND, zolStream_loadFileUtf8(stream, "/nonexistent/zol/stream.ogg"));
+    EXPECT_EQ(ZOL_ERROR_NOT_FOUND, zolStream_loadFile(stream, L"/nonexistent/zol/stream.ogg"));
+    zolStream_destroy(stream);
 }
 
 TEST_F(CApi, DestroyingAnOpenSpeakerClosesItsDriverButLeavesItAlive) {

@@ -34,6 +34,7 @@ struct zolTestAccess {
         return &speaker.musicChannels[index];
     }
     static zolDriver* driver(zolSpeaker& speaker) { return speaker.driver; }
+    static zolSpeakerState* speakerState(zolSpeaker& speaker) { return speaker.state; }
     // The event queue's readiness flag: how often it was set, and the threads that wait on it
     // (defined by tests/speaker/test_event_waits.cpp).
     static unsigned long long eventSignals(const zolSpeaker& speaker);

@@ -459,6 +459,26 @@ TEST(Zolplay, InfoDescribesCompressedSounds) {
     EXPECT_NE(played.output.find("wrote " + out + ": 1.20"), std::string::npos) << played.output;
 }
 
+// Streamed, each file renders the frames it renders as a sound.
+TEST_F(ZolplayOut, StreamsRenderWhatTheSoundsRender) {
+    if (std::string(ZOL_CODECS_BUILT) != "VORBIS,OPUS,FLAC,MP3") GTEST_SKIP() << "built without some decoders";
+    const std::string dir = ZOL_CODEC_DIR;
+    const std::string whole = out + ".whole.wav";
+    for (const char* file : {"vorbis_stereo.ogg", "opus_stereo.opus", "flac_mono.flac", "mp3_stereo.mp3", "flac_surround.flac"}) {
+        SCOPED_TRACE(file);
+        const std::string rest = std::string(" --rate 32000 ") + dir + "/" + file;
+        const Outcome streamed = zolplay("--stream --out " + out + rest);
+        ASSERT_EQ(streamed.status, 0) << streamed.output;
+        EXPECT_NE(streamed.output.find("as a stream"), std::string::npos) << streamed.output;
+        const Outcome loaded = zolplay("--out " + whole + rest);
+        ASSERT_EQ(loaded.status, 0) << loaded.output;
+        const Wave a = readWave(out), b = readWave(whole);
+        ASSERT_GT(a.frames(), 0u);
+        EXPECT_TRUE(a.data == b.data);
+    }
+    remove(whole.c_str());
+}
+
 TEST(Zolplay, InfoEscapesModuleNamesThatAreNotPrintableAscii) {
     std::vector<unsigned char> module = readFile(std::string(ZOL_MOD_DIR) + "/mk_three_orders.mod");
     ASSERT_GT(module.size(), 1084u);

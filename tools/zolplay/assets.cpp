@@ -11,6 +11,26 @@ std::string absolutePath(const std::string& path) {
     return failed ? path : full.string();
 }
 
+namespace {
+// Ogg, FLAC, an ID3v2 tag or an MPEG audio frame sync at the start of the file.
+bool compressedSignature(const unsigned char* head, size_t got) {
+    return got >= 4 && (memcmp(head, "OggS", 4) == 0 || memcmp(head, "fLaC", 4) == 0 || memcmp(head, "ID3", 3) == 0 ||
+                        (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0));
+}
+
+// A regular file that starts as a compressed one.
+bool startsCompressed(const std::string& path) {
+    std::error_code failed;
+    if (!std::filesystem::is_regular_file(path, failed)) return false;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) return false;
+    unsigned char head[4];
+    const size_t got = fread(head, 1, sizeof head, file);
+    fclose(file);
+    return compressedSignature(head, got);
+}
+} // namespace
+
 bool looksLikeWave(const std::string& path) {
     const size_t dot = path.rfind('.');
     if (dot != std::string::npos) {
@@ -32,9 +52,7 @@ bool looksLikeWave(const std::string& path) {
     fclose(file);
     // Compressed sounds by their signature: Ogg, FLAC, an ID3v2 tag, an MPEG audio frame sync.
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(head);
-    const bool compressed = got >= 4 && (memcmp(head, "OggS", 4) == 0 || memcmp(head, "fLaC", 4) == 0 ||
-                                         memcmp(head, "ID3", 3) == 0 || (bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0));
-    if (compressed) return true;
+    if (compressedSignature(bytes, got)) return true;
     if (got != sizeof head) return false;
     // A RIFF form of WAVE data, in any of the size layouts (the loader names those it refuses),
     // or any 12 bytes followed by a fmt chunk, as the loader has always accepted.
@@ -43,9 +61,13 @@ bool looksLikeWave(const std::string& path) {
     return (riffForm && memcmp(head + 8, "WAVE", 4) == 0) || memcmp(head + 12, "fmt ", 4) == 0;
 }
 
-int loadTrack(const std::string& path, Track& track) {
+int loadTrack(const std::string& path, Track& track, bool streaming) {
     track.path = path;
     const std::string full = absolutePath(path);
+    if (streaming && startsCompressed(full)) {
+        track.stream.reset(new zolStream());
+        return track.stream->load(full.c_str());
+    }
     if (looksLikeWave(path)) {
         track.sound.reset(new zolSound());
         return track.sound->load(full.c_str(), 0);

@@ -38,10 +38,12 @@ int main(int argc, char** argv) {
 
     std::vector<Track> tracks(options.files.size());
     for (size_t i = 0; i < options.files.size(); ++i) {
-        const int result = loadTrack(options.files[i], tracks[i]);
+        const int result = loadTrack(options.files[i], tracks[i], options.stream);
         if (result != ZOL_OK) {
             // A refused sound says why (its encoding, channel count or form).
-            const char* why = tracks[i].sound ? tracks[i].sound->refusal() : nullptr;
+            const char* why = tracks[i].sound    ? tracks[i].sound->refusal()
+                              : tracks[i].stream ? tracks[i].stream->refusal()
+                                                 : nullptr;
             reportFailure(options.files[i], "cannot load", result, why);
             return 1;
         }

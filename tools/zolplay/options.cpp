@@ -62,6 +62,8 @@ std::vector<Option> makeOptions() {
                    Group::what, &PlayOptions::devices),
         flagOption("--together", nullptr, "--together", "start every FILE at once (default: one after another)",
                    Group::what, &PlayOptions::together),
+        flagOption("--stream", nullptr, "--stream", "play Ogg, Opus, FLAC and MP3 files as streams, decoded while they play",
+                   Group::what, &PlayOptions::stream),
         seconds,
         flagOption("--help", "-h", "-h, --help", "print this help and exit", Group::what, &PlayOptions::help),
         flagOption("--version", "-V", "-V, --version", "print the library version and exit", Group::what,

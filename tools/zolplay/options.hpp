@@ -12,6 +12,7 @@ struct PlayOptions {
     bool info = false;
     bool devices = false;
     bool together = false;
+    bool stream = false;
 
     // Per-run settings; -1 keeps what the file or the library gives.
     long volume = -1;

@@ -60,6 +60,19 @@ uint64_t framesForPasses(uint64_t passes, const zolMusic& music, unsigned int ra
     return passes * music.duration(rate);
 }
 
+// The same for a stream, whose ring the mixer steps through as a sound's data.
+uint64_t framesForPasses(uint64_t passes, const zolStream& stream, unsigned int rate) {
+    const uint64_t step = static_cast<uint64_t>(stream.rate()) * 256 / rate;
+    if (step == 0 || stream.length() == zolStream::unknownLength) return never;
+    return (passes * stream.length() * 256 + step - 1) / step;
+}
+
+uint64_t framesForPasses(uint64_t passes, const Track& track, unsigned int rate) {
+    return track.music ? framesForPasses(passes, *track.music, rate)
+         : track.stream ? framesForPasses(passes, *track.stream, rate)
+                        : framesForPasses(passes, *track.sound, rate);
+}
+
 // Loops 0 plays a module on for ever, looping at its restart order; else each pass plays once.
 unsigned int musicFlags(long loops) {
     return ZOL_PLAY_REPLAY | (loops == 0 ? 0u : static_cast<unsigned int>(ZOL_PLAY_ONCE));
@@ -86,6 +99,7 @@ private:
     int openOutput();
     bool startTrack(Track& track);
     bool startMusic(Track& track);
+    bool startStream(Track& track);
     bool nextPass(Voice& voice);
     bool advance(uint64_t until, bool last);
     uint64_t now() const { return rendering ? renderedFrames : meter.framesMixed(); }
@@ -121,7 +135,7 @@ int Session::openOutput() {
 
     unsigned int musicCount = 0;
     for (const Track& track : tracks)
-        if (track.music) ++musicCount;
+        if (track.music || track.stream) ++musicCount;
     if (options.bufferMs >= 0) {
         const int result = speaker.bufferLength(static_cast<int>(options.bufferMs));
         if (result != ZOL_OK) {
@@ -160,7 +174,7 @@ int Session::openOutput() {
 // cursor would never move (0 Hz, or too slow for a step at this output rate) holds one frame
 // for ever, live or into a file, so it is refused unless --seconds bounds it.
 bool Session::prepareSound(Track& track) {
-    if (track.music) return true;
+    if (track.music || track.stream) return true;
     zolSound& sound = *track.sound;
     if (options.volume >= 0) sound.volume(static_cast<unsigned int>(options.volume));
     if (options.pan >= 0) sound.pan(static_cast<unsigned int>(options.pan));
@@ -177,6 +191,7 @@ bool Session::prepareSound(Track& track) {
 
 bool Session::startTrack(Track& track) {
     if (track.music) return startMusic(track);
+    if (track.stream) return startStream(track);
     zolSound& sound = *track.sound;
     const unsigned int rate = static_cast<unsigned int>(options.rate);
     const uint64_t length = options.loops == 0 ? never : framesForPasses(options.loops, sound, rate);
@@ -237,6 +252,42 @@ bool Session::startMusic(Track& track) {
     return true;
 }
 
+// A stream loops at its loop points while more than one pass is asked for, and is stopped at the
+// end of its last pass (the feeder decodes ahead, so looping cannot be switched off in time).
+bool Session::startStream(Track& track) {
+    zolStream& stream = *track.stream;
+    const unsigned int rate = static_cast<unsigned int>(options.rate);
+    stream.loop(options.loops != 1);
+    const int number = speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL);
+    if (number < 0) {
+        reportFailure(track.path, "cannot start the stream", number);
+        return false;
+    }
+    const uint64_t start = now();
+    Voice voice;
+    voice.track = &track;
+    voice.channel = speaker.channel(number);
+    voice.number = number;
+    voice.playbackId = voice.channel->playbackId();
+    voice.passesLeft = 0;
+    voice.ended = false;
+    const uint64_t length = options.loops == 0 ? never : framesForPasses(options.loops, stream, rate);
+    voice.endFrame = length == never ? never : start + length;
+    voice.loopOffFrame = never;
+    voice.done = false;
+    if (options.volume >= 0) voice.channel->volume(static_cast<unsigned int>(options.volume));
+    if (options.pan >= 0) voice.channel->pan(static_cast<unsigned int>(options.pan));
+    if (options.speed >= 0) voice.channel->speed(static_cast<unsigned int>(options.speed));
+    if (options.frequency >= 0) voice.channel->frequency(static_cast<unsigned int>(options.frequency));
+    voices.push_back(voice);
+    status.message("playing %s as a stream: %s, %u Hz %s, %.3f s, on music channel %d", track.path.c_str(),
+                   stream.codec(), stream.rate(), stream.channels() == 2 ? "stereo" : "mono",
+                   stream.length() == zolStream::unknownLength ? 0.0
+                                                               : static_cast<double>(stream.length()) / stream.rate(),
+                   number);
+    return true;
+}
+
 // A module's pass has ended: the next one starts from the song's beginning, on the same channel.
 bool Session::nextPass(Voice& voice) {
     if (voice.passesLeft == 0) return false;
@@ -278,9 +329,9 @@ void Session::updateVoices() {
         }
         // Rendering also cuts each playback at its computed end, so the file's length never
         // depends on more than that computation; that end needs no event.
-        const bool passOver = (rendering && at >= voice.endFrame) || voice.ended;
+        const bool passOver = ((rendering || voice.track->stream) && at >= voice.endFrame) || voice.ended;
         if (passOver && voice.track->music && nextPass(voice)) continue;
-        if (rendering && at >= voice.endFrame) voice.channel->stop();
+        if ((rendering || voice.track->stream) && at >= voice.endFrame) voice.channel->stop();
         if (passOver) voice.done = true;
     }
 }
@@ -300,6 +351,7 @@ bool Session::advance(uint64_t until, bool last) {
     const unsigned int granule = 8 / frameBytes;
     uint64_t rendered = (frames + granule - 1) / granule * granule;
     if (rendered == 0) rendered = granule;
+    speaker.feedStreams(); // faster than real time, the feeder thread alone would fall behind
     const int result = renderer.render(block.data(), static_cast<int>(rendered * frameBytes));
     if (result < 0) {
         reportFailure(options.out, "render failed", result);
@@ -320,8 +372,7 @@ double Session::totalSeconds() const {
     const unsigned int rate = static_cast<unsigned int>(options.rate);
     for (const Track& track : tracks) {
         if (options.loops == 0) return limitFrame == never ? -1 : static_cast<double>(limitFrame) / rate;
-        const uint64_t length = track.music ? framesForPasses(options.loops, *track.music, rate)
-                                            : framesForPasses(options.loops, *track.sound, rate);
+        const uint64_t length = framesForPasses(options.loops, track, rate);
         if (length == never) return limitFrame == never ? -1 : static_cast<double>(limitFrame) / rate;
         total = options.together ? (length > total ? length : total) : total + length;
     }

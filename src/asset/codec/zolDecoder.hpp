@@ -1,6 +1,6 @@
 // One compressed stream being decoded, whatever its codec: what whole-file loading uses, and
 // what a streamed playback reads block by block. Every decoder reads its file only through a
-// zolImageReader over a memory image, which must outlive it.
+// zolImageReader, over a memory image or an open file, which must outlive it.
 #ifndef ZOL_ASSET_DECODER_HPP
 #define ZOL_ASSET_DECODER_HPP
 
@@ -11,6 +11,7 @@
 #include <new>
 
 #include "asset/codec/zolCodec.hpp"
+#include "asset/codec/zolImageReader.hpp"
 #include "zolConstants.h"
 
 const uint64_t zolUnknownLength = UINT64_MAX;
@@ -64,11 +65,14 @@ protected:
 // cut-off file; -10.
 int zolOpenDecoder(zolCodec codec, const unsigned char* image, size_t size, std::unique_ptr<zolDecoder>* decoder,
                    const char** refusal);
+// The same over any reader (the decoder reads through a copy of it).
+int zolOpenDecoder(zolCodec codec, const zolImageReader& source, std::unique_ptr<zolDecoder>* decoder,
+                   const char** refusal);
 
-// A new Decoder(image, size) opened with its open(), which gives zolOpenDecoder's results.
+// A new Decoder(source) opened with its open(), which gives zolOpenDecoder's results.
 template <class Decoder>
-int zolOpenAs(const unsigned char* image, size_t size, std::unique_ptr<zolDecoder>* decoder) {
-    std::unique_ptr<Decoder> opened(new (std::nothrow) Decoder(image, size));
+int zolOpenAs(const zolImageReader& source, std::unique_ptr<zolDecoder>* decoder) {
+    std::unique_ptr<Decoder> opened(new (std::nothrow) Decoder(source));
     if (!opened) return ZOL_ERROR_NO_MEMORY;
     if (const int failed = opened->open()) return failed;
     *decoder = std::move(opened);
@@ -76,9 +80,9 @@ int zolOpenAs(const unsigned char* image, size_t size, std::unique_ptr<zolDecode
 }
 
 // The decoders built in, one per codec file; same results as zolOpenDecoder.
-int zolOpenVorbis(const unsigned char* image, size_t size, std::unique_ptr<zolDecoder>* decoder);
-int zolOpenOpus(const unsigned char* image, size_t size, std::unique_ptr<zolDecoder>* decoder);
-int zolOpenFlac(const unsigned char* image, size_t size, std::unique_ptr<zolDecoder>* decoder);
-int zolOpenMp3(const unsigned char* image, size_t size, std::unique_ptr<zolDecoder>* decoder);
+int zolOpenVorbis(const zolImageReader& source, std::unique_ptr<zolDecoder>* decoder);
+int zolOpenOpus(const zolImageReader& source, std::unique_ptr<zolDecoder>* decoder);
+int zolOpenFlac(const zolImageReader& source, std::unique_ptr<zolDecoder>* decoder);
+int zolOpenMp3(const zolImageReader& source, std::unique_ptr<zolDecoder>* decoder);
 
 #endif

@@ -5,8 +5,8 @@
 namespace {
 
 // The Ogg files the Vorbis and Opus decoders are given: whole, and of one logical stream.
-int checkOggShape(const unsigned char* image, size_t size, const char** refusal) {
-    switch (zolOggShapeOf(image, size)) {
+int checkOggShape(zolImageReader pages, const char** refusal) {
+    switch (zolOggShapeOf(pages)) {
     case zolOggShape::whole: return ZOL_OK;
     case zolOggShape::chained:
         *refusal = "chained or multiplexed Ogg streams";
@@ -20,34 +20,39 @@ int checkOggShape(const unsigned char* image, size_t size, const char** refusal)
 
 int zolOpenDecoder(zolCodec codec, const unsigned char* image, size_t size, std::unique_ptr<zolDecoder>* decoder,
                    const char** refusal) {
+    return zolOpenDecoder(codec, zolImageReader(image, size), decoder, refusal);
+}
+
+int zolOpenDecoder(zolCodec codec, const zolImageReader& source, std::unique_ptr<zolDecoder>* decoder,
+                   const char** refusal) {
     *refusal = nullptr;
     switch (codec) {
     case zolCodec::vorbis:
 #ifdef ZOL_HAVE_VORBIS
-        if (const int refused = checkOggShape(image, size, refusal)) return refused;
-        return zolOpenVorbis(image, size, decoder);
+        if (const int refused = checkOggShape(source, refusal)) return refused;
+        return zolOpenVorbis(source, decoder);
 #else
         *refusal = "built without Vorbis";
         return ZOL_ERROR_UNSUPPORTED;
 #endif
     case zolCodec::opus:
 #ifdef ZOL_HAVE_OPUS
-        if (const int refused = checkOggShape(image, size, refusal)) return refused;
-        return zolOpenOpus(image, size, decoder);
+        if (const int refused = checkOggShape(source, refusal)) return refused;
+        return zolOpenOpus(source, decoder);
 #else
         *refusal = "built without Opus";
         return ZOL_ERROR_UNSUPPORTED;
 #endif
     case zolCodec::flac:
 #ifdef ZOL_HAVE_FLAC
-        return zolOpenFlac(image, size, decoder);
+        return zolOpenFlac(source, decoder);
 #else
         *refusal = "built without FLAC";
         return ZOL_ERROR_UNSUPPORTED;
 #endif
     case zolCodec::mp3:
 #ifdef ZOL_HAVE_MP3
-        return zolOpenMp3(image, size, decoder);
+        return zolOpenMp3(source, decoder);
 #else
         *refusal = "built without MP3";
         return ZOL_ERROR_UNSUPPORTED;

@@ -16,7 +16,7 @@ const unsigned int mostBlockFrames = 65535;
 
 class zolFlacDecoder final : public zolDecoder {
 public:
-    zolFlacDecoder(const unsigned char* image, size_t size) : reader(image, size) {}
+    explicit zolFlacDecoder(const zolImageReader& source) : reader(source) {}
     ~zolFlacDecoder() override {
         if (decoder) FLAC__stream_decoder_delete(decoder);
         free(block);
@@ -168,6 +168,6 @@ private:
 
 } // namespace
 
-int zolOpenFlac(const unsigned char* image, size_t size, std::unique_ptr<zolDecoder>* decoder) {
-    return zolOpenAs<zolFlacDecoder>(image, size, decoder);
+int zolOpenFlac(const zolImageReader& source, std::unique_ptr<zolDecoder>* decoder) {
+    return zolOpenAs<zolFlacDecoder>(source, decoder);
 }

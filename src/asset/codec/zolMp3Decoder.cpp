@@ -19,7 +19,7 @@ off_t seekImage(void* source, off_t offset, int whence) {
 
 class zolMp3Decoder final : public zolDecoder {
 public:
-    zolMp3Decoder(const unsigned char* image, size_t size) : reader(image, size) {}
+    explicit zolMp3Decoder(const zolImageReader& source) : reader(source) {}
     ~zolMp3Decoder() override {
         if (handle) mpg123_delete(handle); // closes the reader too; it needs no cleanup
     }
@@ -93,6 +93,6 @@ private:
 
 } // namespace
 
-int zolOpenMp3(const unsigned char* image, size_t size, std::unique_ptr<zolDecoder>* decoder) {
-    return zolOpenAs<zolMp3Decoder>(image, size, decoder);
+int zolOpenMp3(const zolImageReader& source, std::unique_ptr<zolDecoder>* decoder) {
+    return zolOpenAs<zolMp3Decoder>(source, decoder);
 }

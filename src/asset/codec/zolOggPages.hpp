@@ -6,12 +6,15 @@
 
 #include <stddef.h>
 
+#include "asset/codec/zolImageReader.hpp"
+
 enum class zolOggShape {
     whole,   // whole pages from the first byte to the last, one logical stream, ended
     cut,     // cut anywhere, bytes between or after pages, or no end-of-stream page
     chained, // pages of more than one logical stream (chained or multiplexed)
 };
 
-zolOggShape zolOggShapeOf(const unsigned char* image, size_t size);
+// Over any reader, from its first byte (the copy's cursor moves, not the caller's).
+zolOggShape zolOggShapeOf(zolImageReader pages);
 
 #endif

@@ -22,7 +22,7 @@ opus_int64 tellImage(void* source) { return static_cast<opus_int64>(static_cast<
 
 class zolOpusDecoder final : public zolDecoder {
 public:
-    zolOpusDecoder(const unsigned char* image, size_t size) : reader(image, size) {}
+    explicit zolOpusDecoder(const zolImageReader& source) : reader(source) {}
     ~zolOpusDecoder() override {
         if (file) op_free(file);
     }
@@ -73,6 +73,6 @@ private:
 
 } // namespace
 
-int zolOpenOpus(const unsigned char* image, size_t size, std::unique_ptr<zolDecoder>* decoder) {
-    return zolOpenAs<zolOpusDecoder>(image, size, decoder);
+int zolOpenOpus(const zolImageReader& source, std::unique_ptr<zolDecoder>* decoder) {
+    return zolOpenAs<zolOpusDecoder>(source, decoder);
 }

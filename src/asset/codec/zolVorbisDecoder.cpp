@@ -26,7 +26,7 @@ bool hostIsBigEndian() {
 
 class zolVorbisDecoder final : public zolDecoder {
 public:
-    zolVorbisDecoder(const unsigned char* image, size_t size) : reader(image, size) {}
+    explicit zolVorbisDecoder(const zolImageReader& source) : reader(source) {}
     ~zolVorbisDecoder() override {
         if (opened) ov_clear(&file);
     }
@@ -79,6 +79,6 @@ private:
 
 } // namespace
 
-int zolOpenVorbis(const unsigned char* image, size_t size, std::unique_ptr<zolDecoder>* decoder) {
-    return zolOpenAs<zolVorbisDecoder>(image, size, decoder);
+int zolOpenVorbis(const zolImageReader& source, std::unique_ptr<zolDecoder>* decoder) {
+    return zolOpenAs<zolVorbisDecoder>(source, decoder);
 }

@@ -1,0 +1,155 @@
+// Opening a stream and its settings; decoding it is the feeder's (zolStreamFill.cpp).
+#include "zolStream.hpp"
+
+#include <string.h>
+
+#include <new>
+
+#include "asset/zolStreamState.hpp"
+#include "speaker/zolStreamFeeder.hpp"
+#include "platform/zolSystem.hpp"
+#include "zolConstants.h"
+#include "zolUtility.hpp"
+
+const uint64_t zolStream::unknownLength;
+
+zolStream::zolStream() : state(nullptr), failedRefusal("") {}
+
+zolStream::~zolStream() { unload(); }
+
+namespace {
+// Enough of a file's start to tell its codec: an Ogg page header with its first packet's
+// start, FLAC's marker, or two MPEG audio frame headers.
+const size_t detectionBytes = 16384;
+} // namespace
+
+int zolStream::load(const void* data, size_t size, bool copy) {
+    unload();
+    failedRefusal = "";
+    if (!data) return ZOL_ERROR_NO_MEMORY;
+    std::unique_ptr<zolStreamState> made(new (std::nothrow) zolStreamState());
+    if (!made) return ZOL_ERROR_NO_MEMORY;
+    const unsigned char* image = static_cast<const unsigned char*>(data);
+    if (copy) {
+        made->copy.reset(new (std::nothrow) unsigned char[size ? size : 1]);
+        if (!made->copy) return ZOL_ERROR_NO_MEMORY;
+        if (size) memcpy(made->copy.get(), image, size);
+        image = made->copy.get();
+    }
+    return open(made.release(), zolDetectCodec(image, size), zolImageReader(image, size));
+}
+
+int zolStream::load(const wchar_t* path) {
+    unload();
+    failedRefusal = "";
+    std::unique_ptr<zolStreamState> made(new (std::nothrow) zolStreamState());
+    if (!made) return ZOL_ERROR_NO_MEMORY;
+    if (const int failed = made->file.open(path)) return failed;
+    const zolImageReader source(made->file.stream(), made->file.size());
+    unsigned char head[detectionBytes];
+    zolImageReader start = source;
+    const zolCodec codec = zolDetectCodec(head, start.read(head, sizeof head));
+    return open(made.release(), codec, source);
+}
+
+int zolStream::load(const char* utf8Path) {
+    unload();
+    wchar_t widePath[zolUtility::maxPath];
+    if (!utf8Path || !zolWidenUtf8(utf8Path, widePath, zolUtility::maxPath)) {
+        failedRefusal = "";
+        return ZOL_ERROR_NOT_FOUND;
+    }
+    return load(widePath);
+}
+
+int zolStream::open(zolStreamState* opening, zolCodec codec, const zolImageReader& source) {
+    std::unique_ptr<zolStreamState> made(opening);
+    made->codec = codec;
+    if (made->codec == zolCodec::none) {
+        // Kept for refusal(): the state goes, its text is static.
+        failedRefusal = "not an Ogg Vorbis, Ogg Opus, FLAC or MP3 file";
+        return ZOL_ERROR_UNSUPPORTED;
+    }
+    const char* why = nullptr;
+    const int opened = zolOpenDecoder(made->codec, source, &made->decoder, &why);
+    if (opened != ZOL_OK) {
+        failedRefusal = opened == ZOL_ERROR_UNSUPPORTED && why ? why : "";
+        return opened;
+    }
+    zolDecoder& decoder = *made->decoder;
+    made->rate = decoder.rate();
+    made->fileChannels = decoder.channels();
+    if (made->fileChannels > 2) {
+        if (!zolStereoMixFor(decoder.order(), made->fileChannels, &made->downmix)) {
+            failedRefusal = "more than two channels in a layout with no downmix";
+            return ZOL_ERROR_UNSUPPORTED;
+        }
+        made->scratch.reset(new (std::nothrow) int16_t[static_cast<size_t>(made->fileChannels) * zolStreamFeedFrames]);
+        if (!made->scratch) return ZOL_ERROR_NO_MEMORY;
+    }
+    made->channels = made->fileChannels > 2 ? 2 : made->fileChannels;
+    made->length = decoder.length();
+    made->fileLoop = decoder.loop();
+    made->restoreFileLoop();
+    failedRefusal = "";
+    state = made.release();
+    return ZOL_OK;
+}
+
+void zolStream::unload() {
+    if (!state) return;
+    zolStreamUnbind(*state);
+    delete state;
+    state = nullptr;
+}
+
+bool zolStream::loaded() const { return state != nullptr; }
+
+const char* zolStream::refusal() const { return failedRefusal; }
+
+const char* zolStream::codec() const { return state ? zolCodecName(state->codec) : nullptr; }
+
+unsigned int zolStream::rate() const { return state ? state->rate : 0; }
+
+unsigned int zolStream::channels() const { return state ? state->channels : 0; }
+
+uint64_t zolStream::length() const { return state ? state->length : unknownLength; }
+
+void zolStream::loopRegion(uint64_t start, uint64_t end) {
+    if (!state) return;
+    state->settings.enter();
+    const bool outside = state->length != unknownLength && end > state->length;
+    if (start >= end || outside) {
+        state->restoreFileLoop();
+    } else {
+        state->loopFrom = start;
+        state->loopTo = end;
+    }
+    state->settings.leave();
+}
+
+uint64_t zolStream::loopStart() const {
+    if (!state) return 0;
+    state->settings.enter();
+    const uint64_t start = state->loopFrom;
+    state->settings.leave();
+    return start;
+}
+
+uint64_t zolStream::loopEnd() const {
+    if (!state) return 0;
+    state->settings.enter();
+    const uint64_t end = state->loopTo;
+    state->settings.leave();
+    return end;
+}
+
+void zolStream::loop(bool on) {
+    if (state) state->looping.store(on, std::memory_order_relaxed);
+}
+
+bool zolStream::loop() const { return state && state->looping.load(std::memory_order_relaxed); }
+
+unsigned long long zolStream::underruns() const {
+    return state ? state->underruns.load(std::memory_order_relaxed) : 0;
+}

@@ -1,0 +1,23 @@
+#include "asset/zolStreamRing.hpp"
+
+#include <new>
+
+bool zolStreamRing::allocate(unsigned int frames, unsigned int channels) {
+    buffer.reset(new (std::nothrow) int16_t[static_cast<size_t>(frames) * channels]);
+    frameCapacity = buffer ? frames : 0;
+    channelCount = channels;
+    written.store(0, std::memory_order_relaxed);
+    read.store(0, std::memory_order_relaxed);
+    ended.store(false, std::memory_order_relaxed);
+    return buffer != nullptr;
+}
+
+int16_t* zolStreamRing::writeSpan(unsigned int* frames) {
+    const uint64_t head = written.load(std::memory_order_relaxed);
+    const uint64_t used = head - read.load(std::memory_order_acquire);
+    const unsigned int at = frameCapacity ? static_cast<unsigned int>(head % frameCapacity) : 0;
+    const unsigned int free = frameCapacity - static_cast<unsigned int>(used);
+    const unsigned int toEnd = frameCapacity - at;
+    *frames = free < toEnd ? free : toEnd;
+    return buffer.get() + static_cast<size_t>(at) * channelCount;
+}

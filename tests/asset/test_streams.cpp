@@ -1,0 +1,251 @@
+// Streams against the same files loaded whole as sounds, through the render driver: the feeder
+// is held and fed by the test, so every block is known.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "codecTestSupport.hpp"
+#include "asset/zolStreamState.hpp"
+#include "speaker/zolSpeakerState.hpp"
+#include "speaker/zolStreamFeeder.hpp"
+#include "zolTestAccess.hpp"
+#include "zolTestDevice.hpp"
+
+namespace {
+std::vector<unsigned char> readFixture(const std::string& name) {
+    std::vector<unsigned char> bytes;
+    FILE* f = fopen((std::string(ZOL_SOUND_FIXTURES) + "/" + name).c_str(), "rb");
+    if (!f) return bytes;
+    unsigned char chunk[4096];
+    for (size_t got; (got = fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+    fclose(f);
+    return bytes;
+}
+
+struct Output {
+    zolRenderDriver driver;
+    zolSpeaker speaker;
+    explicit Output(unsigned int rate) { EXPECT_EQ(speaker.open(&driver, rate, 16, true, 2, 2), ZOL_OK); }
+    std::vector<int16_t> render(unsigned int frames) {
+        std::vector<int16_t> out(2 * frames);
+        EXPECT_EQ(driver.render(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size() * 2)), 0);
+        return out;
+    }
+};
+
+struct Codec {
+    const char* file;
+    bool built;
+};
+const Codec codecs[] = {{"vorbis_stereo.ogg", codecTest::vorbisBuilt},
+                        {"opus_stereo.opus", codecTest::opusBuilt},
+                        {"flac_stereo.flac", codecTest::flacBuilt},
+                        {"mp3_stereo.mp3", codecTest::mp3Built},
+                        {"flac_mono.flac", codecTest::flacBuilt},
+                        {"flac_surround.flac", codecTest::flacBuilt}};
+const unsigned int blockFrames = 512;
+} // namespace
+
+namespace {
+zolStreamFeeder& feeder(zolSpeaker& speaker) { return *zolTestAccess::speakerState(speaker)->feeder.load(); }
+} // namespace
+
+class StreamAgainstSound : public ::testing::TestWithParam<Codec> {};
+
+// Plain, at another output rate (read from the file as it plays), looping over a region: the
+// stream's frames are the sound's.
+TEST_P(StreamAgainstSound, RendersTheSoundsFrames) {
+    if (!GetParam().built) GTEST_SKIP() << "decoder not built";
+    std::vector<unsigned char> file = readFixture(GetParam().file);
+    ASSERT_FALSE(file.empty());
+    struct Case {
+        unsigned int outputRate;
+        bool loop;
+        bool fromFile;
+    } cases[] = {{44100, false, false}, {22050, false, true}, {48000, true, false}, {32000, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.outputRate) + (c.fromFile ? " from the file" : ""));
+        // opusfile's seek lands on the loop's first frame, but its decoder state there is not a
+        // continuous decode's: the frames differ (by up to 1524 on this file) for some 80 ms.
+        if (c.loop && std::string(GetParam().file) == "opus_stereo.opus") continue;
+        zolSound sound;
+        ASSERT_EQ(sound.load(file.data(), static_cast<unsigned int>(file.size()), 0), ZOL_OK);
+        zolStream stream;
+        if (c.fromFile)
+            ASSERT_EQ(stream.load((std::string(ZOL_SOUND_FIXTURES) + "/" + GetParam().file).c_str()), ZOL_OK);
+        else
+            ASSERT_EQ(stream.load(file.data(), file.size(), false), ZOL_OK);
+        EXPECT_EQ(stream.rate(), static_cast<unsigned int>(sound.frequency()));
+        ASSERT_NE(stream.length(), zolStream::unknownLength);
+        const unsigned int frames = static_cast<unsigned int>(stream.length());
+        if (c.loop) {
+            sound.loop(true);
+            sound.loopRegion(frames / 3, frames / 2);
+            stream.loop(true);
+            stream.loopRegion(frames / 3, frames / 2);
+            EXPECT_EQ(stream.loopStart(), frames / 3);
+        }
+        Output a(c.outputRate), b(c.outputRate);
+        ASSERT_GE(a.speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL), 0);
+        ASSERT_GE(b.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), 0);
+        feeder(b.speaker).held.store(true);
+        const uint64_t outputFrames = 3ull * frames * c.outputRate / stream.rate() + 2 * blockFrames;
+        for (uint64_t done = 0; done < outputFrames; done += blockFrames) {
+            b.speaker.feedStreams();
+            ASSERT_EQ(a.render(blockFrames), b.render(blockFrames)) << "block at " << done;
+        }
+        EXPECT_EQ(stream.underruns(), 0u);
+        zolEvent event;
+        EXPECT_EQ(b.speaker.nextEvent(event), !c.loop);
+        if (!c.loop) {
+            EXPECT_EQ(event.reason, ZOL_EVENT_REACHED_END);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, StreamAgainstSound, ::testing::ValuesIn(codecs));
+
+// A starved ring plays silence for what is missing, counts it, and goes on where it stopped.
+TEST(Streams, StarvedRingCountsItsUnderrunsAndResumes) {
+    if (!codecTest::flacBuilt) GTEST_SKIP() << "FLAC not built";
+    std::vector<unsigned char> file = readFixture("flac_stereo.flac");
+    zolStream first, stream;
+    ASSERT_EQ(first.load(file.data(), file.size(), true), ZOL_OK);
+    ASSERT_EQ(stream.load(file.data(), file.size(), true), ZOL_OK);
+    ASSERT_GT(stream.length(), 3u * zolStreamFeedFrames);
+    Output out(stream.rate());
+    ASSERT_GE(out.speaker.playStream(&first, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_PAUSED), 0);
+    feeder(out.speaker).held.store(true);
+    feeder(out.speaker).lock.enter(); // a pass that began before the hold is over
+    feeder(out.speaker).lock.leave();
+    const int channel = out.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL);
+    ASSERT_GE(channel, 0);
+    // playStream decoded one feed itself; the rest of two feeds is silence.
+    std::vector<int16_t> starved = out.render(2 * zolStreamFeedFrames);
+    EXPECT_EQ(stream.underruns(), zolStreamFeedFrames);
+    EXPECT_NE(starved[2 * zolStreamFeedFrames - 2], 0);
+    for (size_t i = 2 * zolStreamFeedFrames; i < starved.size(); ++i) ASSERT_EQ(starved[i], 0);
+    EXPECT_EQ(out.speaker.channel(channel)->position(), zolStreamFeedFrames);
+    out.speaker.feedStreams();
+    out.render(blockFrames);
+    EXPECT_EQ(stream.underruns(), zolStreamFeedFrames);
+    EXPECT_EQ(out.speaker.channel(channel)->position(), zolStreamFeedFrames + blockFrames);
+}
+
+// Pause holds the position, stop ends the playback with its id, the music group's stop too.
+TEST(Streams, PauseStopAndGroupCommands) {
+    if (!codecTest::vorbisBuilt) GTEST_SKIP() << "Vorbis not built";
+    std::vector<unsigned char> file = readFixture("vorbis_stereo.ogg");
+    zolStream stream;
+    ASSERT_EQ(stream.load(file.data(), file.size(), false), ZOL_OK);
+    EXPECT_STREQ(stream.codec(), "Ogg Vorbis");
+    Output out(stream.rate());
+    const int channel = out.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL);
+    ASSERT_GE(channel, 0);
+    zolChannel& c = *out.speaker.channel(channel);
+    out.render(blockFrames);
+    EXPECT_EQ(c.position(), blockFrames);
+    c.pause();
+    out.render(blockFrames);
+    EXPECT_EQ(c.position(), blockFrames);
+    out.speaker.unpauseMusics();
+    out.render(blockFrames);
+    EXPECT_EQ(c.position(), 2 * blockFrames);
+    const unsigned int id = c.playbackId();
+    c.stop();
+    out.render(blockFrames);
+    zolEvent event;
+    ASSERT_TRUE(out.speaker.nextEvent(event));
+    EXPECT_EQ(event.reason, ZOL_EVENT_STOPPED);
+    EXPECT_EQ(event.playbackId, id);
+    // A new playback of the stream starts again from its first frame.
+    ASSERT_EQ(out.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), channel);
+    out.speaker.stopMusics();
+    ASSERT_TRUE(out.speaker.nextEvent(event));
+    EXPECT_EQ(event.reason, ZOL_EVENT_GROUP_STOPPED);
+    EXPECT_EQ(c.position(), 0u);
+    // A timed fade that stops it, then its event; the music group's volume applies.
+    ASSERT_EQ(out.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), channel);
+    out.speaker.volumeMusics(32);
+    EXPECT_EQ(c.volume(), 32u);
+    c.stopAfter(10);
+    out.render(blockFrames);
+    EXPECT_FALSE(c.playing());
+    ASSERT_TRUE(out.speaker.nextEvent(event));
+    EXPECT_EQ(event.reason, ZOL_EVENT_FADED);
+    EXPECT_EQ(event.playbackId, c.playbackId());
+    // Unloading a playing stream stops its channel first.
+    ASSERT_EQ(out.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), channel);
+    stream.unload();
+    EXPECT_FALSE(c.playing());
+    EXPECT_EQ(out.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), ZOL_ERROR_REFUSED);
+    EXPECT_STREQ(out.speaker.refusal(), "stream not loaded");
+}
+
+TEST(Streams, RefusesWhatItCannotStream) {
+    std::vector<unsigned char> wave = readFixture("../sound/pcm16_stereo.wav");
+    zolStream stream;
+    EXPECT_EQ(stream.load(wave.data(), wave.size(), true), ZOL_ERROR_UNSUPPORTED);
+    EXPECT_STRNE(stream.refusal(), "");
+    EXPECT_EQ(stream.load(nullptr, 10, false), ZOL_ERROR_NO_MEMORY);
+    EXPECT_EQ(stream.load((std::string(ZOL_SOUND_FIXTURES) + "/missing.ogg").c_str()), ZOL_ERROR_NOT_FOUND);
+#ifndef _WIN32 // the fixtures' folder is a Linux path
+    EXPECT_EQ(stream.load(ZOL_SOUND_FIXTURES), ZOL_ERROR_MALFORMED);
+#endif
+    EXPECT_EQ(stream.load(static_cast<const char*>(nullptr)), ZOL_ERROR_NOT_FOUND);
+    EXPECT_FALSE(stream.loaded());
+    const Codec* missing = nullptr;
+    for (const Codec& c : codecs)
+        if (!c.built) missing = &c;
+    if (!missing) return;
+    std::vector<unsigned char> file = readFixture(missing->file);
+    EXPECT_EQ(stream.load(file.data(), file.size(), false), ZOL_ERROR_UNSUPPORTED);
+    EXPECT_NE(std::string(stream.refusal()).find("built without"), std::string::npos);
+}
+
+// Host threads start, steer and stop streams while the refill thread mixes and the feeder
+// decodes: every command gives a channel or a refusal, and ThreadSanitizer stays quiet.
+TEST(Streams, HostThreadsRaceTheMixerAndTheFeeder) {
+    if (!codecTest::vorbisBuilt || !codecTest::flacBuilt) GTEST_SKIP() << "Vorbis or FLAC not built";
+    const std::vector<unsigned char> files[2] = {readFixture("vorbis_stereo.ogg"), readFixture("flac_mono.flac")};
+    zolWinMM device(zolTestDevice());
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.open(&device, 22050, 16, true, 2, 1), ZOL_OK);
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> hosts;
+    for (unsigned int h = 0; h < 2; ++h) {
+        hosts.emplace_back([&, h] {
+            zolStream stream;
+            if (stream.load(files[h].data(), files[h].size(), h == 1) != ZOL_OK) failed = true;
+            stream.loop(h == 0);
+            for (unsigned int round = 0; round < 40; ++round) {
+                const int channel = speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL);
+                if (channel == ZOL_ERROR_REFUSED) continue;
+                if (channel < 0) failed = true;
+                if (channel < 0) continue;
+                zolChannel& c = *speaker.channel(channel);
+                c.volume(round % 65);
+                c.pan(round * 37 % 256);
+                c.speed(64 + round * 5);
+                stream.loopRegion(round * 100, round * 100 + 3000);
+                if (round % 3 == 0) c.pause();
+                (void)c.position();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                c.resume();
+                if (round % 4 == 0) c.stopAfter(3);
+                if (round % 5 == 0) speaker.stopMusics();
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+            (void)stream.underruns();
+        });
+    }
+    for (std::thread& host : hosts) host.join();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(speaker.close(), ZOL_OK);
+}
