@@ -6,7 +6,7 @@
 
 // 0, or -1 for a null spec or an invalid format, channel count or rate.
 int zolValidateSpec(const AudioSpec* spec);
-// Why zolValidateSpec refuses the spec, as a short English text; null when it does not.
+// Why zolValidateSpec refuses the format, as a short English text; null when it does not.
 const char* zolSpecRefusal(const AudioSpec* spec);
 
 inline bool zolIs16Bit(const AudioSpec& spec) { return (spec.format & ZOL_FORMAT_16BIT) != 0; }
