@@ -4,24 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "channel/zolModReplay.hpp"
 #include "zol.hpp"
 #include "zolSpectralEnvelope.hpp"
+#include "zolTickReference.hpp"
 
 namespace {
+using namespace zolTickReference;
 const std::string fixtures = std::string(ZOL_REPLAY_FIXTURES) + "/protracker/";
 constexpr unsigned int rate = 44100;
-// The reference's own steps are not quite reproduced here: positions agree to a frame when a
-// note starts and drift apart by about a frame every 64 ticks it plays on without a restart.
-constexpr long long positionTolerance = 1;
-constexpr long long ticksPerFrameOfDrift = 64;
 
 // Plays frames of a voice as the mixer does: run(data, cursor, count) for each stretch.
 template <typename Run>
@@ -33,50 +27,6 @@ void play(zolReplayVoice& voice, unsigned int frames, Run&& run) {
         voice.advance(count);
         frames -= count;
     }
-}
-
-std::vector<unsigned char> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-struct VoiceState {
-    unsigned int period, volume;
-    long long position;
-    long long exactPeriod; // x 4096, as the reference plays it
-    long long blockFrames; // the replay's block, over which positions wrap
-    bool endsThisTick;     // the replay's voice falls silent within this tick
-    unsigned int starts;   // the replay's voice's note starts so far
-};
-struct TickState {
-    double time = 0; // milliseconds after the tick, as the reference counts them
-    unsigned int row = 0, tick = 0;
-    std::map<unsigned int, VoiceState> voices; // by track
-};
-
-// One line per tick and sounding voice: time row tick track period*4096 note sample
-// volume*16 pan position [filter...].
-std::vector<TickState> readReference(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<TickState> ticks;
-    std::string line;
-    long long lastTime = -1;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        long long row, tick, track, period, note, sample, volume, pan, position;
-        double time;
-        if (!(fields >> time >> row >> tick >> track >> period >> note >> sample >> volume >> pan >> position)) continue;
-        if (time != lastTime) {
-            ticks.emplace_back();
-            ticks.back().time = time;
-            ticks.back().row = static_cast<unsigned int>(row);
-            ticks.back().tick = static_cast<unsigned int>(tick);
-            lastTime = time;
-        }
-        ticks.back().voices[static_cast<unsigned int>(track)] =
-            VoiceState{static_cast<unsigned int>((period + 2048) / 4096), static_cast<unsigned int>(volume / 16), position, period, 0, false, 0};
-    }
-    return ticks;
 }
 
 // The reference plays notes at periods with fractions where ProTracker uses whole ones, steps
@@ -106,16 +56,16 @@ std::vector<TickState> replay(const std::vector<unsigned char>& image, const std
         for (unsigned int t = 0; t < r.trackCount(); ++t) {
             const zolReplayVoice& v = r.voice(t);
             if (v.sounding)
-                state.voices[t] = VoiceState{v.period, v.volume, static_cast<long long>(v.samplePosition()), 0,
-                                             static_cast<long long>(v.blockBytes), false, v.starts};
+                state.voices[t] = VoiceState{v.period, v.volume, static_cast<long long>(v.samplePosition()),
+                                             static_cast<long long>(v.blockBytes), 1, false, v.starts};
         }
         for (unsigned int t = 0; t < r.trackCount(); ++t) {
             zolReplayVoice& v = r.voice(t);
             while (next < reference.size() && reference[next].time < state.time - 1.5) ++next;
             if (next < reference.size() && reference[next].time < state.time + 1.5) {
                 const auto played = reference[next].voices.find(t);
-                if (played != reference[next].voices.end() && played->second.exactPeriod > 0)
-                    v.step = referenceStep(played->second.exactPeriod);
+                if (played != reference[next].voices.end() && played->second.period > 0)
+                    v.step = referenceStep(played->second.period);
             }
             const bool sounded = v.sounding;
             play(v, 5 * rate / (2 * r.currentTempo()), [](const unsigned char*, uint64_t, unsigned int) {});
@@ -126,34 +76,10 @@ std::vector<TickState> replay(const std::vector<unsigned char>& image, const std
     return ticks;
 }
 
-std::string describe(const TickState& s) {
-    std::ostringstream out;
-    out << "row " << s.row << " tick " << s.tick;
-    for (const auto& v : s.voices) out << " | t" << v.first << " p" << v.second.period << " v" << v.second.volume << " @" << v.second.position;
-    return out.str();
-}
-
-// Rows of one track where ProTracker 2 and the reference part ways; the track is not compared
-// there. This replay follows ProTracker, for the reason given.
-struct Difference {
-    unsigned int track, firstRow, lastRow;
-    const char* why;
-};
-
-struct Reference {
-    const char* name;
-    std::vector<Difference> differences;
-};
-
 class ReferenceStates : public ::testing::TestWithParam<Reference> {};
 
 TEST_P(ReferenceStates, EveryTickMatches) {
     const std::string name = GetParam().name;
-    const auto differs = [](unsigned int track, unsigned int row) {
-        for (const Difference& d : GetParam().differences)
-            if (d.track == track && row >= d.firstRow && row <= d.lastRow) return true;
-        return false;
-    };
     std::string module = name;
     if (module.size() > 3 && module.compare(module.size() - 3, 3, "_PT") == 0) module.resize(module.size() - 3);
     const std::vector<unsigned char> image = readFile(fixtures + module + ".mod");
@@ -161,54 +87,13 @@ TEST_P(ReferenceStates, EveryTickMatches) {
     const std::vector<TickState> expected = readReference(fixtures + name + ".data");
     ASSERT_FALSE(expected.empty());
     const std::vector<TickState> actual = replay(image, expected);
-    // The reference leaves out ticks on which no voice sounds: ticks are matched by time.
-    unsigned int reported = 0;
-    size_t e = 0;
-    long long ticksSinceStart[zolModReplay::maxTracks] = {};
-    unsigned int starts[zolModReplay::maxTracks] = {};
-    for (size_t i = 0; i < actual.size() && reported < 8; ++i) {
-        const TickState& a = actual[i];
-        const bool listed = e < expected.size() && expected[e].time < a.time + 1.5;
-        const TickState silent{a.time, a.row, a.tick, {}};
-        const TickState& ref = listed ? expected[e] : silent;
-        if (listed) ++e;
-        bool same = !listed || (ref.row == a.row && ref.tick == a.tick);
-        for (long long& ticks : ticksSinceStart) ++ticks;
-        for (const auto& av : a.voices) {
-            if (av.second.starts != starts[av.first]) ticksSinceStart[av.first] = 0;
-            starts[av.first] = av.second.starts;
-        }
-        for (const auto& rv : ref.voices) {
-            if (differs(rv.first, a.row)) continue;
-            const long long tolerance = positionTolerance + ticksSinceStart[rv.first] / ticksPerFrameOfDrift;
-            const auto found = a.voices.find(rv.first);
-            if (found == a.voices.end()) {
-                same = false;
-                continue;
-            }
-            const VoiceState& av = found->second;
-            const long long periodDistance = static_cast<long long>(av.period) * 4096 - rv.second.exactPeriod;
-            long long distance = av.position - rv.second.position;
-            if (av.blockFrames > 0) {
-                distance %= av.blockFrames;
-                if (distance > av.blockFrames / 2) distance -= av.blockFrames;
-                if (distance < -av.blockFrames / 2) distance += av.blockFrames;
-            }
-            if (periodDistance <= -4096 || periodDistance >= 4096 || av.volume != rv.second.volume ||
-                distance < -tolerance || distance > tolerance)
-                same = false;
-        }
-        // The reference no longer lists a voice on the tick in which it runs out.
-        for (const auto& av : a.voices)
-            if (!ref.voices.count(av.first) && !av.second.endsThisTick && !differs(av.first, a.row)) same = false;
-        if (!same) {
-            ++reported;
-            ADD_FAILURE() << name << " tick " << i << "\n  expected " << describe(ref) << "\n  actual   " << describe(a);
-        }
-    }
-    EXPECT_EQ(expected.size(), e) << name << ": reference ticks left after the song's end";
+    compareTicks(GetParam(), expected, actual,
+                 {4096, false, [](long long period) { return (period + 2048) / 4096; },
+                  [](long long period) { return period; }});
 }
 
+// Rows of one track where ProTracker 2 and the reference part ways. This replay follows
+// ProTracker, for the reason given.
 const Reference references[] = {
     {"AmigaLimitsFinetune", {}},
     {"ArpWraparound",

@@ -1,10 +1,6 @@
 // The Scream Tracker 3 replay against per-tick reference states of S3M test modules.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,59 +8,14 @@
 #include "channel/zolModReplay.hpp"
 #include "channel/zolModSong.hpp"
 #include "zol.hpp"
+#include "zolTickReference.hpp"
 
 namespace {
+using namespace zolTickReference;
 const std::string fixtures = std::string(ZOL_REPLAY_FIXTURES) + "/screamtracker/";
 constexpr unsigned int rate = 44100;
-constexpr long long positionTolerance = 1;
-constexpr long long ticksPerFrameOfDrift = 64;
 // ST3's periods are four times the reference's, which counts Amiga periods x 4096.
 constexpr long long referencePeriodScale = 4096 / 4;
-
-std::vector<unsigned char> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-struct VoiceState {
-    long long period; // the reference's: Amiga period x 4096; the replay's: ST3's
-    unsigned int volume;
-    long long position;
-    long long blockFrames;
-    long long framesPerFrame; // the replay's: whole sample frames an output frame moves on, at least 1
-    bool endsThisTick;
-    unsigned int starts;
-};
-struct TickState {
-    double time = 0;
-    unsigned int row = 0, tick = 0;
-    std::map<unsigned int, VoiceState> voices;
-};
-
-// One line per tick and sounding voice: time row tick track period*4096 note sample
-// volume*16 pan position [filter...].
-std::vector<TickState> readReference(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<TickState> ticks;
-    std::string line;
-    double lastTime = -1;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        long long row, tick, track, period, note, sample, volume, pan, position;
-        double time;
-        if (!(fields >> time >> row >> tick >> track >> period >> note >> sample >> volume >> pan >> position)) continue;
-        if (time != lastTime) {
-            ticks.emplace_back();
-            ticks.back().time = time;
-            ticks.back().row = static_cast<unsigned int>(row);
-            ticks.back().tick = static_cast<unsigned int>(tick);
-            lastTime = time;
-        }
-        ticks.back().voices[static_cast<unsigned int>(track)] =
-            VoiceState{period, static_cast<unsigned int>(volume / 16), position, 0, 1, false, 0};
-    }
-    return ticks;
-}
 
 // So that positions check where samples start, end and loop (the period column checks the
 // pitch), voices advance here at the reference's own pitch.
@@ -116,88 +67,19 @@ std::vector<TickState> replay(const zolTrackerModule& module, const std::vector<
     return ticks;
 }
 
-std::string describe(const TickState& s, bool reference) {
-    std::ostringstream out;
-    out << "row " << s.row << " tick " << s.tick;
-    for (const auto& v : s.voices)
-        out << " | t" << v.first << " p" << (reference ? v.second.period / referencePeriodScale : v.second.period) << " v"
-            << v.second.volume << " @" << v.second.position;
-    return out.str();
-}
-
-struct Difference {
-    unsigned int track, firstRow, lastRow;
-    const char* why;
-};
-
-struct Reference {
-    const char* name;
-    std::vector<Difference> differences;
-};
-
 class ScreamTrackerStates : public ::testing::TestWithParam<Reference> {};
 
 TEST_P(ScreamTrackerStates, EveryTickMatches) {
     const std::string name = GetParam().name;
-    const auto differs = [](unsigned int track, unsigned int row) {
-        for (const Difference& d : GetParam().differences)
-            if (d.track == track && row >= d.firstRow && row <= d.lastRow) return true;
-        return false;
-    };
     const std::vector<unsigned char> image = readFile(fixtures + name + ".s3m");
     std::unique_ptr<zolTrackerModule> module;
     ASSERT_EQ(zolLoadTrackerModule(image.data(), image.size(), module), ZOL_OK);
     const std::vector<TickState> expected = readReference(fixtures + name + ".data");
     ASSERT_FALSE(expected.empty());
     const std::vector<TickState> actual = replay(*module, expected);
-    unsigned int reported = 0;
-    size_t e = 0;
-    long long ticksSinceStart[zolModReplay::maxTracks] = {};
-    unsigned int starts[zolModReplay::maxTracks] = {};
-    for (size_t i = 0; i < actual.size() && reported < 8; ++i) {
-        const TickState& a = actual[i];
-        const bool listed = e < expected.size() && expected[e].time < a.time + 1.5;
-        const TickState silent{a.time, a.row, a.tick, {}};
-        const TickState& ref = listed ? expected[e] : silent;
-        if (listed) ++e;
-        bool same = !listed || (ref.row == a.row && ref.tick == a.tick);
-        for (long long& ticks : ticksSinceStart) ++ticks;
-        for (const auto& av : a.voices) {
-            if (av.second.starts != starts[av.first]) ticksSinceStart[av.first] = 0;
-            starts[av.first] = av.second.starts;
-        }
-        for (const auto& rv : ref.voices) {
-            if (differs(rv.first, a.row)) continue;
-            const auto found = a.voices.find(rv.first);
-            if (found == a.voices.end()) {
-                // The reference mixes a cut note on at volume 0; the replay stops its voice.
-                if (rv.second.volume != 0) same = false;
-                continue;
-            }
-            const VoiceState& av = found->second;
-            // A frame of phase between the players is a step's worth of sample frames.
-            const long long tolerance =
-                (positionTolerance + ticksSinceStart[rv.first] / ticksPerFrameOfDrift) * av.framesPerFrame;
-            const long long periodDistance = av.period * referencePeriodScale - rv.second.period;
-            long long distance = av.position - rv.second.position;
-            if (av.blockFrames > 0) {
-                distance %= av.blockFrames;
-                if (distance > av.blockFrames / 2) distance -= av.blockFrames;
-                if (distance < -av.blockFrames / 2) distance += av.blockFrames;
-            }
-            if (periodDistance <= -4096 || periodDistance >= 4096 || av.volume != rv.second.volume ||
-                distance < -tolerance || distance > tolerance)
-                same = false;
-        }
-        for (const auto& av : a.voices)
-            if (!ref.voices.count(av.first) && !av.second.endsThisTick && !differs(av.first, a.row)) same = false;
-        if (!same) {
-            ++reported;
-            ADD_FAILURE() << name << " tick " << i << "\n  expected " << describe(ref, true) << "\n  actual   "
-                          << describe(a, false);
-        }
-    }
-    EXPECT_EQ(expected.size(), e) << name << ": reference ticks left after the song's end";
+    compareTicks(GetParam(), expected, actual,
+                 {referencePeriodScale, true, [](long long period) { return period / referencePeriodScale; },
+                  [](long long period) { return period; }});
 }
 
 // Rows of one track where the replay and the reference part ways, each for the reason given.
