@@ -43,37 +43,13 @@ std::vector<TickState> replay(const std::vector<unsigned char>& image, const std
     zolBuildReplaySteps(rate, steps);
     zolModReplay r;
     r.start(zolModSong::of(image.data(), image.size()), rate, steps, true);
-    std::vector<TickState> ticks;
-    double time = 0;
-    size_t next = 0; // the first reference tick not yet reached
-    while (r.tick() && ticks.size() < 100000) {
-        // The reference times a tick by the tempo just set; ProTracker's timer takes it a tick later.
-        time += 2500.0 / r.currentTempo();
-        TickState state;
-        state.time = time;
-        state.row = r.row();
-        state.tick = r.tickInRow();
-        for (unsigned int t = 0; t < r.trackCount(); ++t) {
-            const zolReplayVoice& v = r.voice(t);
-            if (v.sounding)
-                state.voices[t] = VoiceState{v.period, v.volume, static_cast<long long>(v.samplePosition()),
-                                             static_cast<long long>(v.blockBytes), 1, false, v.starts};
-        }
-        for (unsigned int t = 0; t < r.trackCount(); ++t) {
-            zolReplayVoice& v = r.voice(t);
-            while (next < reference.size() && reference[next].time < state.time - 1.5) ++next;
-            if (next < reference.size() && reference[next].time < state.time + 1.5) {
-                const auto played = reference[next].voices.find(t);
-                if (played != reference[next].voices.end() && played->second.period > 0)
-                    v.step = referenceStep(played->second.period);
-            }
-            const bool sounded = v.sounding;
-            play(v, 5 * rate / (2 * r.currentTempo()), [](const unsigned char*, uint64_t, unsigned int) {});
-            if (sounded && !v.sounding) state.voices[t].endsThisTick = true;
-        }
-        ticks.push_back(state);
-    }
-    return ticks;
+    return replayTicks(
+        r, rate, reference,
+        [](const zolReplayVoice& v) {
+            return VoiceState{v.period, v.volume, static_cast<long long>(v.samplePosition()),
+                              static_cast<long long>(v.blockBytes), 1, false, v.starts};
+        },
+        referenceStep, false);
 }
 
 class ReferenceStates : public ::testing::TestWithParam<Reference> {};

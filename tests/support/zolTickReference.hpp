@@ -9,11 +9,15 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "asset/zolTrackerModule.hpp"
 #include "channel/zolModReplay.hpp"
+#include "channel/zolModSong.hpp"
+#include "zol.hpp"
 
 namespace zolTickReference {
 
@@ -76,6 +80,60 @@ inline std::string describe(const TickState& s, ShownPeriod shown) {
     for (const auto& v : s.voices)
         out << " | t" << v.first << " p" << shown(v.second.period) << " v" << v.second.volume << " @" << v.second.position;
     return out.str();
+}
+
+// An S3M or XM replay works out its own steps: any table, not null, lets its voices move.
+inline zolModReplay& startTrackerReplay(zolModReplay& r, const zolTrackerModule& module, unsigned int rate) {
+    static const unsigned long long noSteps[1] = {0};
+    r.start(module, rate, noSteps, true);
+    return r;
+}
+
+// Runs a started replay tick by tick as the mixer steps its voices. Where the reference lists a
+// voice, it advances at the reference's pitch (step(period)), so that positions check where
+// samples start, end, loop and swap while the period column checks the pitch. report(voice)
+// gives a sounding voice's state; with stepsWidenTolerance a voice's tolerance counts in the
+// whole sample frames its step moves on an output frame.
+template <typename Report, typename Step>
+std::vector<TickState> replayTicks(zolModReplay& r, unsigned int rate, const std::vector<TickState>& reference,
+                                   Report&& report, Step&& step, bool stepsWidenTolerance) {
+    std::vector<TickState> ticks;
+    double time = 0;
+    size_t next = 0; // the first reference tick not yet reached
+    while (r.tick() && ticks.size() < 100000) {
+        // The reference times a tick by the tempo just set; ProTracker's timer takes it a tick later.
+        time += 2500.0 / r.currentTempo();
+        TickState state;
+        state.time = time;
+        state.row = r.row();
+        state.tick = r.tickInRow();
+        for (unsigned int t = 0; t < r.trackCount(); ++t) {
+            const zolReplayVoice& v = r.voice(t);
+            if (v.sounding) state.voices[t] = report(v);
+        }
+        for (unsigned int t = 0; t < r.trackCount(); ++t) {
+            zolReplayVoice& v = r.voice(t);
+            while (next < reference.size() && reference[next].time < state.time - 1.5) ++next;
+            if (next < reference.size() && reference[next].time < state.time + 1.5) {
+                const auto played = reference[next].voices.find(t);
+                if (played != reference[next].voices.end() && played->second.period > 0)
+                    v.step = step(played->second.period);
+                if (stepsWidenTolerance && state.voices.count(t))
+                    state.voices[t].framesPerFrame = static_cast<long long>(v.step >> 32) + 1;
+            }
+            const bool sounded = v.sounding;
+            // The reference makes every tick a whole number of frames.
+            for (unsigned int frames = 5 * rate / (2 * r.currentTempo()); frames > 0;) {
+                const unsigned int count = v.stretch(frames);
+                if (count == 0) break;
+                v.advance(count);
+                frames -= count;
+            }
+            if (sounded && !v.sounding) state.voices[t].endsThisTick = true;
+        }
+        ticks.push_back(state);
+    }
+    return ticks;
 }
 
 // Rows of one track where the replay and the reference part ways; the track is not compared
@@ -155,6 +213,50 @@ inline void compareTicks(const Reference& reference, const std::vector<TickState
         }
     }
     EXPECT_EQ(expected.size(), e) << name << ": reference ticks left after the song's end";
+}
+
+inline void loadTrackerModule(const std::string& path, std::unique_ptr<zolTrackerModule>& module) {
+    const std::vector<unsigned char> image = readFile(path);
+    ASSERT_EQ(zolLoadTrackerModule(image.data(), image.size(), module), ZOL_OK);
+}
+
+// Loads a tracker module (path and extension) and its reference states (path and ".data").
+inline void loadTrackerReference(const std::string& path, const char* extension,
+                                 std::unique_ptr<zolTrackerModule>& module, std::vector<TickState>& expected) {
+    ASSERT_NO_FATAL_FAILURE(loadTrackerModule(path + extension, module));
+    expected = readReference(path + ".data");
+    ASSERT_FALSE(expected.empty());
+}
+
+// At the extreme output rates a module's pass is its duration at `rate` to within a tick's frames,
+// every voice steps inside its block as the mixer steps it, and nothing overflows (the sanitizers
+// watch).
+inline void checkPassLengthsAtExtremeRates(const std::string& path, unsigned int rate) {
+    std::unique_ptr<zolTrackerModule> module;
+    ASSERT_NO_FATAL_FAILURE(loadTrackerModule(path, module));
+    const double seconds = static_cast<double>(zolTrackerSongFrames(*module, rate)) / rate;
+    for (unsigned int outputRate : {1000u, 192000u}) {
+        static zolModReplay r;
+        static unsigned long long steps[zolSpeaker::periodCount];
+        zolBuildReplaySteps(outputRate, steps);
+        r.start(*module, outputRate, steps, true);
+        uint64_t frames = 0;
+        while (r.tick()) {
+            frames += r.tickFrames();
+            for (unsigned int t = 0; t < r.trackCount(); ++t) {
+                zolReplayVoice& v = r.voice(t);
+                for (unsigned int left = r.tickFrames(); left > 0;) {
+                    const unsigned int count = v.stretch(left);
+                    if (count == 0) break;
+                    ASSERT_LT(v.cursor >> 32, v.blockBytes);
+                    v.advance(count);
+                    left -= count;
+                }
+            }
+        }
+        EXPECT_NEAR(static_cast<double>(frames) / outputRate, seconds, 2.5 / module->initialTempo + 1.0 / outputRate)
+            << outputRate;
+    }
 }
 
 } // namespace zolTickReference
