@@ -472,18 +472,7 @@ void zolFastTrackerEffects::extended(unsigned int index, unsigned int tick, zolR
     case 0x3: if (flow) t.glissando = x != 0; break;
     case 0x4: if (flow) t.vibratoWave = x; break;
     case 0x6:
-        if (!flow) break;
-        if (x == 0) {
-            t.loopRow = row;
-            break;
-        }
-        if (t.loopCount == 0) {
-            t.loopCount = x;
-        } else if (--t.loopCount == 0) {
-            break;
-        }
-        flow->course.breakRow = t.loopRow;
-        flow->course.patternLoop = true;
+        if (flow) zolPatternLoop(x, row, t.loopRow, t.loopCount, flow->course);
         break;
     case 0x7: if (flow) t.tremoloWave = x; break;
     case 0x9:

@@ -394,18 +394,7 @@ void zolProTrackerEffects::invertLoop(unsigned int index) {
 
 void zolProTrackerEffects::patternLoop(unsigned int index, unsigned int row, zolReplayFlow& flow) {
     Track& t = tracks[index];
-    const unsigned int x = t.command & 0x0F;
-    if (x == 0) {
-        t.loopRow = row;
-        return;
-    }
-    if (t.loopCount == 0) {
-        t.loopCount = x;
-    } else if (--t.loopCount == 0) {
-        return;
-    }
-    flow.course.breakRow = t.loopRow;
-    flow.course.patternLoop = true;
+    zolPatternLoop(t.command & 0x0F, row, t.loopRow, t.loopCount, flow.course);
 }
 
 unsigned int zolProTrackerEffects::arpeggio(unsigned int index, unsigned int tick, unsigned int heard) {

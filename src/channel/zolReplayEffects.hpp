@@ -1,8 +1,9 @@
 // What the replay's sequencer (zolModReplay) asks of a tracker format: the format's effects
 // play the rows and ticks the sequencer gives them, on one voice per track, and write what
 // they ask of the song's course into zolReplayFlow; the sequencer reads the flow after them and
-// moves on through the song. Each format's effects (zolProTrackerEffects, zolScreamTrackerEffects) stand behind this
-// interface, so every format plays on the one sequencer.
+// moves on through the song. Each format's effects (zolProTrackerEffects,
+// zolScreamTrackerEffects, zolFastTrackerEffects) stand behind this interface, so every format
+// plays on the one sequencer.
 #ifndef ZOL_CHANNEL_REPLAY_EFFECTS_HPP
 #define ZOL_CHANNEL_REPLAY_EFFECTS_HPP
 
@@ -22,6 +23,24 @@ struct zolReplayFlow {
         unsigned int rowDelay = 0; // times the row plays in all; not taken while a delay runs
     } course;
 };
+
+// A track's pattern loop as ProTracker's E6x, Scream Tracker's SBx and FastTracker's E6x run it:
+// x 0 marks row as the loop's start; otherwise the first time sets the count, each later time
+// counts down, and while any are left the course goes back to the start.
+inline void zolPatternLoop(unsigned int x, unsigned int row, unsigned int& loopRow, unsigned int& loopCount,
+                           zolReplayFlow::Course& course) {
+    if (x == 0) {
+        loopRow = row;
+        return;
+    }
+    if (loopCount == 0) {
+        loopCount = x;
+    } else if (--loopCount == 0) {
+        return;
+    }
+    course.breakRow = loopRow;
+    course.patternLoop = true;
+}
 
 // Where a tick falls: the tick within the row, 0 on the row's first tick and again on the first
 // tick of each repeat a row delay makes, and the pattern position the song is at then (where

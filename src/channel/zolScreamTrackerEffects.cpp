@@ -343,18 +343,7 @@ void zolScreamTrackerEffects::special(unsigned int index, unsigned int tick, zol
         if (flow) t.pan = x * 17;
         break;
     case 0xB:
-        if (!flow) break;
-        if (x == 0) {
-            t.loopRow = row;
-            break;
-        }
-        if (t.loopCount == 0) {
-            t.loopCount = x;
-        } else if (--t.loopCount == 0) {
-            break;
-        }
-        flow->course.breakRow = t.loopRow;
-        flow->course.patternLoop = true;
+        if (flow) zolPatternLoop(x, row, t.loopRow, t.loopCount, flow->course);
         break;
     case 0xC:
         if (tick == x && x != 0) t.volume = t.heardVolume = 0;

@@ -41,12 +41,8 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     }
 
     driver->enterCriticalSection();
-    // Modules set no limit, so the data of busy channels is never asked about.
-    const int chosen =
-        zolChooseChannel(musicChannelCount, flags, zolNoPlaybackLimit,
-                         [this](unsigned int i) { return musicChannels[i].isFree(); }, [](unsigned int) { return false; });
+    const int chosen = state->chooseMusicChannel(flags);
     if (chosen < 0) {
-        state->refuse(state->musicPoolRefusal(flags));
         driver->leaveCriticalSection();
         return ZOL_ERROR_REFUSED;
     }
@@ -111,6 +107,16 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     state->noteMusicStarted(index);
     driver->leaveCriticalSection();
     return static_cast<int>(index);
+}
+
+int zolSpeakerState::chooseMusicChannel(unsigned int flags) {
+    const zolSpeaker& s = speaker;
+    // Modules and streams set no limit, so the data of busy channels is never asked about.
+    const int chosen = zolChooseChannel(
+        s.musicChannelCount, flags, zolNoPlaybackLimit, [&s](unsigned int i) { return s.musicChannels[i].isFree(); },
+        [](unsigned int) { return false; });
+    if (chosen < 0) refuse(musicPoolRefusal(flags));
+    return chosen;
 }
 
 void zolSpeaker::stopMusics() {

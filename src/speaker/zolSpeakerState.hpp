@@ -79,6 +79,9 @@ struct zolSpeakerState {
     int refuse(const char* reason);
     const char* soundPoolRefusal(const zolSound& sound, unsigned int flags, bool stealing) const;
     const char* musicPoolRefusal(unsigned int flags) const;
+    // Under the lock: the music channel a module or stream takes (flags as for playMusic), or -1
+    // with the pool's refusal kept (zolMusicCommands.cpp).
+    int chooseMusicChannel(unsigned int flags);
 
     // Stealing and stops with a ramp (zolStealing.cpp), under the lock.
     // For ZOL_PLAY_STEAL: the channel a sound takes when none is free, or -1.

@@ -2,7 +2,6 @@
 #include <new>
 
 #include "asset/zolStreamState.hpp"
-#include "speaker/zolPoolOperations.hpp"
 #include "speaker/zolSpeakerState.hpp"
 #include "speaker/zolStreamFeeder.hpp"
 #include "zolMusicChannel.hpp"
@@ -75,11 +74,8 @@ int zolSpeaker::playStream(zolStream* stream, unsigned int flags) {
 
     feeder.lock.enter();
     driver->enterCriticalSection();
-    const int chosen =
-        zolChooseChannel(musicChannelCount, flags, zolNoPlaybackLimit,
-                         [this](unsigned int i) { return musicChannels[i].isFree(); }, [](unsigned int) { return false; });
+    const int chosen = state->chooseMusicChannel(flags);
     if (chosen < 0) {
-        state->refuse(state->musicPoolRefusal(flags));
         driver->leaveCriticalSection();
         feeder.lock.leave();
         return ZOL_ERROR_REFUSED;
