@@ -268,9 +268,9 @@ bool parseOptions(int argc, char** argv, PlayOptions& options, std::string& erro
 
 void printHelp() {
     fputs("Usage: zolplay [OPTION]... FILE...\n"
-          "Plays WAVE files (PCM of 8 to 32 bits, float, mu-law, A-law, IMA and MS-ADPCM) and\n"
-          "ProTracker MOD modules (one pass of the song by default) through the default output\n"
-          "device with the zol library.\n"
+          "Plays WAVE files (PCM of 8 to 32 bits, float, mu-law, A-law, IMA and MS-ADPCM), Ogg\n"
+          "Vorbis, Opus, FLAC and MP3 files, and ProTracker MOD and Scream Tracker 3 S3M modules\n"
+          "(one pass of the song by default) through the default output device with the zol library.\n"
           "\n"
           "What to do:\n",
           stdout);
