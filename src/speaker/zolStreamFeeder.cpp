@@ -47,18 +47,24 @@ zolStreamFeeder::~zolStreamFeeder() {
 
 void zolStreamFeeder::wake() { zolEventSet(woken); }
 
-void zolStreamFeeder::feedAll() {
+bool zolStreamFeeder::feedAll() {
+    bool any = false;
     lock.enter();
     for (unsigned int i = 0; i < channelCount; ++i)
-        if (fed[i]) fed[i]->fill(fed[i]->ring.capacity());
+        if (fed[i]) {
+            fed[i]->fill(fed[i]->ring.capacity());
+            any = true;
+        }
     lock.leave();
+    return any;
 }
 
 unsigned int zolStreamFeeder::run(void* argument) {
     zolStreamFeeder& feeder = *static_cast<zolStreamFeeder*>(argument);
     while (!feeder.quitting.load(std::memory_order_relaxed)) {
-        if (!feeder.held.load(std::memory_order_relaxed)) feeder.feedAll();
-        zolEventWait(feeder.woken, feedPeriodMs);
+        // With no stream bound it sleeps until playStream binds one and wakes it.
+        const bool feeding = feeder.held.load(std::memory_order_relaxed) || feeder.feedAll();
+        zolEventWait(feeder.woken, feeding ? feedPeriodMs : ZOL_WAIT_INFINITE);
     }
     zolEventSet(feeder.finished);
     return 0;

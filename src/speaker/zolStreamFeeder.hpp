@@ -23,8 +23,8 @@ public:
     zolStreamFeeder& operator=(const zolStreamFeeder&) = delete;
 
     void wake();
-    // One pass over every bound stream, as the thread makes it.
-    void feedAll();
+    // One pass over every bound stream, as the thread makes it; false when none is bound.
+    bool feedAll();
 
     // Held while a pass feeds and while streams are bound and unbound; taken before the
     // driver's lock, never inside it.
