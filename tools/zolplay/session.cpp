@@ -46,6 +46,21 @@ struct Voice {
     bool done;
 };
 
+// A playback just started on channel number, whose last pass ends at endFrame (never: endless).
+Voice startedVoice(zolSpeaker& speaker, Track& track, int number, uint64_t endFrame) {
+    Voice voice;
+    voice.track = &track;
+    voice.channel = speaker.channel(number);
+    voice.number = number;
+    voice.playbackId = voice.channel->playbackId();
+    voice.endFrame = endFrame;
+    voice.loopOffFrame = never;
+    voice.passesLeft = 0;
+    voice.ended = false;
+    voice.done = false;
+    return voice;
+}
+
 // Output frames that P passes over a sound take: the mixer steps a 24.8 cursor by
 // frequency x 256 / rate per output frame and ends once it reaches passes x frames x 256.
 uint64_t framesForPasses(uint64_t passes, const zolSound& sound, unsigned int rate) {
@@ -205,19 +220,10 @@ bool Session::startTrack(Track& track) {
     // Read after the start: live, the refill thread may mix a block in between, and a start
     // taken late only moves the loop switch later, never before the wrap it waits for.
     const uint64_t start = now();
-    Voice voice;
-    voice.track = &track;
-    voice.channel = speaker.channel(number);
-    voice.number = number;
-    voice.playbackId = voice.channel->playbackId();
-    voice.passesLeft = 0;
-    voice.ended = false;
-    voice.endFrame = length == never ? never : start + length;
-    voice.loopOffFrame = never;
+    Voice voice = startedVoice(speaker, track, number, length == never ? never : start + length);
     // The frame after the last wrap: from then on the sound ends by itself after its last pass.
     if (options.loops > 1 && length != never)
         voice.loopOffFrame = start + framesForPasses(options.loops - 1, sound, rate) + 1;
-    voice.done = false;
     voices.push_back(voice);
     status.message("playing %s: %.3f s, %u-bit %s %u Hz, at %u Hz on channel %d", track.path.c_str(),
                    static_cast<double>(sound.frames()) / (sound.rate() ? sound.rate() : 1), sound.bits(),
@@ -234,16 +240,8 @@ bool Session::startMusic(Track& track) {
         reportFailure(track.path, "cannot start the module", number);
         return false;
     }
-    Voice voice;
-    voice.track = &track;
-    voice.channel = speaker.channel(number);
-    voice.number = number;
-    voice.playbackId = voice.channel->playbackId();
-    voice.ended = false;
-    voice.endFrame = options.loops == 0 ? never : now() + pass;
-    voice.loopOffFrame = never;
+    Voice voice = startedVoice(speaker, track, number, options.loops == 0 ? never : now() + pass);
     voice.passesLeft = options.loops == 0 ? 0 : static_cast<unsigned int>(options.loops - 1);
-    voice.done = false;
     if (options.volume >= 0) voice.channel->volume(static_cast<unsigned int>(options.volume));
     if (options.pan >= 0) voice.channel->pan(static_cast<unsigned int>(options.pan));
     voices.push_back(voice);
@@ -264,17 +262,8 @@ bool Session::startStream(Track& track) {
         return false;
     }
     const uint64_t start = now();
-    Voice voice;
-    voice.track = &track;
-    voice.channel = speaker.channel(number);
-    voice.number = number;
-    voice.playbackId = voice.channel->playbackId();
-    voice.passesLeft = 0;
-    voice.ended = false;
     const uint64_t length = options.loops == 0 ? never : framesForPasses(options.loops, stream, rate);
-    voice.endFrame = length == never ? never : start + length;
-    voice.loopOffFrame = never;
-    voice.done = false;
+    Voice voice = startedVoice(speaker, track, number, length == never ? never : start + length);
     if (options.volume >= 0) voice.channel->volume(static_cast<unsigned int>(options.volume));
     if (options.pan >= 0) voice.channel->pan(static_cast<unsigned int>(options.pan));
     if (options.speed >= 0) voice.channel->speed(static_cast<unsigned int>(options.speed));
