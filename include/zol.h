@@ -392,6 +392,48 @@ ZOL_API void zolChannel_stopAfter(zolChannel* channel, unsigned int ms) ZOL_NOEX
  * a new one, and events carry it. */
 ZOL_API unsigned int zolChannel_playbackId(const zolChannel* channel) ZOL_NOEXCEPT;
 
+/* ---- Positioned voices: the listener and each sound channel's place in space ---- */
+
+/* OpenAL's listener and conventions: by default at the origin, still, facing -Z with +Y up;
+ * the inverse clamped distance model (ZOL_DISTANCE_*); doppler factor 1, speed of sound 343.3
+ * units a second. Any thread, open or not (kept across opens); the mixer takes them at its next
+ * block. ZOL_OK, or ZOL_ERROR_BAD_VALUE for a value that is not finite (or a negative doppler
+ * factor, a speed of sound not above 0, an unknown model), which changes nothing. */
+ZOL_API int zolSpeaker_setListenerPosition(zolSpeaker* speaker, float x, float y, float z) ZOL_NOEXCEPT;
+ZOL_API int zolSpeaker_setListenerVelocity(zolSpeaker* speaker, float x, float y, float z) ZOL_NOEXCEPT;
+/* The direction faced (at) and up; a voice's pan follows how far it lies toward at x up. */
+ZOL_API int zolSpeaker_setListenerOrientation(zolSpeaker* speaker, float atX, float atY, float atZ, float upX,
+                                              float upY, float upZ) ZOL_NOEXCEPT;
+ZOL_API int zolSpeaker_setDistanceModel(zolSpeaker* speaker, unsigned int model) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSpeaker_getDistanceModel(const zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* f' = f x (c - k x vl) / (c - k x vs), vl and vs the listener's and the voice's speeds along the
+ * line from voice to listener, each held below c / k; k 0 turns it off; the pitch stays in [0, 256]. */
+ZOL_API int zolSpeaker_setDopplerFactor(zolSpeaker* speaker, float k) ZOL_NOEXCEPT;
+ZOL_API int zolSpeaker_setSpeedOfSound(zolSpeaker* speaker, float c) ZOL_NOEXCEPT;
+/* A sound channel's place: from the mixer's next block its gain follows the distance model and
+ * its cone, its pan its direction (constant power), its pitch the doppler formula; changes glide
+ * over a block. Each start of a sound on the channel clears all of it: start with
+ * ZOL_PLAY_PAUSED, place, then zolChannel_resume. ZOL_OK; ZOL_ERROR_BAD_VALUE for a value that is
+ * not finite or out of range (the voice stays as it was); ZOL_ERROR_UNSUPPORTED on a music
+ * channel. */
+ZOL_API int zolChannel_place(zolChannel* channel, float x, float y, float z) ZOL_NOEXCEPT;
+/* Plays as a voice that is not positioned again (its volume and pan). */
+ZOL_API int zolChannel_unplace(zolChannel* channel) ZOL_NOEXCEPT;
+ZOL_API bool zolChannel_placed(const zolChannel* channel) ZOL_NOEXCEPT;
+ZOL_API int zolChannel_setVelocity(zolChannel* channel, float x, float y, float z) ZOL_NOEXCEPT;
+/* The cone's axis; (0, 0, 0), the default, sounds alike all round. */
+ZOL_API int zolChannel_setDirection(zolChannel* channel, float x, float y, float z) ZOL_NOEXCEPT;
+/* Whole opening angles in degrees (0..360; 360 and 360 by default) and the gain outside the
+ * outer cone (0..1; 0 by default); between the cones the gain moves linearly. */
+ZOL_API int zolChannel_setCone(zolChannel* channel, float innerDegrees, float outerDegrees,
+                               float outerGain) ZOL_NOEXCEPT;
+/* The distance model's reference distance (1), maximum distance (FLT_MAX) and rolloff (1), none
+ * negative. */
+ZOL_API int zolChannel_setDistances(zolChannel* channel, float reference, float maximum, float rolloff) ZOL_NOEXCEPT;
+/* ZOL_PAN_LINEAR (the default) or ZOL_PAN_CONSTANT_POWER for a sound channel that is not placed. */
+ZOL_API int zolChannel_setPanLaw(zolChannel* channel, unsigned int law) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolChannel_getPanLaw(const zolChannel* channel) ZOL_NOEXCEPT;
+
 /* ---- Render driver: no device, the caller pulls the mix ---- */
 
 /* A closed render driver; NULL when out of memory. */

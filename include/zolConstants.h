@@ -48,6 +48,28 @@
 #define ZOL_QUALITY_BEST (ZOL_QUALITY_EXACT_PITCH | ZOL_QUALITY_INTERPOLATE)
 #define ZOL_QUALITY_SINC 0x200u
 
+/* ---- Positioned voices: distance models and pan laws ---- */
+/* How a positioned voice's gain falls with its distance d from the listener (OpenAL 1.1's models;
+ * ref, max and rolloff are the voice's distances, see zolChannel_setDistances). INVERSE:
+ * ref / (ref + rolloff x (d - ref)); LINEAR: 1 - rolloff x (d - ref) / (max - ref) with d at most
+ * max; EXPONENT: (d / ref)^-rolloff. The CLAMPED forms first hold d within [ref, max]. The
+ * product of distance and cone gain is then held within [0, 1]. */
+#define ZOL_DISTANCE_NONE 0u
+#define ZOL_DISTANCE_INVERSE 1u
+#define ZOL_DISTANCE_INVERSE_CLAMPED 2u /* the default */
+#define ZOL_DISTANCE_LINEAR 3u
+#define ZOL_DISTANCE_LINEAR_CLAMPED 4u
+#define ZOL_DISTANCE_EXPONENT 5u
+#define ZOL_DISTANCE_EXPONENT_CLAMPED 6u
+/* Pan laws of a voice that is not positioned (positioned voices always use constant power).
+ * LINEAR, the default: both sides take the gain at the centre, and away from it the two share
+ * twice the gain. CONSTANT_POWER: the sides take sqrt(2) x cos and sqrt(2) x sin of an angle
+ * from 0 (pan 0) over pi/4 (pan 128) to pi/2 (pan 255), so the centre is as loud as under the
+ * linear law, the power of the two sides adds up the same at every pan, and pans 0 and 255 play
+ * on one side alone. */
+#define ZOL_PAN_LINEAR 0u
+#define ZOL_PAN_CONSTANT_POWER 1u
+
 /* Bit 0 of the memory loaders' flags: copy the caller's data. */
 #define ZOL_LOAD_COPY 0x1u
 
@@ -62,6 +84,7 @@
 #define ZOL_ERROR_NO_THREAD (-4)          /* refill thread not created */
 #define ZOL_ERROR_NO_DRIVER (-5)          /* driver object not created */
 #define ZOL_ERROR_NO_MEMORY (-10)         /* out of memory, or null data given to a memory loader */
+#define ZOL_ERROR_BAD_VALUE (-20)         /* a setting that is not a finite number or lies outside its range */
 #define ZOL_ERROR_UNSUPPORTED (-100)      /* not a supported sound format or not a module */
 #define ZOL_ERROR_NOT_FOUND (-200)        /* file or resource not found, or no full path formed */
 #define ZOL_ERROR_MALFORMED (-300)        /* file unreadable, malformed or empty */

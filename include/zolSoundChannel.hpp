@@ -5,6 +5,7 @@
 #include "zolChannel.hpp"
 
 class zolSound;
+struct zolVoiceSpace;
 
 class ZOL_API zolSoundChannel : public zolChannel {
     friend class zolSpeaker;
@@ -25,6 +26,34 @@ public:
     void position(unsigned int p) override;
     unsigned int position() override;
     unsigned int length() override;
+
+    // ---- Positioned voice ----
+    // Places the voice in the speaker's space (see zolSpeaker's listener): from the mixer's next
+    // block on, its gain follows the distance model and its cone, its pan the direction it is in
+    // (constant power), and its pitch OpenAL's doppler formula; a change glides over a block.
+    // Coordinates are OpenAL's (right-handed, in any unit the host keeps to). Each setter gives
+    // ZOL_OK, ZOL_ERROR_BAD_VALUE for a value that is not finite (or a negative distance,
+    // rolloff or angle, an outer gain outside [0, 1]), leaving the voice as it was, or
+    // ZOL_ERROR_NOT_OPEN for a channel outside an open speaker's pool. A start of a sound on
+    // the channel clears all of it (not placed, linear pan law, OpenAL's defaults): start the
+    // sound with ZOL_PLAY_PAUSED, place it, then resume() it, so that its first block plays where it is.
+    int place(float x, float y, float z);
+    // Plays as a voice that is not positioned again (its volume and pan), from the next block.
+    void unplace();
+    bool placed() const;
+    int velocity(float x, float y, float z);
+    // The cone's axis; (0, 0, 0), the default, sounds alike in every direction.
+    int direction(float x, float y, float z);
+    // Whole opening angles in degrees (360 and 360 by default) and the gain outside the outer
+    // cone (0 by default); between the two cones the gain moves linearly.
+    int cone(float innerDegrees, float outerDegrees, float outerGain);
+    // The distance model's reference distance (1), maximum distance (FLT_MAX) and rolloff (1).
+    int distances(float reference, float maximum, float rolloff);
+    // ZOL_PAN_LINEAR (the default) or ZOL_PAN_CONSTANT_POWER for the voice's pan while it is
+    // not placed; ZOL_ERROR_BAD_VALUE for another law.
+    int panLaw(unsigned int law);
+    unsigned int panLaw() const;
+    // ---- end of positioned voice ----
 
 protected:
     ~zolSoundChannel() override;
@@ -54,6 +83,9 @@ protected:
         unsigned int fraction;
         unsigned int storedCursor;
     } fine;
+    // The voice's place in space, given by the speaker when it makes its pools; a copy of a
+    // channel has none (its setters give ZOL_ERROR_NOT_OPEN).
+    zolVoiceSpace* space;
 
 private:
     zolSoundChannel();

@@ -84,6 +84,28 @@ public:
     // playbacks take part like any voice.
     void audibleVoices(unsigned int n);
     unsigned int audibleVoices() const;
+    // ---- Positioned voices: the listener and the space's settings ----
+    // OpenAL's listener and conventions (zolSoundChannel::place places a voice): by default at
+    // the origin, still, facing -Z with +Y up; the inverse clamped distance model; doppler factor
+    // 1 and a speed of sound of 343.3 units a second. Any host thread may call these at any
+    // time, open or not (they are kept across opens); the mixer takes them at its next block.
+    // Each gives ZOL_OK, or ZOL_ERROR_BAD_VALUE for a value that is not finite (or out of its
+    // range: a negative doppler factor, a speed of sound not above 0, an unknown model), and
+    // then changes nothing.
+    int listenerPosition(float x, float y, float z);
+    int listenerVelocity(float x, float y, float z);
+    // The direction the listener faces (at) and its up; they need not be at right angles. A
+    // voice's pan follows how far it lies toward at x up, the listener's right.
+    int listenerOrientation(float atX, float atY, float atZ, float upX, float upY, float upZ);
+    // ZOL_DISTANCE_* for every positioned voice.
+    int distanceModel(unsigned int model);
+    unsigned int distanceModel() const;
+    // OpenAL's doppler formula: f' = f x (c - k x vl) / (c - k x vs), with vl and vs the
+    // listener's and the voice's speeds along the line from voice to listener, each held below
+    // c / k; 0 turns it off. The pitch is held within [0, 256].
+    int dopplerFactor(float k);
+    int speedOfSound(float c);
+    // ---- end of positioned voices ----
     // Move a group volume linearly to v over ms milliseconds of output, one unit at a time,
     // and return at once; every channel's gain follows. The group's volume setter or a new
     // fade replaces the fade; ms 0 sets the volume at once. Open speakers only.

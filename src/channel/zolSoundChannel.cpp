@@ -10,7 +10,7 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 
 zolSoundChannel::zolSoundChannel()
     : sampleData(nullptr), step(0), cursor(0), end(0), loopStart(0), loopEnd(0), is8Bit(true), isStereo(false),
-      sound(nullptr), fine() {}
+      sound(nullptr), fine(), space(nullptr) {}
 
 zolSoundChannel::~zolSoundChannel() {}
 
@@ -18,7 +18,7 @@ zolSoundChannel::zolSoundChannel(const zolSoundChannel& other)
     : zolChannel(other), sampleData(other.sampleData.load(relaxed)), step(other.step),
       cursor(other.cursor.load(relaxed)), end(other.end.load(relaxed)), loopStart(other.loopStart.load(relaxed)),
       loopEnd(other.loopEnd.load(relaxed)), is8Bit(other.is8Bit.load(relaxed)), isStereo(other.isStereo.load(relaxed)),
-      sound(other.sound), fine(other.fine) {}
+      sound(other.sound), fine(other.fine), space(nullptr) {}
 
 zolSoundChannel& zolSoundChannel::operator=(const zolSoundChannel& other) {
     zolChannel::operator=(other);

@@ -19,9 +19,18 @@ bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel,
     if (channel.rateChanged.load(relaxed)) {
         channel.rateChanged.store(false, relaxed);
         const uint64_t frequency = channel.playFrequency.load(relaxed);
-        channel.step = static_cast<uint32_t>((frequency << 16) / (static_cast<uint64_t>(speaker.outputRate) << 8));
         const uint64_t exact = (frequency << 32) / speaker.outputRate;
         channel.fine.step = exact < zolMixFineStepLimit ? exact : zolMixFineStepLimit;
+        const uint32_t pitch = isPlaced(speaker, channel) ? speaker.state->spaceGlides[&channel - speaker.soundChannels].pitch
+                                                          : zolSpaceUnityPitch;
+        if (pitch == zolSpaceUnityPitch) {
+            channel.step = static_cast<uint32_t>((frequency << 16) / (static_cast<uint64_t>(speaker.outputRate) << 8));
+        } else {
+            // The doppler pitch scales the exact step; the 24.8 step is its whole part in 24.8.
+            const uint64_t pitched = zolSpacePitchedStep(channel.fine.step, pitch);
+            channel.fine.step = pitched < zolMixFineStepLimit ? pitched : zolMixFineStepLimit;
+            channel.step = static_cast<uint32_t>(channel.fine.step >> 24);
+        }
     }
     if (block.heard) setGains(speaker, channel, channel.mixVolume.load(relaxed), block);
     return true;
@@ -29,18 +38,29 @@ bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel,
 
 void zolMixer::setGains(const zolSpeaker& speaker, const zolSoundChannel& channel, unsigned int mixVolume,
                         zolVoiceBlock& block) {
-    setGains(speaker, channel.isStereo.load(relaxed), channel.panPosition.load(relaxed), mixVolume, block);
+    const bool stereoData = channel.isStereo.load(relaxed);
+    if (!speaker.state->spaceInUse.load(relaxed)) {
+        setGains(speaker, stereoData, channel.panPosition.load(relaxed), mixVolume, block);
+    } else if (isPlaced(speaker, channel)) {
+        // Its own mono sums at its gain; addPlaced spreads them at most sqrt(2) x over a side.
+        const int32_t gain = static_cast<int32_t>(mixVolume);
+        block.gains = {gain, stereoData ? gain : 0, 0, 0};
+        block.bound = 2 * mixVolume * 32768u;
+    } else {
+        setGains(speaker, stereoData, channel.panPosition.load(relaxed), mixVolume, block,
+                 channel.space->panLaw.load(relaxed) == ZOL_PAN_CONSTANT_POWER);
+    }
 }
 
 void zolMixer::setGains(const zolSpeaker& speaker, bool stereoData, unsigned int panPosition, unsigned int mixVolume,
-                        zolVoiceBlock& block) {
+                        zolVoiceBlock& block, bool constantPower) {
     const int32_t gain = static_cast<int32_t>(mixVolume);
     zolMixGains& g = block.gains;
     if (!speaker.outputStereo) {
         g = {gain, stereoData ? gain : 0, 0, 0};
     } else {
         const int32_t pan = static_cast<int32_t>(panPosition);
-        const zolPanGains side = zolPanSplit(gain, pan);
+        const zolPanGains side = constantPower ? zolPanSplitConstantPower(gain, pan) : zolPanSplit(gain, pan);
         if (stereoData && pan == 128)
             g = zolMixGains{gain, 0, 0, gain}; // the centre keeps stereo data apart; every other pan folds it
         else

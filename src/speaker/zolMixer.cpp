@@ -215,10 +215,17 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
         const bool ramped = !heard.full(virtuals.rampFrames);
         int32_t* const voiceLeft = ramped ? virtuals.rampSums : left;
         int32_t* const voiceRight = ramped ? virtuals.rampSums + zolMixSubBlockFrames : right;
+        // A positioned voice renders mono into sums of its own, then spreads them over the sides.
+        const bool placed = isPlaced(s, channel);
+        int32_t* const renderLeft = placed ? s.state->spaceSums : voiceLeft;
+        const bool renderStereo = setup.stereo && !placed;
         const zolEndReason ended =
-            fading ? renderRampedVoice(s, channel, block, kernels, setup.quality, setup.stereo, count, voiceLeft,
+            fading ? renderRampedVoice(s, channel, block, kernels, setup.quality, renderStereo, count, renderLeft,
                                        voiceRight)
-                   : renderVoice(channel, block, kernels, setup.quality, setup.stereo, count, voiceLeft, voiceRight);
+                   : renderVoice(channel, block, kernels, setup.quality, renderStereo, count, renderLeft, voiceRight);
+        if (placed)
+            addPlaced(s.state->spaceGlides[index], s.state->spaceSums, count, setup.stereo,
+                      channel.isStereo.load(relaxed), voiceLeft, voiceRight);
         if (ramped) virtuals.addRamped(heard, count, setup.stereo, left, right);
         if (ended) s.state->soundEnded(index, ended);
     }
@@ -278,6 +285,7 @@ void zolMixer::mixBlock(zolSpeaker& s, unsigned char* buffer, int byteCount) {
     setup.kernels = &zolMixKernelsInUse();
     setup.store = setup.kernels->store[s.output16Bit][s.outputStereo];
     setup.quality = s.state->qualityFlags.load(relaxed);
+    placeVoices(s, playing, frames);
     unsigned int skipped = 0;
     setup.sounds = chooseAudible(s, playing, skipped);
     for (unsigned int first = 0; first < frames;) {

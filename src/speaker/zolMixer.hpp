@@ -77,6 +77,17 @@ struct zolMixer {
     static unsigned int chooseAudible(zolSpeaker& speaker, unsigned int playing, unsigned int& skippedCount);
     static void advanceSkipped(zolSpeaker& speaker, unsigned int skippedCount, unsigned int frames,
                                unsigned int quality);
+    // Positioned voices (zolMixSpace.cpp). placeVoices, once a block before the audible voices
+    // are chosen, derives each playing positioned voice's gains and pitch from its place and the
+    // listener and sets its gains gliding there over the block's frames (at least the de-click
+    // ramp). isPlaced: the voice mixes as a positioned voice this block. audibilityOf: the
+    // virtual voices' rank, its gain (Q16) with the distance and cone gain where placed.
+    // addPlaced adds a positioned voice's own mono sums at its gliding side gains, and clears them.
+    static void placeVoices(zolSpeaker& speaker, unsigned int playing, unsigned int frames);
+    static bool isPlaced(const zolSpeaker& speaker, const zolSoundChannel& channel);
+    static uint32_t audibilityOf(const zolSpeaker& speaker, const zolSoundChannel& channel);
+    static void addPlaced(zolSpaceGlide& glide, int32_t* own, unsigned int frames, bool stereoOut, bool stereoData,
+                          int32_t* left, int32_t* right);
     // Fills activeMusicChannels with the playing channels that replay their song; returns their number.
     static unsigned int collectReplays(zolSpeaker& speaker);
     // Plays frames of a replaying channel's song into the sums.
@@ -118,9 +129,10 @@ struct zolMixer {
     // The gains and bound of a channel at a given mixVolume, with its pan and format.
     static void setGains(const zolSpeaker& speaker, const zolSoundChannel& channel, unsigned int mixVolume,
                          zolVoiceBlock& block);
-    // The same for any 16-bit or 8-bit voice of stereoData or mono data at pan.
+    // The same for any 16-bit or 8-bit voice of stereoData or mono data at pan, under the linear
+    // or the constant-power law.
     static void setGains(const zolSpeaker& speaker, bool stereoData, unsigned int pan, unsigned int mixVolume,
-                         zolVoiceBlock& block);
+                         zolVoiceBlock& block, bool constantPower = false);
     // A channel whose fade runs: raises block.bound to the loudest level the fade reaches.
     static void boundRamp(const zolSpeaker& speaker, const zolSoundChannel& channel, zolVoiceBlock& block);
     // renderVoice for a fading channel: splits the frames where its level steps, so that each

@@ -129,6 +129,15 @@ int zolSpeakerState::openOn(unsigned int rate, unsigned int bits, bool stereo, u
     if (!events || !events->allocate(4 * (musicCount + soundCount) + 64)) return failPools();
     mixSums = new (std::nothrow) int[2 * zolMixSubBlockFrames]();
     if (!mixSums || !virtualVoices.allocate(voices, rate)) return failPools();
+    spaceInUse.store(false, relaxed);
+    voiceSpaces = new (std::nothrow) zolVoiceSpace[voices];
+    spaceGlides = new (std::nothrow) zolSpaceGlide[voices];
+    spaceSums = new (std::nothrow) int32_t[zolMixSubBlockFrames]();
+    if (!voiceSpaces || !spaceGlides || !spaceSums) return failPools();
+    for (unsigned int i = 0; i < voices; ++i) {
+        voiceSpaces[i].inUse = &spaceInUse;
+        s.soundChannels[i].space = &voiceSpaces[i];
+    }
     pacedDriver = dynamic_cast<zolWinMM*>(s.driver);
     deviceMovesSeen = s.driver->deviceMoves();
     silentFrames = 0;
@@ -177,6 +186,12 @@ void zolSpeakerState::releasePools() {
     idleAfterFrames.store(0, relaxed);
     pacedDriver = nullptr;
     virtualVoices.release();
+    delete[] voiceSpaces;
+    voiceSpaces = nullptr;
+    delete[] spaceGlides;
+    spaceGlides = nullptr;
+    delete[] spaceSums;
+    spaceSums = nullptr;
 }
 
 int zolSpeakerState::failPools() {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "speaker/zolSpace.hpp"
 #include "speaker/zolVirtualVoices.hpp"
 #include "zolSpeaker.hpp"
 #include "zolVolumeRamp.hpp"
@@ -147,6 +148,15 @@ struct zolSpeakerState {
     zolVirtualVoices virtualVoices;
     zolGroupFade soundsFade;
     zolGroupFade musicsFade;
+    // Positioned voices (zolSpace.hpp): the listener, kept across opens; per sound voice its
+    // place (host-written) and the mixer's glide, made by open and freed by releasePools; and
+    // whether any voice was placed or given another pan law since open.
+    zolListenerSpace listener;
+    zolVoiceSpace* voiceSpaces = nullptr;
+    zolSpaceGlide* spaceGlides = nullptr;
+    std::atomic<bool> spaceInUse{false};
+    // A positioned voice's own mono sums of a sub-block; zero between uses.
+    int32_t* spaceSums = nullptr;
     // The idle time in ms, 0 (off) until set; kept across opens.
     std::atomic<unsigned int> idleSuspendMs{0};
     // Frames of mixed silence after which the output stops; 0: never. Written by the host

@@ -49,6 +49,7 @@ void zolSpeakerState::releaseWithRamp(unsigned int index, unsigned int reason, u
         // The twin goes on from where the channel is, then fades to silence and stops.
         zolSoundChannel& twin = s.soundChannels[s.soundChannelCount + index];
         twin = channel;
+        twin.space->copy(*channel.space);
         twin.runRamp(zolVolumeRamp{channel.volumeLevel.load(relaxed), 0, frames, 0, reason, 0});
         noteSoundStarted(s.soundChannelCount + index);
         soundTailsStarted.store(true, relaxed);

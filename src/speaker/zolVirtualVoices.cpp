@@ -72,9 +72,9 @@ unsigned int zolMixer::chooseAudible(zolSpeaker& s, unsigned int playing, unsign
     if (!everyone) {
         for (unsigned int k = 0; k < playing; ++k) {
             const zolSoundChannel& channel = *active[k];
-            // The gain the mixer applies holds the voice's and its group's volume; a positioned
-            // voice's distance gain belongs in this product too.
-            const uint32_t audibility = channel.mixVolume.load(relaxed);
+            // The gain the mixer applies holds the voice's and its group's volume, and a
+            // positioned voice's distance and cone gain.
+            const uint32_t audibility = audibilityOf(s, channel);
             virtuals.ranks[k] = {audibility, channel.priority, s.state->lastPlaybackId - channel.playback.load(relaxed),
                                  k};
         }
@@ -140,6 +140,11 @@ void zolMixer::advanceSkipped(zolSpeaker& s, unsigned int skippedCount, unsigned
                 break;
             }
             done += count;
+        }
+        // Unheard, a positioned voice's gains need not glide: it comes back through the de-click ramp.
+        if (isPlaced(s, channel)) {
+            zolSpaceGlide& glide = s.state->spaceGlides[index];
+            glide.glideTo(glide.target, 1, true);
         }
     }
 }
