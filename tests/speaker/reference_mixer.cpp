@@ -3,6 +3,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "speaker/zolMixer.hpp"
+#include "speaker/zolPanLaw.hpp"
 #include "speaker/zolSincTables.hpp"
 #include "speaker/zolSpeakerState.hpp"
 #include "zolTestAccess.hpp"
@@ -181,6 +183,16 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
         return;
     }
 
+    // Positioned voices: their gains and pitch for this block, gliding there from the last
+    // block's, are the mixer's own per-block step; the frames below apply them one by one.
+    const bool spaceInUse = speaker.state->spaceInUse.load(relaxed);
+    zolMixer::placeVoices(speaker, soundPlaying,
+                          static_cast<unsigned int>(bytes) / ((output16Bit ? 2u : 1u) << outputStereo));
+    const auto glideOf = [&](const zolSoundChannel& channel) -> zolSpaceGlide* {
+        zolSpaceGlide& glide = speaker.state->spaceGlides[&channel - soundChannels];
+        return spaceInUse && glide.placed ? &glide : nullptr;
+    };
+
     const unsigned int samples = output16Bit ? static_cast<unsigned int>(bytes) >> 1 : static_cast<unsigned int>(bytes);
     unsigned int k = 0;
     while (k < samples) {
@@ -212,6 +224,14 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                 // 32.32 source frames per output frame, at most 2^23 frames.
                 const uint64_t exact = (frequency << 32) / outputRate;
                 channel.fine.step = exact < (1ull << 55) ? exact : (1ull << 55);
+                // A doppler pitch (Q16) scales the exact step, and the 24.8 step is its whole part.
+                const zolSpaceGlide* glide = glideOf(channel);
+                if (glide && glide->pitch != 65536) {
+                    const uint64_t step = channel.fine.step;
+                    const uint64_t pitched = (step >> 16) * glide->pitch + (((step & 0xFFFF) * glide->pitch) >> 16);
+                    channel.fine.step = pitched < (1ull << 55) ? pitched : (1ull << 55);
+                    channel.step = static_cast<uint32_t>(channel.fine.step >> 24);
+                }
             }
             if (channel.ramping.load(relaxed)) {
                 zolVolumeRamp& ramp = channel.ramp;
@@ -254,7 +274,18 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                 channel.cursor.store(cursor + channel.step, relaxed);
             }
             const int32_t gain = static_cast<int32_t>(channel.mixVolume.load(relaxed));
-            if (!outputStereo) {
+            zolSpaceGlide* const glide = glideOf(channel);
+            const bool constantPower = spaceInUse && channel.space->panLaw.load(relaxed) == ZOL_PAN_CONSTANT_POWER;
+            if (glide) {
+                // The voice at its gain, mono (stereo data as the mean of its sides), at each
+                // side's gain of this frame (Q14), then the glide moves one frame on.
+                const bool stereoData = channel.isStereo.load(relaxed);
+                const int64_t voice = static_cast<int64_t>(gain) * s1 + (stereoData ? static_cast<int64_t>(gain) * s2 : 0);
+                const int shift = stereoData ? 15 : 14;
+                accL += (voice * (glide->level[0] >> 16)) >> shift;
+                if (outputStereo) accR += (voice * (glide->level[1] >> 16)) >> shift;
+                glide->advance();
+            } else if (!outputStereo) {
                 accL += gain * s1;
                 if (channel.isStereo.load(relaxed)) accL += gain * s2;
             } else {
@@ -263,9 +294,13 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                     accL += gain * s1;
                     accR += gain * (channel.isStereo.load(relaxed) ? s2 : s1);
                 } else {
+                    // The constant-power law's weights: the table's entries k and 256 - k times
+                    // the gain, rounded (pan 255 takes entry 256: the right side alone).
+                    const int32_t k = pan >= 255 ? 256 : static_cast<int32_t>(pan);
                     const int32_t both = 2 * gain;
-                    const int32_t right = (both * static_cast<int32_t>(pan)) >> 8;
-                    const int32_t left = both - right;
+                    const int32_t right = constantPower ? (gain * zolConstantPowerTable[256 - k] + 8192) >> 14
+                                                        : (both * static_cast<int32_t>(pan)) >> 8;
+                    const int32_t left = constantPower ? (gain * zolConstantPowerTable[k] + 8192) >> 14 : both - right;
                     const int32_t signal = channel.isStereo.load(relaxed) ? s1 + s2 : s1;
                     accL += static_cast<int64_t>(left) * signal;
                     accR += static_cast<int64_t>(right) * signal;

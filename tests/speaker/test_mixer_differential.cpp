@@ -1,6 +1,6 @@
 // Random scenarios rendered by the library's mixer and by the plain frame loop must agree byte
 // for byte, with the same channel states after every block, for every kernel set the CPU runs,
-// in the default mode, the quality modes and the band-limited mode.
+// in the default mode, the quality modes and the band-limited mode, and with positioned voices.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +19,9 @@ struct Side {
 };
 
 // The quality flags a scenario plays with.
-enum class Modes { defaultOnly, quality, sinc };
+// Modes::space plays like Modes::quality and also places voices, moves the listener and
+// changes pan laws.
+enum class Modes { defaultOnly, quality, sinc, space };
 
 class Scenario {
 public:
@@ -39,7 +41,10 @@ public:
         const unsigned int music = uniform(0, 2);
         const unsigned int sounds = chance(25) ? uniform(200, 300) : uniform(1, 16);
         const unsigned int quality =
-            modes == Modes::sinc ? ZOL_QUALITY_SINC | uniform(0, 3) : qualityModes ? uniform(1, 3) : 0;
+            modes == Modes::sinc    ? ZOL_QUALITY_SINC | uniform(0, 3)
+            : modes == Modes::space ? uniform(0, 3)
+            : qualityModes          ? uniform(1, 3)
+                                    : 0;
         for (Side& side : sides) {
             side.speaker.quality(quality);
             if (side.speaker.open(&side.driver, rate, bits, stereo, music, sounds) != 0) return "open failed";
@@ -159,6 +164,45 @@ private:
             const bool stops = chance(2);
             onBoth([&](zolSpeaker& s) { stops ? soundChannel(s, index).stopAfter(ms) : soundChannel(s, index).fadeTo(target, ms); });
         }
+        if (modes == Modes::space && chance(2)) changeSpace(index);
+    }
+
+    // Coordinates near the listener, far away, and now and then extreme.
+    float pickCoordinate() {
+        static const float extremes[] = {0.0f, 1e-30f, -1e-30f, 1e30f, -3.4e38f, 3.4e38f, 1.0f};
+        if (chance(10)) return extremes[uniform(0, 6)];
+        return (static_cast<float>(uniform(0, 4000)) - 2000.0f) / (chance(2) ? 100.0f : 10.0f);
+    }
+
+    // One change of a voice's place or of the listener, the same on both sides.
+    void changeSpace(unsigned int index) {
+        const float x = pickCoordinate(), y = pickCoordinate(), z = pickCoordinate();
+        const float a = static_cast<float>(uniform(0, 360)), b = static_cast<float>(uniform(0, 360));
+        const float gain = static_cast<float>(uniform(0, 100)) / 100.0f;
+        const unsigned int model = uniform(0, 6);
+        const unsigned int law = uniform(0, 1);
+        switch (uniform(0, 11)) {
+        case 0: case 1: case 2: onBoth([&](zolSpeaker& s) { soundChannel(s, index).place(x, y, z); }); break;
+        case 3: onBoth([&](zolSpeaker& s) { soundChannel(s, index).velocity(x * 10, y, z); }); break;
+        case 4:
+            onBoth([&](zolSpeaker& s) {
+                soundChannel(s, index).direction(x, y, z);
+                soundChannel(s, index).cone(a, b, gain);
+            });
+            break;
+        case 5: onBoth([&](zolSpeaker& s) { soundChannel(s, index).distances(gain * 4, a / 10, b / 100); }); break;
+        case 6: onBoth([&](zolSpeaker& s) { soundChannel(s, index).unplace(); }); break;
+        case 7: onBoth([&](zolSpeaker& s) { soundChannel(s, index).panLaw(law); }); break;
+        case 8: onBoth([&](zolSpeaker& s) { s.listenerPosition(x, y, z); }); break;
+        case 9: onBoth([&](zolSpeaker& s) { s.listenerOrientation(x, y, z, z, x, y); }); break;
+        case 10: onBoth([&](zolSpeaker& s) { s.listenerVelocity(x, y, z); }); break;
+        default:
+            onBoth([&](zolSpeaker& s) {
+                s.distanceModel(model);
+                s.dopplerFactor(gain * 3);
+            });
+            break;
+        }
     }
 
     void change() {
@@ -208,6 +252,10 @@ private:
         case 15: onBoth([&](zolSpeaker& s) { soundChannel(s, index).fadeTo(value, ms); }); break;
         case 17: onBoth([&](zolSpeaker& s) { soundChannel(s, index).stopAfter(ms); }); break;
         case 18: onBoth([&](zolSpeaker& s) { s.fadeSounds(value, ms); }); break;
+        case 19:
+            if (modes == Modes::space) changeSpace(index);
+            else startSound();
+            break;
         default: startSound(); break;
         }
     }
@@ -278,6 +326,15 @@ TEST_P(KernelLevel, SincModeMatchesTheFrameLoop) {
     if (zolSelectMixKernels(GetParam()) != GetParam()) GTEST_SKIP() << "this CPU does not run the level";
     for (uint32_t seed = 1; seed <= 800 / Scenario::roundsPerOpen; ++seed) {
         Scenario scenario(seed, Modes::sinc);
+        const std::string difference = scenario.run();
+        ASSERT_EQ("", difference) << "seed " << seed;
+    }
+}
+
+TEST_P(KernelLevel, PositionedVoicesMatchTheFrameLoop) {
+    if (zolSelectMixKernels(GetParam()) != GetParam()) GTEST_SKIP() << "this CPU does not run the level";
+    for (uint32_t seed = 1; seed <= 2000 / Scenario::roundsPerOpen; ++seed) {
+        Scenario scenario(seed, Modes::space);
         const std::string difference = scenario.run();
         ASSERT_EQ("", difference) << "seed " << seed;
     }
