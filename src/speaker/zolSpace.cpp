@@ -27,7 +27,12 @@ double distanceGain(unsigned int model, double distance, double reference, doubl
     if (clamped || model == ZOL_DISTANCE_LINEAR) distance = distance > maximum ? maximum : distance;
     switch (model) {
     case ZOL_DISTANCE_INVERSE:
-    case ZOL_DISTANCE_INVERSE_CLAMPED: return reference / (reference + rolloff * (distance - reference));
+    case ZOL_DISTANCE_INVERSE_CLAMPED: {
+        // Nearer than the reference a steep rolloff takes the denominator to 0 and below: the
+        // voice is at full gain there, as under OpenAL Soft.
+        const double denominator = reference + rolloff * (distance - reference);
+        return denominator > 0 ? reference / denominator : 1.0;
+    }
     case ZOL_DISTANCE_LINEAR:
     case ZOL_DISTANCE_LINEAR_CLAMPED: return 1.0 - rolloff * (distance - reference) / (maximum - reference);
     case ZOL_DISTANCE_EXPONENT:
