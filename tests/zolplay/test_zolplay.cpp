@@ -1,5 +1,7 @@
 // Runs the zolplay program and checks what it prints and the WAVE files it writes.
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -99,6 +101,43 @@ TEST_F(ZolplayOut, HardLeftPanWritesTheSourceSamplesUnchangedOnTheLeft) {
     for (size_t i = 0; i < input.frames(); ++i) {
         ASSERT_EQ(wave.sample16(2 * i), input.sample16(i)) << "frame " << i;
         ASSERT_EQ(wave.sample16(2 * i + 1), 0) << "frame " << i;
+    }
+}
+
+// --position places each sound: the listener at the origin facing -Z, a constant-power pan and
+// the inverse clamped model (reference distance 1) unless --distance-model says otherwise.
+TEST_F(ZolplayOut, PositionPlacesTheSoundAroundTheListener) {
+    const struct {
+        const char* arguments;
+        double left, right; // each side's level relative to the source's
+    } cases[] = {
+        {"--position 1,0,0", 0, std::sqrt(0.5)},
+        {"--position -1,0,0", std::sqrt(0.5), 0},
+        {"--position 0,0,-1", 0.5, 0.5},
+        {"--position 0,0,2", 0.25, 0.25},
+        {"--position -3,0,0", std::sqrt(0.5) / 3, 0},
+        {"--position -3,0,0 --distance-model none", std::sqrt(0.5), 0},
+        {"--position -0.5,0,0 --distance-model inverse", std::sqrt(0.5), 0},
+        {"--position -4,0,0 --distance-model exponent", std::sqrt(0.5) / 4, 0},
+    };
+    const Wave input = source("noise.wav");
+    const auto rms = [](const Wave& w, size_t first, size_t stride) {
+        double sum = 0;
+        for (size_t i = first; i < w.data.size() / 2; i += stride) sum += static_cast<double>(w.sample16(i)) * w.sample16(i);
+        return std::sqrt(sum / (w.data.size() / 2 / stride));
+    };
+    const double sourceLevel = rms(input, 0, 1);
+    for (const auto& c : cases) {
+        const Outcome run = zolplay("--out " + out + " --rate 22050 " + c.arguments + " " + sound("noise.wav"));
+        ASSERT_EQ(run.status, 0) << run.output;
+        const Wave wave = readWave(out);
+        ASSERT_EQ(wave.frames(), input.frames()) << c.arguments;
+        const double levels[2] = {rms(wave, 0, 2) / sourceLevel, rms(wave, 1, 2) / sourceLevel};
+        const double expected[2] = {c.left, c.right};
+        for (int side = 0; side < 2; ++side) {
+            if (expected[side] == 0) EXPECT_EQ(0.0, levels[side]) << c.arguments << " side " << side;
+            else EXPECT_NEAR(0, 20 * std::log10(levels[side] / expected[side]), 0.05) << c.arguments << " side " << side;
+        }
     }
 }
 
@@ -500,7 +539,7 @@ TEST(Zolplay, HelpNamesEveryOptionAndVersionIsTheLibrarys) {
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--together", "--volume", "--pan", "--speed", "--frequency", "--loop", "--rate", "--bits",
                                "--mono", "--buffer", "--block", "--channels", "--device", "--devices", "--out", "--seconds",
-                               "--info", "--help", "--version"})
+                               "--info", "--help", "--version", "--position", "--distance-model"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
     EXPECT_NE(help.output.find("on a module the spread of"), std::string::npos) << "what --pan does on a module";
 
@@ -561,6 +600,10 @@ TEST(Zolplay, EachFailureIsOneLineWithTheFileAndTheLibrarysText) {
         {"--speed 64 --frequency 8000 " + sound("zap.wav"), 2, "exclude each other"},
         {"--resampler cubic " + sound("zap.wav"), 2, "--resampler: expected nearest, linear or sinc, got 'cubic'"},
         {"--quality --resampler sinc " + sound("zap.wav"), 2, "--quality is --resampler linear"},
+        {"--position 1,2 " + sound("zap.wav"), 2, "--position: expected three finite numbers X,Y,Z, got '1,2'"},
+        {"--position 1,nan,0 " + sound("zap.wav"), 2, "--position: expected three finite numbers"},
+        {"--position 1,0,0 --distance-model far " + sound("zap.wav"), 2, "--distance-model: expected none, inverse"},
+        {"--distance-model linear " + sound("zap.wav"), 2, "--distance-model places nothing without --position"},
         {"--out x.wav --loop 0 " + sound("zap.wav"), 2, "give --seconds"},
         // A cursor that never moves plays silence for ever, live as well: refused before any device opens.
         {"--speed 0 " + sound("zap.wav"), 1, sound("zap.wav") + ": at 0 Hz it never ends (see --speed and --frequency)"},

@@ -79,6 +79,17 @@ std::vector<Option> makeOptions() {
                       65535, &PlayOptions::speed),
         integerOption("--frequency", "--frequency HZ", "playback rate in Hz (excludes --speed)", Group::playback, 0,
                       1000000, &PlayOptions::frequency),
+        textOption("--position", "--position X,Y,Z",
+                   "play each sound at this place: the listener is at the origin facing\n"
+                   "-Z with +Y up (OpenAL's convention), a voice at 1,0,0 plays on the\n"
+                   "right alone; the gain falls with distance (reference distance 1)\n"
+                   "and the pan is constant-power (modules and streams play as they are)",
+                   Group::playback, &PlayOptions::position, &PlayOptions::hasPosition),
+        textOption("--distance-model", "--distance-model NAME",
+                   "how --position's gain falls with distance: none, inverse,\n"
+                   "inverse-clamped (the default), linear, linear-clamped, exponent or\n"
+                   "exponent-clamped (OpenAL's models; linear ones reach 0 at FLT_MAX)",
+                   Group::playback, &PlayOptions::distanceModelName, &PlayOptions::hasDistanceModel),
         countOption("--loop", "--loop N", "play N times (default 1); 0 loops until interrupted", Group::playback, 0,
                     1000000, &PlayOptions::loops),
         countOption("--rate", "--rate HZ", "output sample rate (default 44100)", Group::speaker, 1, 384000,
@@ -186,6 +197,32 @@ void printGroup(Group group) {
     }
 }
 
+// X,Y,Z as three finite numbers.
+bool parsePlace(const std::string& text, float (&place)[3]) {
+    const char* at = text.c_str();
+    for (int i = 0; i < 3; ++i) {
+        char* end = nullptr;
+        errno = 0;
+        const float value = strtof(at, &end);
+        if (end == at || errno != 0 || !(value - value == 0)) return false;
+        if (*end != (i < 2 ? ',' : '\0')) return false;
+        place[i] = value;
+        at = end + 1;
+    }
+    return true;
+}
+
+bool parseDistanceModel(const std::string& name, unsigned int& model) {
+    static const char* const names[] = {"none",   "inverse",        "inverse-clamped", "linear", "linear-clamped",
+                                        "exponent", "exponent-clamped"};
+    for (unsigned int i = 0; i < sizeof names / sizeof names[0]; ++i)
+        if (name == names[i]) {
+            model = i;
+            return true;
+        }
+    return false;
+}
+
 } // namespace
 
 bool parseOptions(int argc, char** argv, PlayOptions& options, std::string& error) {
@@ -247,6 +284,19 @@ bool parseOptions(int argc, char** argv, PlayOptions& options, std::string& erro
         return false;
     }
     if (options.quality) options.resampler = "linear";
+    if (options.hasPosition && !parsePlace(options.position, options.place)) {
+        error = "--position: expected three finite numbers X,Y,Z, got '" + options.position + "'";
+        return false;
+    }
+    if (options.hasDistanceModel && !parseDistanceModel(options.distanceModelName, options.distanceModel)) {
+        error = "--distance-model: expected none, inverse, inverse-clamped, linear, linear-clamped, exponent or "
+                "exponent-clamped, got '" + options.distanceModelName + "'";
+        return false;
+    }
+    if (options.hasDistanceModel && !options.hasPosition) {
+        error = "--distance-model places nothing without --position";
+        return false;
+    }
     if (options.speed >= 0 && options.frequency >= 0) {
         error = "--speed and --frequency exclude each other";
         return false;

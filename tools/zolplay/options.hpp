@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "zolConstants.h"
+
 struct PlayOptions {
     std::vector<std::string> files;
     bool help = false;
@@ -20,6 +22,14 @@ struct PlayOptions {
     long speed = -1;
     long frequency = -1;
     unsigned long loops = 1; // 0: until interrupted
+    // A sound's place in space (the listener at the origin facing -Z, up +Y) and the distance
+    // model, ZOL_DISTANCE_* (default: inverse clamped).
+    bool hasPosition = false;
+    std::string position; // as given: X,Y,Z
+    float place[3] = {0, 0, 0};
+    bool hasDistanceModel = false;
+    std::string distanceModelName;
+    unsigned int distanceModel = ZOL_DISTANCE_INVERSE_CLAMPED;
 
     // Speaker settings.
     unsigned long rate = 44100;

@@ -172,6 +172,7 @@ int Session::openOutput() {
         reportFailure(what, "cannot open the speaker", result, *refusal ? refusal : nullptr);
         return 1;
     }
+    speaker.distanceModel(options.distanceModel);
     if (rendering) {
         block.resize(static_cast<size_t>(renderChunkFrames) * frameBytes);
         if (!wav.open(options.out, static_cast<unsigned int>(options.rate), options.bits == 8 ? 8 : 16,
@@ -210,7 +211,13 @@ bool Session::startTrack(Track& track) {
     zolSound& sound = *track.sound;
     const unsigned int rate = static_cast<unsigned int>(options.rate);
     const uint64_t length = options.loops == 0 ? never : framesForPasses(options.loops, sound, rate);
-    const int number = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL);
+    // A placed sound starts paused, so that its first block already plays where it is.
+    const int number = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL | (options.hasPosition ? ZOL_PLAY_PAUSED : 0u));
+    if (number >= 0 && options.hasPosition) {
+        zolSoundChannel& channel = *static_cast<zolSoundChannel*>(speaker.channel(number));
+        channel.place(options.place[0], options.place[1], options.place[2]);
+        channel.resume();
+    }
     if (number < 0) {
         const bool poolFull = number == ZOL_ERROR_REFUSED && voices.size() >= options.channels;
         reportFailure(track.path, poolFull ? "cannot start the sound, every sound channel is busy (see --channels)"
