@@ -402,6 +402,68 @@ void steerChannel(Machine& m, Program& program) {
     require(!(zolChannel_playing(channel) && zolChannel_paused(channel)));
 }
 
+// Any 32-bit pattern as a float: NaNs, infinities, subnormals and the largest values too.
+float anyFloat(Program& program) {
+    const uint32_t bits = program.quad();
+    float value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+bool finite(float v) { return v - v == 0; }
+
+// Positioned voices: a channel's place or the listener, steered with any floats. A value that
+// is not finite, or outside its range, must be refused at the setter with ZOL_ERROR_BAD_VALUE;
+// a music channel has no place.
+void steerSpace(Machine& m, Program& program) {
+    const unsigned int which = program.byte();
+    const unsigned int number = program.byte() % (m.channelCount() + 2);
+    const float x = anyFloat(program), y = anyFloat(program), z = anyFloat(program);
+    const bool allFinite = finite(x) && finite(y) && finite(z);
+    const auto expect = [](int result, bool valid) { require(result == (valid ? ZOL_OK : ZOL_ERROR_BAD_VALUE)); };
+    if (which & 1) {
+        zolSpeaker* s = m.speaker;
+        switch ((which >> 1) % 6) {
+        case 0: expect(zolSpeaker_setListenerPosition(s, x, y, z), allFinite); break;
+        case 1: expect(zolSpeaker_setListenerVelocity(s, x, y, z), allFinite); break;
+        case 2: expect(zolSpeaker_setListenerOrientation(s, x, y, z, z, x, y), allFinite); break;
+        case 3: {
+            const unsigned int model = number % 9;
+            expect(zolSpeaker_setDistanceModel(s, model), model <= ZOL_DISTANCE_EXPONENT_CLAMPED);
+            require(zolSpeaker_getDistanceModel(s) <= ZOL_DISTANCE_EXPONENT_CLAMPED);
+            break;
+        }
+        case 4: expect(zolSpeaker_setDopplerFactor(s, x), finite(x) && x >= 0); break;
+        default: expect(zolSpeaker_setSpeedOfSound(s, x), finite(x) && x > 0); break;
+        }
+        return;
+    }
+    zolChannel* channel = zolSpeaker_channel(m.speaker, static_cast<int>(number));
+    require((channel != nullptr) == (number < m.channelCount()));
+    if (!channel) return;
+    if (m.isMusicChannel(number)) {
+        require(zolChannel_place(channel, x, y, z) == ZOL_ERROR_UNSUPPORTED);
+        require(!zolChannel_placed(channel));
+        return;
+    }
+    switch ((which >> 1) % 8) {
+    case 0: case 1: expect(zolChannel_place(channel, x, y, z), allFinite); break;
+    case 2: expect(zolChannel_setVelocity(channel, x, y, z), allFinite); break;
+    case 3: expect(zolChannel_setDirection(channel, x, y, z), allFinite); break;
+    case 4:
+        expect(zolChannel_setCone(channel, x, y, z), x >= 0 && x <= 360 && y >= 0 && y <= 360 && z >= 0 && z <= 1);
+        break;
+    case 5: expect(zolChannel_setDistances(channel, x, y, z), allFinite && x >= 0 && y >= 0 && z >= 0); break;
+    case 6: require(zolChannel_unplace(channel) == ZOL_OK && !zolChannel_placed(channel)); break;
+    default: {
+        const unsigned int law = which >> 4;
+        expect(zolChannel_setPanLaw(channel, law), law <= ZOL_PAN_CONSTANT_POWER);
+        require(zolChannel_getPanLaw(channel) <= ZOL_PAN_CONSTANT_POWER);
+        break;
+    }
+    }
+}
+
 void groupCommand(Machine& m, Program& program) {
     const unsigned int which = program.byte();
     const unsigned int value = program.byte();
@@ -492,7 +554,7 @@ void drainEvents(Machine& m, Program&) {
 using Instruction = void (*)(Machine&, Program&);
 const Instruction instructions[] = {
     openSpeaker, setBufferLength, loadSound, unloadSound, loadMusic,    unloadMusic, setSound,
-    setMusic,    playSound,       playMusic, steerChannel, steerChannel, groupCommand, render,
+    setMusic,    playSound,       playMusic, steerChannel, steerSpace,   groupCommand, render,
     render,      query,           drainEvents,
 };
 

@@ -65,7 +65,7 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
         while (std::chrono::steady_clock::now() < end) {
             const unsigned int index = random() % count;
             zolChannel* channel = speaker.channel(static_cast<int>(first + index));
-            switch (random() % 20) {
+            switch (random() % 22) {
             case 0:
             case 1: {
                 const unsigned int flags = random() % 3 == 0 ? ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_STEAL : index;
@@ -100,6 +100,23 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
             // The first choice of the band-limited mode builds its tables while blocks are mixed.
             case 18: speaker.quality(random() % 2 ? ZOL_QUALITY_SINC | random() % 4 : random() % 4); break;
             case 19: speaker.audibleVoices(random() % 4); break; // voices join and leave the audible ones
+            case 20: {
+                // Positioned voices: a place, a velocity and a pan law set while the mixer reads them.
+                zolSoundChannel& sound = *static_cast<zolSoundChannel*>(channel);
+                const float x = static_cast<float>(random() % 200) - 100.0f;
+                if (sound.place(x, 0, -x) != ZOL_OK || sound.velocity(x, x, 0) != ZOL_OK) failed = true;
+                if (random() % 4 == 0) sound.unplace();
+                if (sound.panLaw(random() % 2) != ZOL_OK) failed = true;
+                break;
+            }
+            case 21: {
+                const float x = static_cast<float>(random() % 20) - 10.0f;
+                if (speaker.listenerPosition(x, 0, 0) != ZOL_OK || speaker.listenerVelocity(0, 0, x) != ZOL_OK ||
+                    speaker.listenerOrientation(x, 0, -1, 0, 1, 0) != ZOL_OK ||
+                    speaker.distanceModel(random() % 7) != ZOL_OK)
+                    failed = true;
+                break;
+            }
             case 14: {
                 // Every host drains the one queue.
                 zolEvent e;
