@@ -3,6 +3,7 @@
 //   build/bench/mixer/zol_bench_mixer [--benchmark_filter=...]
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -74,7 +75,9 @@ void mixReference(benchmark::State& state, Workload w) {
 
 // Renders a and b in turns within each iteration, so that both see the same machine, and
 // reports each one's time per render and their ratio b / a ("ratio").
-void timeInTurns(benchmark::State& state, ZolVoices& a, ZolVoices& b, unsigned int frames) {
+// beforeB, if given, runs (timed) before each of b's renders.
+void timeInTurns(benchmark::State& state, ZolVoices& a, ZolVoices& b, unsigned int frames,
+                 void (*beforeB)(ZolVoices&, int) = nullptr) {
     std::vector<unsigned char> out(frames * 4);
     constexpr int batch = 16;
     double aSeconds = 0;
@@ -82,6 +85,7 @@ void timeInTurns(benchmark::State& state, ZolVoices& a, ZolVoices& b, unsigned i
     auto time = [&](ZolVoices& voices) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < batch; ++i) {
+            if (beforeB && &voices == &b) beforeB(voices, i);
             voices.driver.render(out.data(), static_cast<int>(out.size()));
             benchmark::DoNotOptimize(out.data());
         }
@@ -117,6 +121,31 @@ void mixAudible(benchmark::State& state) {
     timeInTurns(state, few, many, framesPerRender(mixed));
 }
 const char* const audibleName = "virtual/voices:2000-audible:64-vs-64";
+
+// The drifting voices as they are (a) against the same voices placed around a listener that
+// turns a little before every render (b), so that every positioned voice glides all the time.
+constexpr unsigned int positionedVoices[] = {32, 128};
+
+void turnListener(ZolVoices& voices, int render) {
+    const float angle = 0.01f * static_cast<float>(render);
+    voices.speaker.listenerOrientation(std::sin(angle), 0, -std::cos(angle), 0, 1, 0);
+}
+
+void mixPositioned(benchmark::State& state, unsigned int count) {
+    const Workload w = {count, 16, 44100, Shape::drifting, Resampler::nearest};
+    ZolVoices plain(w, count);
+    ZolVoices placed(w, count);
+    for (unsigned int v = 0; v < count; ++v) {
+        zolSoundChannel& channel = *static_cast<zolSoundChannel*>(placed.speaker.channel(static_cast<int>(v)));
+        const float angle = static_cast<float>(v) * 0.7f;
+        channel.place(3 * std::sin(angle), 0, -3 * std::cos(angle));
+    }
+    timeInTurns(state, plain, placed, framesPerRender(w), turnListener);
+}
+
+std::string positionedName(unsigned int count) {
+    return "positioned/voices:" + std::to_string(count) + "-turning-vs-plain";
+}
 
 constexpr unsigned int idleChannels[] = {256, 1024};
 
@@ -282,6 +311,8 @@ int main(int argc, char** argv) {
     for (unsigned int channels : idleChannels)
         withStatistics(benchmark::RegisterBenchmark(idleName(channels).c_str(), mixIdle, channels));
     withStatistics(benchmark::RegisterBenchmark(audibleName, mixAudible));
+    for (unsigned int count : positionedVoices)
+        withStatistics(benchmark::RegisterBenchmark(positionedName(count).c_str(), mixPositioned, count));
 
     initializeWithRepetitions(argc, argv, true);
     Summary summary;

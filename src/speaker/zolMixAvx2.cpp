@@ -592,6 +592,31 @@ zolAccumulateFineFn zolAvx2AccumulateFine(zolMixSource source, bool stereoOut) {
     return zolAccumulateFineLoop<Avx2Loops>(source, stereoOut);
 }
 
+// Eight frames at a time in 32-bit lanes: own x gain is own x (gain >> 7) plus
+// (own x (gain & 127)) >> 7, whose floor after the rest of the shift is exactly the 64-bit
+// product's (the low part's dropped bits stay below one unit of it); both parts fit 31 bits.
+// Lanes wrap where their frames are past count: those results are never stored.
+ZOL_TARGET_AVX2 void zolAvx2Spread(const int32_t* own, unsigned int count, int32_t level, int32_t step, int shift,
+                                   int32_t* side) {
+    const __m128i rest = _mm_cvtsi32_si128(shift - 7);
+    const __m256i lowBits = _mm256_set1_epi32(127);
+    const __m256i stride = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(step) * 8u));
+    __m256i levels = _mm256_add_epi32(_mm256_set1_epi32(level),
+                                      _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step)));
+    unsigned int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i gain = _mm256_srai_epi32(levels, 16);
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(own + i));
+        const __m256i high = _mm256_mullo_epi32(v, _mm256_srai_epi32(gain, 7));
+        const __m256i low = _mm256_srai_epi32(_mm256_mullo_epi32(v, _mm256_and_si256(gain, lowBits)), 7);
+        const __m256i add = _mm256_sra_epi32(_mm256_add_epi32(high, low), rest);
+        __m256i* out = reinterpret_cast<__m256i*>(side + i);
+        _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), add));
+        levels = _mm256_add_epi32(levels, stride);
+    }
+    zolSpreadFrames(own, i, count, level, step, shift, side);
+}
+
 // Only the 16-bit stereo pass gains from the wider registers; the others are those of SSE2.
 zolStoreFn zolAvx2Store(bool output16Bit, bool outputStereo) {
     return output16Bit && outputStereo ? storeAvx2Stereo16 : zolSse2Store(output16Bit, outputStereo);

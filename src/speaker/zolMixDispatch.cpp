@@ -13,8 +13,10 @@ zolMixKernels makeKernels(zolAccumulateFn (*accumulate)(zolMixSource, bool),
                           zolAccumulateFineFn (*accumulateFine)(zolMixSource, bool),
                           zolAccumulateSincFn (*accumulateSinc)(zolMixSource, bool), zolStoreFn (*store)(bool, bool),
                           zolTrackFn (*track)(bool) = zolGenericTrack,
-                          zolTrackPairFn (*trackPair)(bool) = zolGenericTrackPair) {
+                          zolTrackPairFn (*trackPair)(bool) = zolGenericTrackPair,
+                          zolSpreadFn spread = zolGenericSpread) {
     zolMixKernels k;
+    k.spread = spread;
     for (int stereo = 0; stereo < 2; ++stereo) {
         k.track[stereo] = track(stereo != 0);
         k.trackPair[stereo] = trackPair(stereo != 0);
@@ -51,7 +53,7 @@ bool cpuRunsAvx2() {
 
 const zolMixKernels sse2 = makeKernels(zolGenericAccumulate, zolGenericAccumulateFine, zolGenericAccumulateSinc, zolSse2Store);
 const zolMixKernels avx2 = makeKernels(zolAvx2Accumulate, zolAvx2AccumulateFine, zolAvx2AccumulateSinc, zolAvx2Store, zolAvx2Track,
-                                       zolAvx2TrackPair);
+                                       zolAvx2TrackPair, zolAvx2Spread);
 // By level; a set the CPU does not run is left out.
 const zolMixKernels* const sets[zolMixLevels] = {&generic, &sse2, cpuRunsAvx2() ? &avx2 : nullptr};
 #elif ZOL_MIX_NEON

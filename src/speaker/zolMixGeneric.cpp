@@ -68,6 +68,10 @@ zolTrackPairFn zolGenericTrackPair(bool stereoOut) {
     return stereoOut ? trackPairGeneric<true> : trackPairGeneric<false>;
 }
 
+void zolGenericSpread(const int32_t* own, unsigned int count, int32_t level, int32_t step, int shift, int32_t* side) {
+    zolSpreadFrames(own, 0, count, level, step, shift, side);
+}
+
 void zolStoreWide(const int64_t* left, const int64_t* right, unsigned int frames, bool output16Bit, bool outputStereo,
                   unsigned char* out) {
     if (output16Bit) {

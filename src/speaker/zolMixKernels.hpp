@@ -115,6 +115,11 @@ struct zolTrackPairGains {
 };
 typedef void (*zolTrackPairFn)(const zolMixTrackRun& first, const zolMixTrackRun& second,
                                const zolTrackPairGains& gains, int32_t* left, int32_t* right);
+// A positioned voice's own mono sums into one side of the output: frame i adds
+// (own[i] x gain) >> shift at the Q14 gain (level + i x step) >> 16 (shift 14, or 15 for stereo
+// data), exactly, the product taken to 64 bits or split as the sets do it (zolMixSpace.cpp).
+typedef void (*zolSpreadFn)(const int32_t* own, unsigned int count, int32_t level, int32_t step, int shift,
+                            int32_t* side);
 // Shifts, clamps and stores frames of sums as output samples, little-endian at any alignment,
 // and clears the sums it read for the next sub-block (right is not touched for mono output).
 typedef void (*zolStoreFn)(int32_t* left, int32_t* right, unsigned int frames, unsigned char* out);
@@ -126,6 +131,7 @@ struct zolMixKernels {
     zolStoreFn store[2][2];           // [16-bit output][stereo output]
     zolTrackFn track[2];              // [stereo output]
     zolTrackPairFn trackPair[2];      // [stereo output]
+    zolSpreadFn spread;
 };
 
 // The kernels of each set, by table position.
@@ -135,6 +141,7 @@ zolAccumulateSincFn zolGenericAccumulateSinc(zolMixSource source, bool stereoOut
 zolStoreFn zolGenericStore(bool output16Bit, bool outputStereo);
 zolTrackFn zolGenericTrack(bool stereoOut);
 zolTrackPairFn zolGenericTrackPair(bool stereoOut);
+void zolGenericSpread(const int32_t* own, unsigned int count, int32_t level, int32_t step, int shift, int32_t* side);
 #if ZOL_MIX_X86
 zolStoreFn zolSse2Store(bool output16Bit, bool outputStereo);
 // Only called once the CPU is known to run AVX2.
@@ -144,6 +151,7 @@ zolAccumulateSincFn zolAvx2AccumulateSinc(zolMixSource source, bool stereoOut);
 zolStoreFn zolAvx2Store(bool output16Bit, bool outputStereo);
 zolTrackFn zolAvx2Track(bool stereoOut);
 zolTrackPairFn zolAvx2TrackPair(bool stereoOut);
+void zolAvx2Spread(const int32_t* own, unsigned int count, int32_t level, int32_t step, int shift, int32_t* side);
 #endif
 #if ZOL_MIX_NEON
 zolAccumulateFn zolNeonAccumulate(zolMixSource source, bool stereoOut);

@@ -102,6 +102,15 @@ inline void zolTrackFrames(const zolMixTrackRun& run, unsigned int first, int32_
     }
 }
 
+// A positioned voice's frames first .. count - 1 into one side (zolSpreadFn), the product in
+// 64 bits.
+inline void zolSpreadFrames(const int32_t* own, unsigned int first, unsigned int count, int32_t level, int32_t step,
+                            int shift, int32_t* side) {
+    int64_t at = level + static_cast<int64_t>(first) * step;
+    for (unsigned int i = first; i < count; ++i, at += step)
+        side[i] += static_cast<int32_t>((static_cast<int64_t>(own[i]) * (static_cast<int32_t>(at) >> 16)) >> shift);
+}
+
 // The store's one clamp: sums shifted down (arithmetic, toward minus infinity) and clamped to
 // the output range, for 32-bit and 64-bit sums alike.
 template <class Sum>

@@ -60,22 +60,21 @@ uint32_t zolMixer::audibilityOf(const zolSpeaker& s, const zolSoundChannel& chan
     return isPlaced(s, channel) ? volume * s.state->spaceGlides[&channel - s.soundChannels].gain : volume << 16;
 }
 
-void zolMixer::addPlaced(zolSpaceGlide& glide, int32_t* own, unsigned int frames, bool stereoOut, bool stereoData,
-                         int32_t* left, int32_t* right) {
+void zolMixer::addPlaced(const zolMixKernels& kernels, zolSpaceGlide& glide, int32_t* own, unsigned int frames,
+                         bool stereoOut, bool stereoData, int32_t* left, int32_t* right) {
     // Stereo data was rendered as the sum of its two sides: it plays as their mean.
     const int shift = stereoData ? 15 : 14;
-    unsigned int i = 0;
-    for (; i < frames && glide.remaining; ++i) {
-        const int64_t sample = own[i];
-        left[i] += static_cast<int32_t>((sample * (glide.level[0] >> 16)) >> shift);
-        if (stereoOut) right[i] += static_cast<int32_t>((sample * (glide.level[1] >> 16)) >> shift);
+    // The glide's frames step each side's gain once a frame, as zolSpaceGlide::advance does.
+    const unsigned int gliding = frames < glide.remaining ? frames : glide.remaining;
+    if (gliding > 0) {
+        kernels.spread(own, gliding, glide.level[0], glide.step[0], shift, left);
+        if (stereoOut) kernels.spread(own, gliding, glide.level[1], glide.step[1], shift, right);
+        glide.remaining -= gliding - 1;
+        glide.level[0] += static_cast<int32_t>(gliding - 1) * glide.step[0];
+        glide.level[1] += static_cast<int32_t>(gliding - 1) * glide.step[1];
         glide.advance();
     }
-    const int64_t gainLeft = glide.level[0] >> 16;
-    const int64_t gainRight = glide.level[1] >> 16;
-    for (; i < frames; ++i) {
-        left[i] += static_cast<int32_t>((own[i] * gainLeft) >> shift);
-        if (stereoOut) right[i] += static_cast<int32_t>((own[i] * gainRight) >> shift);
-    }
+    kernels.spread(own + gliding, frames - gliding, glide.level[0], 0, shift, left + gliding);
+    if (stereoOut) kernels.spread(own + gliding, frames - gliding, glide.level[1], 0, shift, right + gliding);
     memset(own, 0, frames * sizeof(int32_t));
 }

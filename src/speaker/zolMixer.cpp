@@ -224,7 +224,7 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
                                        voiceRight)
                    : renderVoice(channel, block, kernels, setup.quality, renderStereo, count, renderLeft, voiceRight);
         if (placed)
-            addPlaced(s.state->spaceGlides[index], s.state->spaceSums, count, setup.stereo,
+            addPlaced(kernels, s.state->spaceGlides[index], s.state->spaceSums, count, setup.stereo,
                       channel.isStereo.load(relaxed), voiceLeft, voiceRight);
         if (ramped) virtuals.addRamped(heard, count, setup.stereo, left, right);
         if (ended) s.state->soundEnded(index, ended);

@@ -86,8 +86,8 @@ struct zolMixer {
     static void placeVoices(zolSpeaker& speaker, unsigned int playing, unsigned int frames);
     static bool isPlaced(const zolSpeaker& speaker, const zolSoundChannel& channel);
     static uint32_t audibilityOf(const zolSpeaker& speaker, const zolSoundChannel& channel);
-    static void addPlaced(zolSpaceGlide& glide, int32_t* own, unsigned int frames, bool stereoOut, bool stereoData,
-                          int32_t* left, int32_t* right);
+    static void addPlaced(const zolMixKernels& kernels, zolSpaceGlide& glide, int32_t* own, unsigned int frames,
+                          bool stereoOut, bool stereoData, int32_t* left, int32_t* right);
     // Fills activeMusicChannels with the playing channels that replay their song; returns their number.
     static unsigned int collectReplays(zolSpeaker& speaker);
     // Plays frames of a replaying channel's song into the sums.
