@@ -100,6 +100,38 @@ TEST_F(CApi, ChannelSettersReachEachKindsOwnBehaviour) {
     EXPECT_EQ(16u, zolChannel_getVolume(tracker));
 }
 
+// Positioned voices through C: a sound channel takes a place (its pan follows it), a music
+// channel has none, and values that are not finite are refused with ZOL_ERROR_BAD_VALUE.
+TEST_F(CApi, PositionedVoicesOnSoundChannelsOnly) {
+    std::vector<unsigned char> image = capi::waveImage(22050, 16, 1, std::vector<unsigned char>(4000, 0x40));
+    ASSERT_EQ(ZOL_OK, zolSound_loadMemory(sound, image.data(), static_cast<unsigned int>(image.size()), 0));
+    zolSound_setLoop(sound, true);
+    zolChannel* voice = soundChannel(0);
+    zolChannel* tracker = zolSpeaker_channel(speaker, 0);
+    ASSERT_EQ(musicChannels, zolSpeaker_playSound(speaker, sound, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_PAUSED));
+    EXPECT_EQ(ZOL_OK, zolChannel_place(voice, 2, 0, 0));
+    EXPECT_TRUE(zolChannel_placed(voice));
+    EXPECT_EQ(ZOL_ERROR_BAD_VALUE, zolChannel_setVelocity(voice, 0, 0, 1.0f / 0.0f));
+    EXPECT_EQ(ZOL_ERROR_BAD_VALUE, zolChannel_setCone(voice, 90, 400, 0));
+    EXPECT_EQ(ZOL_OK, zolChannel_setDistances(voice, 1, 10, 1));
+    EXPECT_EQ(ZOL_ERROR_BAD_VALUE, zolSpeaker_setSpeedOfSound(speaker, -1));
+    EXPECT_EQ(ZOL_OK, zolSpeaker_setDistanceModel(speaker, ZOL_DISTANCE_LINEAR_CLAMPED));
+    EXPECT_EQ(ZOL_DISTANCE_LINEAR_CLAMPED, zolSpeaker_getDistanceModel(speaker));
+    EXPECT_EQ(ZOL_ERROR_UNSUPPORTED, zolChannel_place(tracker, 1, 0, 0));
+    EXPECT_EQ(ZOL_ERROR_UNSUPPORTED, zolChannel_setPanLaw(tracker, ZOL_PAN_CONSTANT_POWER));
+    EXPECT_FALSE(zolChannel_placed(tracker));
+    zolChannel_resume(voice);
+    // On the right alone.
+    const std::vector<unsigned char> block = render(200);
+    for (int frame = 0; frame < 200; ++frame) {
+        EXPECT_EQ(0, block[4 * frame] | block[4 * frame + 1]) << frame;
+        EXPECT_NE(0, block[4 * frame + 2] | block[4 * frame + 3]) << frame;
+    }
+    EXPECT_EQ(ZOL_OK, zolChannel_unplace(voice));
+    EXPECT_EQ(ZOL_OK, zolChannel_setPanLaw(voice, ZOL_PAN_CONSTANT_POWER));
+    EXPECT_EQ(ZOL_PAN_CONSTANT_POWER, zolChannel_getPanLaw(voice));
+}
+
 TEST_F(CApi, PositionAndLengthCountInEachKindsUnits) {
     // 16-bit stereo: one position unit is four frames.
     std::vector<unsigned char> samples(1000 * 4, 0);
