@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "zolPitchMeter.hpp"
 #include "zolTestAccess.hpp"
 
 namespace {
@@ -240,20 +241,8 @@ TEST(PositionedVoices, DopplerPitchFollowsOpenAlsFormula) {
         double expected = c.factor > 0 ? (c.speed - c.factor * vl) / (c.speed - c.factor * vs) : 1.0;
         expected = std::min(expected, 256.0);
         const std::vector<int16_t> out = stage.render(2 * rate);
-        // Rising zero crossings of the left side, placed between frames by linear interpolation.
-        double firstCrossing = -1, lastCrossing = -1;
-        unsigned int crossings = 0;
-        for (unsigned int i = rate / 10; i + 1 < 2 * rate; ++i) {
-            const int a = out[2 * i], b = out[2 * i + 2];
-            if (a < 0 && b >= 0) {
-                const double at = i + static_cast<double>(-a) / (b - a);
-                if (firstCrossing < 0) firstCrossing = at;
-                lastCrossing = at;
-                ++crossings;
-            }
-        }
-        ASSERT_GT(crossings, 10u) << c.name;
-        const double measured = (crossings - 1) / (lastCrossing - firstCrossing) * rate / 441.0;
+        const double measured = zolMeasureFrequency(out, rate / 10, rate) / 441.0;
+        ASSERT_GT(measured, 0) << c.name;
         EXPECT_NEAR(0, 1200 * std::log2(measured / expected), 1.0) << c.name << ": " << measured << " for " << expected;
     }
 }

@@ -1,8 +1,9 @@
 // Positioned voices against OpenAL Soft (through its public API: a loopback device, HRTF and
 // the limiter off): over a grid of directions, distances, cones, distance settings and every
 // distance model, the level a tone loses relative to the same direction at the reference
-// distance (without a cone) agrees within 0.5 dB. OpenAL Soft's own stereo panning is not
-// compared: the level is the power of both sides together, which zol's constant-power pan keeps.
+// distance (without a cone) agrees within 0.5 dB, and the doppler pitch of both is within 1 cent
+// of OpenAL's formula. OpenAL Soft's own stereo panning is not compared: the level is the power
+// of both sides together, which zol's constant-power pan keeps.
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "zolPitchMeter.hpp"
 #include "zolTestAccess.hpp"
 
 namespace {
@@ -89,6 +91,14 @@ struct Placement {
     Vector axis;
 };
 
+// Velocities along x of a voice at x = -10 and of the listener at the origin, and the doppler
+// settings.
+struct Motion {
+    const char* name;
+    float voice, listener, factor, speed;
+};
+constexpr unsigned int pitchFrames = 2 * rate;
+
 // 441 Hz, exactly 100 frames a period, as 16-bit samples.
 std::vector<int16_t> sine() {
     std::vector<int16_t> samples(100);
@@ -130,6 +140,26 @@ public:
         std::vector<int16_t> out(bytes.size() / 2);
         for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
         return power(out, 1.0);
+    }
+    // The tone's pitch relative to its own, at exact pitch.
+    double pitch(const Motion& m) {
+        speaker.stopSounds();
+        speaker.quality(ZOL_QUALITY_BEST);
+        speaker.distanceModel(ZOL_DISTANCE_NONE);
+        speaker.dopplerFactor(m.factor);
+        speaker.speedOfSound(m.speed);
+        speaker.listenerVelocity(m.listener, 0, 0);
+        const int number = speaker.playSound(&sound, ZOL_PLAY_PAUSED);
+        zolSoundChannel& channel = *static_cast<zolSoundChannel*>(speaker.channel(number));
+        channel.place(-10, 0, 0);
+        channel.velocity(m.voice, 0, 0);
+        channel.resume();
+        std::vector<unsigned char> bytes(4 * pitchFrames);
+        for (size_t done = 0; done < bytes.size(); done += 4000)
+            driver.render(bytes.data() + done, static_cast<int>(std::min<size_t>(4000, bytes.size() - done)));
+        std::vector<int16_t> out(bytes.size() / 2);
+        for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        return zolMeasureFrequency(out, skipFrames, rate) / 441.0;
     }
 
 private:
@@ -186,6 +216,20 @@ public:
         render(device, out.data(), static_cast<ALCsizei>(skipFrames + measuredFrames));
         return power(out, 32768.0);
     }
+    double pitch(const Motion& m) {
+        alSourceStop(source);
+        alDistanceModel(AL_NONE);
+        alDopplerFactor(m.factor);
+        alSpeedOfSound(m.speed);
+        alListener3f(AL_VELOCITY, m.listener, 0, 0);
+        alSource3f(source, AL_POSITION, -10, 0, 0);
+        alSource3f(source, AL_VELOCITY, m.voice, 0, 0);
+        alSource3f(source, AL_DIRECTION, 0, 0, 0);
+        alSourcePlay(source);
+        std::vector<float> out(2 * pitchFrames);
+        render(device, out.data(), static_cast<ALCsizei>(pitchFrames));
+        return zolMeasureFrequency(out, skipFrames, rate) / 441.0;
+    }
 
 private:
     std::vector<int16_t> samples;
@@ -234,4 +278,37 @@ TEST(SpaceAgainstOpenAl, DistanceAndConeLossesAgreeWithinHalfADecibel) {
                     }
         }
     EXPECT_EQ(3u * 5 * 7 * 7 * 5, compared);
+}
+
+// From voice to listener is +x, so the speeds along that line are the x velocities.
+TEST(SpaceAgainstOpenAl, DopplerPitchOfBothIsOpenAlsFormulaWithinACent) {
+    const Motion motions[] = {
+        {"still", 0, 0, 1, 343.3f},
+        {"voice approaching", 40, 0, 1, 343.3f},
+        {"voice leaving", -60, 0, 1, 343.3f},
+        {"listener leaving", 0, 50, 1, 343.3f},
+        {"listener approaching", 0, -30, 1, 343.3f},
+        {"both, factor 2", 25, -20, 2, 343.3f},
+        {"slow sound", 10, 5, 1, 120},
+        {"listener past the speed of sound over the factor", 0, 300, 2, 343.3f},
+        {"doppler off", 80, 30, 0, 343.3f},
+    };
+    ZolSide zol;
+    OpenAlSide openAl;
+    if (!openAl.ready()) GTEST_SKIP() << "no OpenAL Soft loopback device";
+    for (const Motion& m : motions) {
+        const double limit = m.factor > 0 ? m.speed / m.factor : 0;
+        const double vl = std::min<double>(m.listener, limit), vs = std::min<double>(m.voice, limit);
+        const double formula = m.factor > 0 ? (m.speed - m.factor * vl) / (m.speed - m.factor * vs) : 1.0;
+        const double ofZol = zol.pitch(m), ofOpenAl = openAl.pitch(m);
+        if (formula == 0) {
+            // Held at its limit the listener outruns the sound: the voice stands still.
+            EXPECT_EQ(0, ofZol) << m.name;
+            EXPECT_EQ(0, ofOpenAl) << m.name;
+            continue;
+        }
+        EXPECT_NEAR(0, 1200 * std::log2(ofZol / formula), 1.0) << m.name << ": zol " << ofZol << " for " << formula;
+        EXPECT_NEAR(0, 1200 * std::log2(ofOpenAl / formula), 1.0)
+            << m.name << ": OpenAL Soft " << ofOpenAl << " for " << formula;
+    }
 }
