@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "zolDopplerMotions.hpp"
 #include "zolPitchMeter.hpp"
 #include "zolTestAccess.hpp"
 
@@ -205,45 +206,22 @@ TEST(PositionedVoices, AMoveGlidesOverTheNextBlock) {
 }
 
 // The doppler pitch, measured from the rendered tone's zero crossings, within 1 cent of
-// OpenAL's formula f' = f (c - k vl) / (c - k vs), the speeds along the line from voice to
-// listener held below c / k.
+// OpenAL's formula (zolDopplerMotions.hpp).
 TEST(PositionedVoices, DopplerPitchFollowsOpenAlsFormula) {
-    struct Case {
-        const char* name;
-        float voiceVelocity, listenerVelocity, factor, speed;
-    };
-    // The voice at x = -10, the listener at the origin: positive x velocities move toward +x.
-    const std::vector<Case> cases = {
-        {"still", 0, 0, 1, 343.3f},
-        {"voice approaching", 30, 0, 1, 343.3f},
-        {"voice leaving", -50, 0, 1, 343.3f},
-        {"listener leaving", 0, 40, 1, 343.3f},
-        {"listener approaching", 0, -40, 1, 343.3f},
-        {"both, doubled factor", 20, -15, 2, 343.3f},
-        {"slow sound", 5, 0, 1, 100},
-        {"doppler off", 100, 50, 0, 343.3f},
-        {"voice near the speed of sound", 300, 0, 1, 343.3f},
-        {"listener leaving fast, half factor", 0, 400, 0.5f, 343.3f},
-    };
-    for (const Case& c : cases) {
+    for (const zolDopplerMotion& m : zolDopplerMotions()) {
         Tone tone(true);
         Stage stage(4, ZOL_QUALITY_BEST);
-        stage.speaker.dopplerFactor(c.factor);
-        stage.speaker.speedOfSound(c.speed);
-        stage.speaker.listenerVelocity(c.listenerVelocity, 0, 0);
+        stage.speaker.dopplerFactor(m.factor);
+        stage.speaker.speedOfSound(m.speed);
+        stage.speaker.listenerVelocity(m.listener, 0, 0);
         stage.start(tone.sound, [&](zolSoundChannel& channel) {
             channel.place(-10, 0, 0);
-            channel.velocity(c.voiceVelocity, 0, 0);
+            channel.velocity(m.voice, 0, 0);
         });
-        // From voice to listener is +x: speeds along it are the x velocities.
-        const double limit = c.factor > 0 ? c.speed / c.factor : 0;
-        const double vl = std::min<double>(c.listenerVelocity, limit), vs = std::min<double>(c.voiceVelocity, limit);
-        double expected = c.factor > 0 ? (c.speed - c.factor * vl) / (c.speed - c.factor * vs) : 1.0;
-        expected = std::min(expected, 256.0);
-        const std::vector<int16_t> out = stage.render(2 * rate);
-        const double measured = zolMeasureFrequency(out, rate / 10, rate) / 441.0;
-        ASSERT_GT(measured, 0) << c.name;
-        EXPECT_NEAR(0, 1200 * std::log2(measured / expected), 1.0) << c.name << ": " << measured << " for " << expected;
+        const double expected = zolDopplerFormula(m);
+        const double measured = zolMeasureFrequency(stage.render(2 * rate), rate / 10, rate) / 441.0;
+        if (expected == 0) EXPECT_EQ(0, measured) << m.name;
+        else EXPECT_NEAR(0, 1200 * std::log2(measured / expected), 1.0) << m.name << ": " << measured << " for " << expected;
     }
 }
 

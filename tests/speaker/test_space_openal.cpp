@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "zolDopplerMotions.hpp"
 #include "zolPitchMeter.hpp"
 #include "zolTestAccess.hpp"
 
@@ -91,12 +92,6 @@ struct Placement {
     Vector axis;
 };
 
-// Velocities along x of a voice at x = -10 and of the listener at the origin, and the doppler
-// settings.
-struct Motion {
-    const char* name;
-    float voice, listener, factor, speed;
-};
 constexpr unsigned int pitchFrames = 2 * rate;
 
 // 441 Hz, exactly 100 frames a period, as 16-bit samples.
@@ -142,7 +137,7 @@ public:
         return power(out, 1.0);
     }
     // The tone's pitch relative to its own, at exact pitch.
-    double pitch(const Motion& m) {
+    double pitch(const zolDopplerMotion& m) {
         speaker.stopSounds();
         speaker.quality(ZOL_QUALITY_BEST);
         speaker.distanceModel(ZOL_DISTANCE_NONE);
@@ -216,7 +211,7 @@ public:
         render(device, out.data(), static_cast<ALCsizei>(skipFrames + measuredFrames));
         return power(out, 32768.0);
     }
-    double pitch(const Motion& m) {
+    double pitch(const zolDopplerMotion& m) {
         alSourceStop(source);
         alDistanceModel(AL_NONE);
         alDopplerFactor(m.factor);
@@ -280,35 +275,18 @@ TEST(SpaceAgainstOpenAl, DistanceAndConeLossesAgreeWithinHalfADecibel) {
     EXPECT_EQ(3u * 5 * 7 * 7 * 5, compared);
 }
 
-// From voice to listener is +x, so the speeds along that line are the x velocities.
 TEST(SpaceAgainstOpenAl, DopplerPitchOfBothIsOpenAlsFormulaWithinACent) {
-    const Motion motions[] = {
-        {"still", 0, 0, 1, 343.3f},
-        {"voice approaching", 40, 0, 1, 343.3f},
-        {"voice leaving", -60, 0, 1, 343.3f},
-        {"listener leaving", 0, 50, 1, 343.3f},
-        {"listener approaching", 0, -30, 1, 343.3f},
-        {"both, factor 2", 25, -20, 2, 343.3f},
-        {"slow sound", 10, 5, 1, 120},
-        {"listener past the speed of sound over the factor", 0, 300, 2, 343.3f},
-        {"doppler off", 80, 30, 0, 343.3f},
-    };
     ZolSide zol;
     OpenAlSide openAl;
     if (!openAl.ready()) GTEST_SKIP() << "no OpenAL Soft loopback device";
-    for (const Motion& m : motions) {
-        const double limit = m.factor > 0 ? m.speed / m.factor : 0;
-        const double vl = std::min<double>(m.listener, limit), vs = std::min<double>(m.voice, limit);
-        const double formula = m.factor > 0 ? (m.speed - m.factor * vl) / (m.speed - m.factor * vs) : 1.0;
-        const double ofZol = zol.pitch(m), ofOpenAl = openAl.pitch(m);
-        if (formula == 0) {
-            // Held at its limit the listener outruns the sound: the voice stands still.
-            EXPECT_EQ(0, ofZol) << m.name;
-            EXPECT_EQ(0, ofOpenAl) << m.name;
-            continue;
+    for (const zolDopplerMotion& m : zolDopplerMotions()) {
+        const double formula = zolDopplerFormula(m);
+        const double measured[2] = {zol.pitch(m), openAl.pitch(m)};
+        const char* const engines[2] = {"zol", "OpenAL Soft"};
+        for (int e = 0; e < 2; ++e) {
+            if (formula == 0) EXPECT_EQ(0, measured[e]) << m.name << ": " << engines[e];
+            else EXPECT_NEAR(0, 1200 * std::log2(measured[e] / formula), 1.0)
+                << m.name << ": " << engines[e] << " " << measured[e] << " for " << formula;
         }
-        EXPECT_NEAR(0, 1200 * std::log2(ofZol / formula), 1.0) << m.name << ": zol " << ofZol << " for " << formula;
-        EXPECT_NEAR(0, 1200 * std::log2(ofOpenAl / formula), 1.0)
-            << m.name << ": OpenAL Soft " << ofOpenAl << " for " << formula;
     }
 }
