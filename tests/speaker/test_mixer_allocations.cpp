@@ -74,9 +74,9 @@ void* realloc(void* p, size_t size) {
 #endif
 
 TEST(MixerAllocations, RenderingAllocatesNothing) {
-    // Every source format, looping and ending, centre and off-centre, enough loud voices for
-    // 64-bit sums, at every output format, kernel set and quality mode, and each with the
-    // band-limited mode too.
+    // Every source format, looping and ending, centre and off-centre, positioned voices gliding
+    // as the listener moves, enough loud voices for 64-bit sums, at every output format, kernel
+    // set and quality mode, and each with the band-limited mode too.
     std::vector<unsigned char> bytes(4 * 3000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i % 2 ? 0x7F : 0xFF);
     zolSound sounds[4];
@@ -100,12 +100,21 @@ TEST(MixerAllocations, RenderingAllocatesNothing) {
                         sound.loop(i % 3 != 0);
                         sound.pan(i % 5 == 0 ? 128 : static_cast<unsigned int>(i % 256));
                         sound.volume(bits == 16 ? static_cast<unsigned int>(i % 64) : 64u);
-                        ASSERT_GE(speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL), 0);
+                        const int number = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL);
+                        ASSERT_GE(number, 0);
+                        // Every third voice positioned and moving, every fifth on the constant-power law.
+                        zolSoundChannel& channel = *static_cast<zolSoundChannel*>(speaker.channel(number));
+                        if (i % 3 == 1) {
+                            channel.place(static_cast<float>(i % 7) - 3, 0, -2);
+                            channel.velocity(static_cast<float>(i % 11) * 10, 0, 0);
+                        }
+                        if (i % 5 == 2) channel.panLaw(ZOL_PAN_CONSTANT_POWER);
                     }
                     std::vector<unsigned char> out(4096);
                     counting = true;
                     for (int block = 0; block < 40; ++block) {
                         speaker.channel(1 + block * 7)->volume(64);
+                        speaker.listenerPosition(static_cast<float>(block) / 10, 0, 0);
                         driver.render(out.data(), 8 * (1 + block * 13 % 512));
                     }
                     counting = false;
