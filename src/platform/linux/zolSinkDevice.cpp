@@ -541,7 +541,8 @@ zolWaveDevice* zolOpenSinkDevice(const zolDeviceRequest& request, zolWaveSink* s
                                  unsigned int rank) {
     unsigned char* staging = new (std::nothrow) unsigned char[request.blockBytes];
     zolEvent* poke = staging ? zolEventCreate() : nullptr;
-    zolSinkShared* shared = poke ? new (std::nothrow) zolSinkShared(request, sink, choices, rank, staging, poke) : nullptr;
+    zolSinkShared* shared =
+        poke ? new (std::nothrow) zolSinkShared(request, sink, choices, rank, staging, poke) : nullptr;
     if (!shared) {
         delete[] staging;
         zolEventClose(poke);
