@@ -6,20 +6,11 @@
 
 #include <chrono>
 
+#include "platform/zolDeviceRequest.hpp"
 #include "platform/zolWaveOut.hpp"
 
 class zolWaveSink;
 class zolSinkChoices;
-
-// What every device is opened with; a device that refuses writes why into refusal.
-struct zolDeviceRequest {
-    zolPcmFormat format;
-    unsigned int blockBytes;
-    zolWaveOutProc proc;
-    void* instance;
-    char* refusal;
-    unsigned int refusalSize;
-};
 
 // Writes the reason (printf-style) into the request's refusal, cut to its size.
 void zolRefuse(const zolDeviceRequest& request, const char* format, ...)
