@@ -119,6 +119,26 @@ TEST(WindowsDriver, BlocksReachTheDeviceUnchanged) {
     _putenv_s("ZOL_AUDIO_DRIVER", "");
 }
 
+// The list names WASAPI's endpoints, the default first; each of them opens by its name and
+// plays there.
+TEST(WindowsDriver, EveryListedDeviceOpensByItsName) {
+    if (wineAudio() != "capture") GTEST_SKIP() << "needs ZOL_WINE_AUDIO=capture";
+    const zolDeviceList devices;
+    ASSERT_GT(devices.count(), 0u);
+    EXPECT_STREQ(devices.description(0), "the default output");
+    for (unsigned int i = 0; i < devices.count(); ++i) {
+        BlockLog log;
+        zolWinMM driver(devices.name(i));
+        ASSERT_EQ(driver.open(&stereo16, 3969, &BlockLog::callback, &log), 0) << devices.name(i) << ": " << driver.refusal();
+        char name[128];
+        driver.outputDevice(name, sizeof name);
+        EXPECT_STREQ(name, devices.name(i));
+        driver.resume();
+        EXPECT_TRUE(log.waitFor(10)) << devices.name(i);
+        EXPECT_EQ(driver.close(), 0);
+    }
+}
+
 // The held thread, SuspendThread and ResumeThread on the real device.
 TEST(WindowsDriver, SuspendResumeAndCloseInEveryState) {
     if (wineAudio() != "capture") GTEST_SKIP() << "needs ZOL_WINE_AUDIO=capture";
