@@ -171,13 +171,19 @@ private:
     std::string folder, config, capture;
 };
 
-// Told to use ALSA, the default device is ALSA's default although a server answers.
+// Told to use ALSA, the default device is ALSA's default although a server answers. The
+// server is the test's own, so that no other test's sound reaches its default sink.
 TEST_F(PulseServer, AlsaChosenByTheEnvironmentIsUsedBesideTheServer) {
     zolAlsaDefault alsa;
     ASSERT_TRUE(alsa.made);
+    zolPrivatePulseServer server;
+    ASSERT_TRUE(server.answers()) << "pulseaudio did not start a server of the test's own";
     setenv("ZOL_AUDIO_DRIVER", "alsa", 1);
 
-    zolPulseRecorder recorder("@DEFAULT_MONITOR@", 44100);
+    // Recorded with a short latency once the silence the idle sink rendered ahead has run out,
+    // so that a stream there would be heard at once.
+    zolPulseRecorder recorder("private.monitor", 44100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     zolTestTone tone(8000);
     zolWinMM driver;
     zolSpeaker speaker;
