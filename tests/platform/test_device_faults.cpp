@@ -141,10 +141,11 @@ public:
         return nullptr;
     }
     int arrivals() const override { return control.arrivals; }
-    void takeArrivals() override {
+    bool takeArrivals() override {
         uint64_t count;
         while (read(control.arrivals, &count, sizeof count) > 0) {
         }
+        return true;
     }
 
 private:

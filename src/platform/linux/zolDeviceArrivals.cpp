@@ -9,36 +9,34 @@ namespace {
 
 const uint32_t APPEARS = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
 
-std::string folderOf(const std::string& path) {
+void splitPath(const std::string& path, std::string& folder, std::string& name) {
     const size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Where the server's socket appears: the folder of PULSE_SERVER's socket when it names one,
-// else the runtime folder the server makes its socket in (and the folder that folder is made in).
-void addServerFolders(std::vector<std::string>& folders) {
-    const char* server = getenv("PULSE_SERVER");
-    if (server && (strncmp(server, "unix:", 5) == 0 || *server == '/')) {
-        std::string socket = *server == '/' ? server : server + 5;
-        socket = socket.substr(0, socket.find(' '));
-        folders.push_back(folderOf(socket));
-        return;
-    }
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    const char* pulseRuntime = getenv("PULSE_RUNTIME_PATH");
-    if (pulseRuntime) folders.push_back(pulseRuntime);
-    if (runtime) {
-        folders.push_back(std::string(runtime) + "/pulse");
-        folders.push_back(runtime);
-    }
+    folder = slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
 
 zolDeviceArrivals::zolDeviceArrivals() : fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
     // A card's nodes appear in /dev/snd, which itself appears with the first card.
-    folders = {"/dev/snd", "/dev"};
-    addServerFolders(folders);
+    watches.push_back({"/dev/snd", "", -1});
+    watches.push_back({"/dev", "snd", -1});
+    // The server's socket: the one PULSE_SERVER names, else "native" in the runtime folder the
+    // server makes (and that folder, as it is made).
+    const char* server = getenv("PULSE_SERVER");
+    if (server && (strncmp(server, "unix:", 5) == 0 || *server == '/')) {
+        std::string socket = *server == '/' ? server : server + 5;
+        socket = socket.substr(0, socket.find(' '));
+        Watch watch{"", "", -1};
+        splitPath(socket, watch.folder, watch.name);
+        watches.push_back(watch);
+    } else {
+        if (const char* pulseRuntime = getenv("PULSE_RUNTIME_PATH")) watches.push_back({pulseRuntime, "native", -1});
+        if (const char* runtime = getenv("XDG_RUNTIME_DIR")) {
+            watches.push_back({std::string(runtime) + "/pulse", "native", -1});
+            watches.push_back({runtime, "pulse", -1});
+        }
+    }
     watchFolders();
 }
 
@@ -48,16 +46,28 @@ zolDeviceArrivals::~zolDeviceArrivals() {
 
 void zolDeviceArrivals::watchFolders() {
     if (fd < 0) return;
-    // A folder watched already keeps its watch; one that does not exist (yet) is skipped.
-    // In /dev itself only what is made counts: its nodes' times change all day.
-    for (const std::string& folder : folders)
-        inotify_add_watch(fd, folder.c_str(), (folder == "/dev" ? IN_CREATE : APPEARS) | IN_ONLYDIR);
+    // A folder watched already keeps its watch; one that does not exist (yet) is skipped. In
+    // /dev itself only what is made counts: its nodes' times change all day.
+    for (Watch& watch : watches) {
+        const uint32_t events = watch.folder == "/dev" ? IN_CREATE : APPEARS;
+        watch.id = inotify_add_watch(fd, watch.folder.c_str(), events | IN_ONLYDIR);
+    }
 }
 
-void zolDeviceArrivals::take() {
-    if (fd < 0) return;
+bool zolDeviceArrivals::take() {
+    if (fd < 0) return false;
+    bool appeared = false;
     alignas(inotify_event) char events[4096];
-    while (read(fd, events, sizeof events) > 0) {
+    ssize_t got;
+    while ((got = read(fd, events, sizeof events)) > 0) {
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+            const inotify_event* event = reinterpret_cast<const inotify_event*>(events + at);
+            for (const Watch& watch : watches)
+                if (watch.id == event->wd && (watch.name.empty() || (event->len > 0 && watch.name == event->name)))
+                    appeared = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
     }
     watchFolders();
+    return appeared;
 }

@@ -13,14 +13,20 @@ public:
     ~zolDeviceArrivals();
     // Readable after something appeared where devices come from; -1 when nothing is watched.
     int descriptor() const { return fd; }
-    // Empties the descriptor and watches folders that appeared meanwhile too.
-    void take();
+    // Empties the descriptor; true when what appeared may be a device (and not some other
+    // file in a watched folder). Folders that appeared meanwhile are watched from then on.
+    bool take();
 
 private:
+    struct Watch {
+        std::string folder;
+        std::string name; // the entry that matters there; "" for any
+        int id;
+    };
     void watchFolders();
 
     int fd;
-    std::vector<std::string> folders; // each watched when it exists
+    std::vector<Watch> watches; // each watched once it exists
 
     zolDeviceArrivals(const zolDeviceArrivals&) = delete;
     zolDeviceArrivals& operator=(const zolDeviceArrivals&) = delete;

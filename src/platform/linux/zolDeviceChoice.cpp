@@ -94,7 +94,7 @@ public:
         return ::openAbove(named ? name.c_str() : nullptr, request, below, rank);
     }
     int arrivals() const override { return watch.descriptor(); }
-    void takeArrivals() override { watch.take(); }
+    bool takeArrivals() override { return watch.take(); }
 
 private:
     bool named;

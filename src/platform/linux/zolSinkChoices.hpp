@@ -17,8 +17,8 @@ public:
     virtual zolWaveSink* openAbove(unsigned int below, unsigned int* rank) = 0;
     // A descriptor that turns readable when a device may have appeared (-1: none is watched).
     virtual int arrivals() const = 0;
-    // Empties the arrivals descriptor.
-    virtual void takeArrivals() = 0;
+    // Empties the arrivals descriptor; true when what arrived may be a device worth a try.
+    virtual bool takeArrivals() = 0;
 };
 
 #endif

@@ -386,10 +386,7 @@ private:
     static void tryBetter(zolSinkShared& s, std::unique_lock<std::mutex>& lock, zolRetries& retries) {
         if (s.rank == 0 || !s.choices || s.choices->arrivals() < 0) return;
         pollfd appeared = {s.choices->arrivals(), POLLIN, 0};
-        if (poll(&appeared, 1, 0) > 0) {
-            s.choices->takeArrivals();
-            retries.arrived();
-        }
+        if (poll(&appeared, 1, 0) > 0 && s.choices->takeArrivals()) retries.arrived();
         if (!retries.due()) return;
         lock.unlock();
         unsigned int rank = s.rank;
@@ -423,10 +420,7 @@ private:
             pollfd fds[2] = {{zolEventDescriptor(s.poke), POLLIN, 0}, {s.choices->arrivals(), POLLIN, 0}};
             if (poll(fds, 2, retries.msToNext()) > 0) {
                 if (fds[0].revents & POLLIN) zolEventTryTake(s.poke);
-                if (fds[1].revents & POLLIN) {
-                    s.choices->takeArrivals();
-                    retries.arrived();
-                }
+                if ((fds[1].revents & POLLIN) && s.choices->takeArrivals()) retries.arrived();
             }
             unsigned int rank = zolNullDeviceRank;
             zolWaveSink* sink = nullptr;
