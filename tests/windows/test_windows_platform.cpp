@@ -129,7 +129,8 @@ TEST(WindowsDriver, EveryListedDeviceOpensByItsName) {
     for (unsigned int i = 0; i < devices.count(); ++i) {
         BlockLog log;
         zolWinMM driver(devices.name(i));
-        ASSERT_EQ(driver.open(&stereo16, 3969, &BlockLog::callback, &log), 0) << devices.name(i) << ": " << driver.refusal();
+        ASSERT_EQ(driver.open(&stereo16, 3969, &BlockLog::callback, &log), 0)
+            << devices.name(i) << ": " << driver.refusal();
         char name[128];
         driver.outputDevice(name, sizeof name);
         EXPECT_STREQ(name, devices.name(i));

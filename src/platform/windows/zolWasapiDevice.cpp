@@ -103,7 +103,8 @@ public:
             return false;
         }
         if (WaitForSingleObject(answered, 5 * ANSWER_MS) != WAIT_OBJECT_0 || !opened) {
-            snprintf(request.refusal, request.refusalSize, "%s", openFailure[0] ? openFailure : "WASAPI did not answer");
+            const char* reason = openFailure[0] ? openFailure : "WASAPI did not answer";
+            snprintf(request.refusal, request.refusalSize, "%s", reason);
             return false;
         }
         return true;
@@ -187,12 +188,13 @@ private:
         const REFERENCE_TIME duration =
             static_cast<REFERENCE_TIME>(2) * blockBytes / frameBytes * 1000 * UNITS_PER_MS / format.samplesPerSec;
         // The engine converts the format to its own and resamples.
-        const DWORD flags =
-            AUDCLNT_STREAMFLAGS_EVENTCALLBACK | AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM | AUDCLNT_STREAMFLAGS_SRC_DEFAULT_QUALITY;
+        const DWORD flags = AUDCLNT_STREAMFLAGS_EVENTCALLBACK | AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM |
+                            AUDCLNT_STREAMFLAGS_SRC_DEFAULT_QUALITY;
         UINT32 frames = 0;
         HRESULT result = endpoint->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
                                             reinterpret_cast<void**>(&newClient));
-        if (SUCCEEDED(result)) result = newClient->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, duration, 0, &wave, nullptr);
+        if (SUCCEEDED(result))
+            result = newClient->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, duration, 0, &wave, nullptr);
         if (SUCCEEDED(result)) result = newClient->SetEventHandle(audio);
         if (SUCCEEDED(result)) result = newClient->GetBufferSize(&frames);
         if (SUCCEEDED(result))

@@ -57,7 +57,8 @@ void zolWaveOutName(const zolWaveDevice* device, char* name, unsigned int size) 
 
 int zolWaveOutSwitch(zolWaveDevice*, const char*, const zolPcmFormat*, unsigned int, char* refusal,
                      unsigned int refusalSize) {
-    if (refusalSize > 0) snprintf(refusal, refusalSize, "the output cannot switch devices on Windows: close and open again");
+    if (refusalSize > 0)
+        snprintf(refusal, refusalSize, "the output cannot switch devices on Windows: close and open again");
     return -1;
 }
 
