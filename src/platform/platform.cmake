@@ -27,7 +27,7 @@ set(zol_platform_dir "${CMAKE_CURRENT_LIST_DIR}")
 # zol_add_platform_backends(target): the backend sources and libraries of one library target.
 function(zol_add_platform_backends target)
   if(WIN32)
-    target_link_libraries(${target} PRIVATE winmm)
+    target_link_libraries(${target} PRIVATE winmm ole32 uuid)
   elseif(ZOL_WITH_ALSA)
     target_sources(${target} PRIVATE "${zol_platform_dir}/alsa/zolAlsaSink.cpp"
                                      "${zol_platform_dir}/alsa/zolAlsaDevices.cpp"

@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "platform/linux/zolSinkChoices.hpp"
 #include "platform/linux/zolWaveSink.hpp"
 #include "zol.hpp"
 #include "zolBlockLog.hpp"
@@ -102,6 +106,57 @@ private:
 
 zolWaveDevice* openFaultDevice(void* context, const zolDeviceRequest& request) {
     return zolOpenSinkDevice(request, new FaultSink(*static_cast<FaultControl*>(context), request.format));
+}
+
+// Where the "moving" device may play: its card (rank 0) or a stand-in (rank 1), each while
+// present, and a descriptor the test sets when it brings one back.
+struct MovingControl {
+    FaultControl card, standIn;
+    bool cardPresent = true, standInPresent = true; // under card.mutex
+    int arrivals = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ~MovingControl() { close(arrivals); }
+    void arrive() {
+        const uint64_t one = 1;
+        EXPECT_EQ(write(arrivals, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+    }
+    size_t played(FaultControl& sink) {
+        std::lock_guard<std::mutex> lock(sink.mutex);
+        return sink.played.size();
+    }
+};
+
+class MovingChoices : public zolSinkChoices {
+public:
+    MovingChoices(MovingControl& control, const zolPcmFormat& format) : control(control), format(format) {}
+    zolWaveSink* openAbove(unsigned int below, unsigned int* rank) override {
+        bool card, standIn;
+        {
+            std::lock_guard<std::mutex> lock(control.card.mutex);
+            card = control.cardPresent;
+            standIn = control.standInPresent;
+        }
+        *rank = card ? 0 : 1;
+        if ((card && below > 0) || (standIn && below > 1))
+            return new FaultSink(card ? control.card : control.standIn, format);
+        return nullptr;
+    }
+    int arrivals() const override { return control.arrivals; }
+    bool takeArrivals() override {
+        uint64_t count;
+        while (read(control.arrivals, &count, sizeof count) > 0) {
+        }
+        return true;
+    }
+
+private:
+    MovingControl& control;
+    zolPcmFormat format;
+};
+
+zolWaveDevice* openMovingDevice(void* context, const zolDeviceRequest& request) {
+    MovingControl& control = *static_cast<MovingControl*>(context);
+    return zolOpenSinkDevice(request, new FaultSink(control.card, request.format),
+                             new MovingChoices(control, request.format), 0);
 }
 
 // The threads of this process, as the kernel lists them.
@@ -318,6 +373,65 @@ TEST_F(DeviceFaults, PlaybackGoesOnThroughAFailure) {
     const zolBlocks mixed = tap.blocks();
     ASSERT_FALSE(mixed.empty());
     zolExpectToneIn(mixed, zolRenderTone(tone, 22050, 16, true, static_cast<int>(mixed[0].size())), 0);
+}
+
+// A card that fails for good hands the output to the best choice that opens (a stand-in,
+// as ALSA's default stands in for a card that was pulled), not to the null device; when the
+// card appears again the output returns to it; with nothing left the null device plays, and
+// a device that appears takes the output back from it. Each move is counted, the ring
+// keeps turning, close returns.
+TEST(DeviceMoves, FailedCardGoesToItsStandInAndComesBackWhenItAppears) {
+    MovingControl control;
+    ASSERT_TRUE(zolWaveDeviceRegister("moving", &openMovingDevice, &control));
+    zolBlockLog log;
+    zolWinMM driver("moving", 5);
+    ASSERT_EQ(driver.open(&stereo16, 441, &zolBlockLog::callback, &log), 0);
+    driver.resume();
+    ASSERT_TRUE(control.card.waitUntil([&] { return control.card.played.size() >= 4; }));
+    const auto failCard = [&](bool standInToo) {
+        std::lock_guard<std::mutex> lock(control.card.mutex);
+        control.card.failNext = true;
+        control.cardPresent = false;
+        control.standInPresent = !standInToo;
+    };
+    const auto cardBack = [&] {
+        {
+            std::lock_guard<std::mutex> lock(control.card.mutex);
+            control.card.failNext = control.card.failed = false;
+            control.cardPresent = true;
+        }
+        control.arrive();
+    };
+
+    failCard(false);
+    ASSERT_TRUE(control.standIn.waitUntil([&] { return control.standIn.played.size() >= 4; }))
+        << "the stand-in does not play";
+    EXPECT_FALSE(driver.onNullDevice());
+    EXPECT_EQ(zolWaveOutMoves(zolTestAccess::device(driver)), 1u);
+
+    const size_t cardBlocks = control.played(control.card);
+    cardBack();
+    ASSERT_TRUE(control.card.waitUntil([&] { return control.card.played.size() >= cardBlocks + 4; }))
+        << "the output did not return to the card";
+    EXPECT_EQ(zolWaveOutMoves(zolTestAccess::device(driver)), 2u);
+    const size_t standInBlocks = control.played(control.standIn);
+
+    failCard(true);
+    for (int i = 0; i < 500 && !driver.onNullDevice(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(driver.onNullDevice());
+    EXPECT_EQ(zolWaveOutMoves(zolTestAccess::device(driver)), 3u);
+    ASSERT_TRUE(log.waitFor(log.count() + 8)) << "the ring stopped turning on the null device";
+
+    const size_t beforeReturn = control.played(control.card);
+    cardBack();
+    ASSERT_TRUE(control.card.waitUntil([&] { return control.card.played.size() >= beforeReturn + 4; }))
+        << "the output did not leave the null device";
+    EXPECT_FALSE(driver.onNullDevice());
+    EXPECT_EQ(zolWaveOutMoves(zolTestAccess::device(driver)), 4u);
+    EXPECT_EQ(control.played(control.standIn), standInBlocks) << "the stand-in played while it was gone";
+    ASSERT_TRUE(log.waitFor(log.count() + 8));
+    EXPECT_EQ(driver.close(), 0);
+    zolWaveDeviceRegister("moving", nullptr, nullptr);
 }
 
 } // namespace

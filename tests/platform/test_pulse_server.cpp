@@ -131,21 +131,59 @@ TEST_F(PulseServer, DefaultDeviceIsTheServer) {
     unsetenv("ZOL_AUDIO_DRIVER");
 }
 
-// Told to use ALSA, the default device is ALSA's default although a server answers. ALSA's
-// default is made a file here, from a configuration of its own: the stock one would make it
-// the server, through ALSA's pulse plug-in.
+// ALSA's default made a file, from a configuration of its own (the stock one would make it
+// the server, through ALSA's pulse plug-in), for as long as this lives; or, given a server
+// and a sink, ALSA's pulse plug-in on that sink, which keeps a card's time.
+class zolAlsaDefault {
+public:
+    zolAlsaDefault(const std::string& server = "", const std::string& sink = "") {
+        char pattern[] = "/tmp/zol-pulse-alsa-XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        folder = pattern;
+        config = folder + "/asoundrc";
+        capture = folder + "/capture.raw";
+        FILE* file = fopen(config.c_str(), "w");
+        if (!file) return;
+        if (server.empty())
+            fprintf(file, "pcm.!default { type file slave.pcm { type null } file \"%s\" format \"raw\" }\n",
+                    capture.c_str());
+        else
+            fprintf(file, "pcm.!default { type pulse server \"%s\" device \"%s\" }\n", server.c_str(), sink.c_str());
+        fclose(file);
+        setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+        made = true;
+    }
+    ~zolAlsaDefault() {
+        unsetenv("ALSA_CONFIG_PATH");
+        remove(capture.c_str());
+        remove(config.c_str());
+        rmdir(folder.c_str());
+    }
+    // What the file got so far, in bytes.
+    long long written() const {
+        struct stat file;
+        return stat(capture.c_str(), &file) == 0 ? static_cast<long long>(file.st_size) : 0;
+    }
+
+    bool made = false;
+
+private:
+    std::string folder, config, capture;
+};
+
+// Told to use ALSA, the default device is ALSA's default although a server answers. The
+// server is the test's own, so that no other test's sound reaches its default sink.
 TEST_F(PulseServer, AlsaChosenByTheEnvironmentIsUsedBesideTheServer) {
-    char pattern[] = "/tmp/zol-pulse-alsa-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern, config = folder + "/asoundrc", capture = folder + "/capture.raw";
-    FILE* file = fopen(config.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    fprintf(file, "pcm.!default { type file slave.pcm { type null } file \"%s\" format \"raw\" }\n", capture.c_str());
-    fclose(file);
-    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    zolAlsaDefault alsa;
+    ASSERT_TRUE(alsa.made);
+    zolPrivatePulseServer server;
+    ASSERT_TRUE(server.answers()) << "pulseaudio did not start a server of the test's own";
     setenv("ZOL_AUDIO_DRIVER", "alsa", 1);
 
-    zolPulseRecorder recorder("@DEFAULT_MONITOR@", 44100);
+    // Recorded with a short latency once the silence the idle sink rendered ahead has run out,
+    // so that a stream there would be heard at once.
+    zolPulseRecorder recorder("private.monitor", 44100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     zolTestTone tone(8000);
     zolWinMM driver;
     zolSpeaker speaker;
@@ -158,12 +196,8 @@ TEST_F(PulseServer, AlsaChosenByTheEnvironmentIsUsedBesideTheServer) {
     recorder.stop();
     unsetenv("ZOL_AUDIO_DRIVER");
 
-    struct stat written;
-    EXPECT_TRUE(stat(capture.c_str(), &written) == 0 && written.st_size > 0) << "ALSA got nothing";
+    EXPECT_GT(alsa.written(), 0) << "ALSA got nothing";
     EXPECT_TRUE(soundingFrames(recorder.recorded).empty()) << "the server played what ALSA was to get";
-    remove(capture.c_str());
-    remove(config.c_str());
-    rmdir(folder.c_str());
 }
 
 struct RingCase {
@@ -240,11 +274,12 @@ std::string nextDeviceMove(zolSpeaker& speaker, const zolWinMM& driver) {
     return name;
 }
 
-// Whether the sink's monitor hears the stream within four seconds (a null sink that was idle
-// holds up to two seconds of silence ahead), in recordings of half a second.
-bool sinkHearsIt(const std::string& monitor) {
+// Whether the sink's monitor (on server, null: the one PULSE_SERVER names) hears the stream
+// within four seconds (a null sink that was idle holds up to two seconds of silence ahead),
+// in recordings of half a second.
+bool sinkHearsIt(const std::string& monitor, const char* server = nullptr) {
     for (int i = 0; i < 8; ++i) {
-        zolPulseRecorder recorder(monitor, 44100);
+        zolPulseRecorder recorder(monitor, 44100, server);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         recorder.stop();
         if (!soundingFrames(recorder.recorded).empty()) return true;
@@ -286,6 +321,93 @@ TEST_F(PulseServer, DefaultOutputFollowsTheServerAndReportsEachMove) {
     EXPECT_FALSE(speaker.nextEvent(event)) << "one move, one event";
     speaker.close();
     EXPECT_EQ(driver.outputDevice(name, sizeof name), 0u);
+}
+
+// Opened on a sink of the server, the output is rescued to the default when the sink goes
+// and returns to it when a sink of that name comes back, the voice playing throughout.
+TEST_F(PulseServer, NamedSinkThatComesBackTakesTheOutputBack) {
+    zolPrivatePulseServer server;
+    ASSERT_TRUE(server.answers()) << "pulseaudio did not start a server of the test's own";
+    const std::string load = "pactl load-module module-null-sink sink_name=named";
+    std::string module = zolCommandOutput(load);
+    ASSERT_FALSE(module.empty());
+    zolTestTone tone(22050 * 30);
+    zolWinMM driver("pulse:named", 10);
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.open(&driver, 44100, 16, true, 0, 4), ZOL_OK);
+    ASSERT_GE(speaker.playSound(&tone.sound, ZOL_PLAY_ANY_CHANNEL), 0);
+
+    zolCommandOutput("pactl unload-module " + module);
+    EXPECT_EQ(nextDeviceMove(speaker, driver), "pulse:private") << "the output was not rescued from the lost sink";
+    module = zolCommandOutput(load);
+    ASSERT_FALSE(module.empty());
+    EXPECT_EQ(nextDeviceMove(speaker, driver), "pulse:named") << "the output did not return to its sink";
+    EXPECT_TRUE(sinkHearsIt("named.monitor")) << "the returned output is not heard there";
+    EXPECT_EQ(speaker.playingChannelSounds(), 1u) << "a move cost the voice";
+    speaker.close();
+    zolCommandOutput("pactl unload-module " + module);
+}
+
+// A server that dies hands the output to ALSA's default, not to the null device; a server
+// that starts again takes it back. Each move is one event, the voice plays on. ALSA's
+// default here is its pulse plug-in on a sink of the CI's server, while zol's server is a
+// private one.
+TEST_F(PulseServer, DeadServerGoesToAlsaAndANewServerTakesTheOutputBack) {
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    ASSERT_NE(runtime, nullptr);
+    const std::string ciServer = std::string("unix:") + runtime + "/pulse/native";
+    zolPulseTestSink alsaSink("alsa", 44100);
+    ASSERT_TRUE(alsaSink.loaded());
+    zolAlsaDefault alsa(ciServer, alsaSink.name);
+    ASSERT_TRUE(alsa.made);
+    zolPrivatePulseServer server;
+    ASSERT_TRUE(server.answers()) << "pulseaudio did not start a server of the test's own";
+    zolTestTone tone(22050 * 30);
+    zolWinMM driver(nullptr, 10);
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.open(&driver, 44100, 16, true, 0, 4), ZOL_OK);
+    char name[64];
+    driver.outputDevice(name, sizeof name);
+    EXPECT_STREQ(name, "pulse:private");
+    ASSERT_GE(speaker.playSound(&tone.sound, ZOL_PLAY_ANY_CHANNEL), 0);
+
+    server.kill();
+    EXPECT_EQ(nextDeviceMove(speaker, driver), "default") << "the output did not go to ALSA";
+    EXPECT_FALSE(driver.onNullDevice());
+    EXPECT_TRUE(sinkHearsIt(alsaSink.monitor(), ciServer.c_str())) << "ALSA's default does not play it";
+
+    server.start();
+    ASSERT_TRUE(server.answers());
+    EXPECT_EQ(nextDeviceMove(speaker, driver), "pulse:private") << "the output did not return to the new server";
+    EXPECT_TRUE(sinkHearsIt("private.monitor"));
+    EXPECT_EQ(speaker.playingChannelSounds(), 1u) << "a move cost the voice";
+    zolEvent event;
+    EXPECT_FALSE(speaker.nextEvent(event)) << "one move, one event";
+    speaker.close();
+}
+
+// A default opened while no device answers plays on the null device, and moves to the
+// server once one starts.
+TEST_F(PulseServer, DefaultOnTheNullDeviceMovesToAServerThatStarts) {
+    setenv("ZOL_AUDIO_DRIVER", "pulse", 1);
+    zolPrivatePulseServer server(zolPrivatePulseServer::later);
+    zolTestTone tone(22050 * 30);
+    zolWinMM driver(nullptr, 10);
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.open(&driver, 44100, 16, true, 0, 4), ZOL_OK);
+    EXPECT_TRUE(driver.onNullDevice());
+    ASSERT_GE(speaker.playSound(&tone.sound, ZOL_PLAY_ANY_CHANNEL), 0);
+    zolEvent event;
+    EXPECT_FALSE(speaker.nextEvent(event)) << "opening on the null device is no move";
+
+    server.start();
+    ASSERT_TRUE(server.answers());
+    EXPECT_EQ(nextDeviceMove(speaker, driver), "pulse:private") << "the output stayed on the null device";
+    EXPECT_FALSE(driver.onNullDevice());
+    EXPECT_TRUE(sinkHearsIt("private.monitor"));
+    EXPECT_EQ(speaker.playingChannelSounds(), 1u);
+    speaker.close();
+    unsetenv("ZOL_AUDIO_DRIVER");
 }
 
 // A host moves the playing output between the server's sinks and back to its default; a

@@ -31,10 +31,11 @@ inline std::string zolCommandOutput(const std::string& command) {
     return pclose(pipe) == 0 ? text : "";
 }
 
-// Records a source (a sink's monitor) as 16-bit stereo from construction until stop().
+// Records a source (a sink's monitor) as 16-bit stereo from construction until stop(), on
+// server (null: the one PULSE_SERVER or the runtime folder names).
 class zolPulseRecorder {
 public:
-    zolPulseRecorder(const std::string& source, unsigned int rate) {
+    zolPulseRecorder(const std::string& source, unsigned int rate, const char* server = nullptr) {
         pa_sample_spec spec;
         spec.format = PA_SAMPLE_S16LE;
         spec.rate = rate;
@@ -43,7 +44,7 @@ public:
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = chunkBytes;
-        stream = pa_simple_new(nullptr, "zol-test", PA_STREAM_RECORD, source.c_str(), "monitor", &spec, nullptr, &attr,
+        stream = pa_simple_new(server, "zol-test", PA_STREAM_RECORD, source.c_str(), "monitor", &spec, nullptr, &attr,
                                nullptr);
         if (stream) reader = std::thread([this] { read(); });
     }
@@ -104,16 +105,28 @@ private:
     zolPulseRecorder shortLatency;
 };
 
-// A server of this process's own, which a test may kill: `pulseaudio` with one null sink,
-// reached through PULSE_SERVER while it lives (for this process and the pactl it runs).
+// A server of this process's own, which a test may kill and start again: `pulseaudio` with
+// one null sink, "private", reached through PULSE_SERVER while this lives (for this process
+// and the pactl it runs). Started again, it makes its socket where the last one had it.
 class zolPrivatePulseServer {
 public:
-    zolPrivatePulseServer() {
+    enum Start { now, later };
+    explicit zolPrivatePulseServer(Start when = now) {
         char pattern[] = "/tmp/zol-private-pulse-XXXXXX";
         if (!mkdtemp(pattern)) return;
         folder = pattern;
-        const std::string socket = folder + "/native";
-        const std::string protocol = "module-native-protocol-unix socket=" + socket;
+        setenv("PULSE_SERVER", ("unix:" + socket()).c_str(), 1);
+        if (when == now) start();
+    }
+    ~zolPrivatePulseServer() {
+        kill();
+        unsetenv("PULSE_SERVER");
+        if (!folder.empty()) zolCommandOutput("rm -rf " + folder);
+    }
+    // Starts the server, and waits until it answers.
+    void start() {
+        if (folder.empty() || pid > 0) return;
+        const std::string protocol = "module-native-protocol-unix socket=" + socket();
         pid = fork();
         if (pid == 0) {
             setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
@@ -124,15 +137,8 @@ public:
                    "-L", "module-null-sink sink_name=private", "-L", protocol.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        if (pid < 0) return;
-        setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-        for (int i = 0; i < 100 && !zolPulseServerAnswers(); ++i)
+        for (int i = 0; pid > 0 && i < 100 && !zolPulseServerAnswers(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ~zolPrivatePulseServer() {
-        kill();
-        unsetenv("PULSE_SERVER");
-        if (!folder.empty()) zolCommandOutput("rm -rf " + folder);
     }
     bool answers() const { return pid > 0 && zolPulseServerAnswers(); }
     // The server dies at once, as a crashed one does.
@@ -144,6 +150,8 @@ public:
     }
 
 private:
+    std::string socket() const { return folder + "/native"; }
+
     std::string folder;
     pid_t pid = -1;
 };

@@ -62,7 +62,8 @@ std::vector<unsigned char> readFile(const wchar_t* path) {
 }
 
 // Wine's device hands the blocks to ALSA's file plugin: the file must hold the silent ring
-// and then the refilled blocks exactly as written, in order.
+// and then the refilled blocks exactly as written, in order. Through WASAPI, the default,
+// which names its endpoint, and through waveOut, which ZOL_AUDIO_DRIVER=waveout picks.
 TEST(WindowsDriver, BlocksReachTheDeviceUnchanged) {
     if (wineAudio() != "capture") GTEST_SKIP() << "needs ZOL_WINE_AUDIO=capture";
     const char* capture = getenv("ZOL_CAPTURE_FILE");
@@ -70,37 +71,73 @@ TEST(WindowsDriver, BlocksReachTheDeviceUnchanged) {
     wchar_t path[512];
     ASSERT_GT(MultiByteToWideChar(CP_UTF8, 0, capture, -1, path, 512), 0);
 
-    BlockLog log;
-    zolWinMM driver;
-    ASSERT_EQ(driver.open(&stereo16, 3969, &BlockLog::callback, &log), 0);
-    driver.resume();
-    ASSERT_TRUE(log.waitFor(40));
-    driver.suspend();
-    driver.resume();
-    ASSERT_TRUE(log.waitFor(log.count() + 6));
-    ASSERT_EQ(driver.close(), 0);
-    const size_t filled = log.count();
-    Sleep(50);
-    EXPECT_EQ(log.count(), filled) << "a callback ran after close";
+    for (const char* driverName : {"", "waveout"}) {
+        SCOPED_TRACE(*driverName ? driverName : "WASAPI");
+        _putenv_s("ZOL_AUDIO_DRIVER", driverName);
+        DeleteFileW(path);
+        BlockLog log;
+        zolWinMM driver;
+        ASSERT_EQ(driver.open(&stereo16, 3969, &BlockLog::callback, &log), 0);
+        char name[128];
+        driver.outputDevice(name, sizeof name);
+        if (*driverName) {
+            EXPECT_STREQ(name, "") << "waveOut names no device";
+        } else {
+            const zolDeviceList devices;
+            ASSERT_GT(devices.count(), 0u);
+            EXPECT_STREQ(name, devices.name(0)) << "WASAPI plays on the default endpoint, listed first";
+        }
+        driver.resume();
+        ASSERT_TRUE(log.waitFor(40));
+        driver.suspend();
+        driver.resume();
+        ASSERT_TRUE(log.waitFor(log.count() + 6));
+        ASSERT_EQ(driver.close(), 0);
+        const size_t filled = log.count();
+        Sleep(50);
+        EXPECT_EQ(log.count(), filled) << "a callback ran after close";
 
-    const size_t blockBytes = log.blocks[0].size();
-    EXPECT_EQ(blockBytes, 2648u);
-    std::vector<unsigned char> written(6 * blockBytes, 0);
-    for (const auto& block : log.blocks) {
-        ASSERT_EQ(block.size(), blockBytes);
-        written.insert(written.end(), block.begin(), block.end());
+        const size_t blockBytes = log.blocks[0].size();
+        EXPECT_EQ(blockBytes, 2648u);
+        std::vector<unsigned char> written(6 * blockBytes, 0);
+        for (const auto& block : log.blocks) {
+            ASSERT_EQ(block.size(), blockBytes);
+            written.insert(written.end(), block.begin(), block.end());
+        }
+        // Wine may play silence of its own before the first block; after it the stream is ours.
+        const std::vector<unsigned char> file = readFile(path);
+        size_t start = 0;
+        while (start < file.size() && file[start] == 0) ++start;
+        const size_t ringSilence = 6 * blockBytes;
+        ASSERT_GT(file.size(), start);
+        const size_t ours = file.size() - start;
+        ASSERT_GE(ours, 20 * blockBytes) << "too little of the output reached the device";
+        ASSERT_LE(ours, written.size() - ringSilence);
+        EXPECT_EQ(memcmp(file.data() + start, written.data() + ringSilence, ours), 0)
+            << "the device got other bytes than were written";
     }
-    // Wine may play silence of its own before the first block; after it the stream is ours.
-    const std::vector<unsigned char> file = readFile(path);
-    size_t start = 0;
-    while (start < file.size() && file[start] == 0) ++start;
-    const size_t ringSilence = 6 * blockBytes;
-    ASSERT_GT(file.size(), start);
-    const size_t ours = file.size() - start;
-    ASSERT_GE(ours, 20 * blockBytes) << "too little of the output reached the device";
-    ASSERT_LE(ours, written.size() - ringSilence);
-    EXPECT_EQ(memcmp(file.data() + start, written.data() + ringSilence, ours), 0)
-        << "the device got other bytes than were written";
+    _putenv_s("ZOL_AUDIO_DRIVER", "");
+}
+
+// The list names WASAPI's endpoints, the default first; each of them opens by its name and
+// plays there.
+TEST(WindowsDriver, EveryListedDeviceOpensByItsName) {
+    if (wineAudio() != "capture") GTEST_SKIP() << "needs ZOL_WINE_AUDIO=capture";
+    const zolDeviceList devices;
+    ASSERT_GT(devices.count(), 0u);
+    EXPECT_STREQ(devices.description(0), "the default output");
+    for (unsigned int i = 0; i < devices.count(); ++i) {
+        BlockLog log;
+        zolWinMM driver(devices.name(i));
+        ASSERT_EQ(driver.open(&stereo16, 3969, &BlockLog::callback, &log), 0)
+            << devices.name(i) << ": " << driver.refusal();
+        char name[128];
+        driver.outputDevice(name, sizeof name);
+        EXPECT_STREQ(name, devices.name(i));
+        driver.resume();
+        EXPECT_TRUE(log.waitFor(10)) << devices.name(i);
+        EXPECT_EQ(driver.close(), 0);
+    }
 }
 
 // The held thread, SuspendThread and ResumeThread on the real device.

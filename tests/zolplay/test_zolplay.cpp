@@ -539,7 +539,8 @@ TEST(Zolplay, HelpNamesEveryOptionAndVersionIsTheLibrarys) {
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--together", "--volume", "--pan", "--speed", "--frequency", "--loop", "--rate", "--bits",
                                "--mono", "--buffer", "--block", "--channels", "--device", "--devices", "--out", "--seconds",
-                               "--info", "--help", "--version", "--position", "--distance-model"})
+                               "--info", "--help", "--version", "--position", "--distance-model",
+                               "--idle-suspend"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
     EXPECT_NE(help.output.find("on a module the spread of"), std::string::npos) << "what --pan does on a module";
 
@@ -570,6 +571,17 @@ TEST(Zolplay, DevicesListsWhatDeviceOpens) {
     EXPECT_EQ(played.status, 0) << played.output;
 }
 
+// The idle pause stops the mixing, by which zolplay counts time: however short the silence
+// it waits for, a run that plays files one after another and twice over still ends.
+TEST(Zolplay, IdleSuspendStillEndsTheRun) {
+    for (const char* idle : {"1", "50"}) {
+        const Outcome run =
+            zolplay(std::string("--device null --idle-suspend ") + idle + " --loop 2 " + sound("zap.wav") + " " +
+                    sound("zap.wav"));
+        EXPECT_EQ(run.status, 0) << idle << "\n" << run.output;
+    }
+}
+
 TEST(Zolplay, EachFailureIsOneLineWithTheFileAndTheLibrarysText) {
     const std::string missing = ::testing::TempDir() + "no_such_sound.wav";
     const std::string quad = std::string(ZOL_WAVE_DIR) + "/quad_sox.wav";
@@ -597,6 +609,8 @@ TEST(Zolplay, EachFailureIsOneLineWithTheFileAndTheLibrarysText) {
         {"--bits 12 " + sound("zap.wav"), 2, "--bits: expected 8 or 16"},
         {"--block 1 " + sound("zap.wav"), 2, "--block: expected 2..30, got '1'"},
         {"--out x.wav --block 5 " + sound("zap.wav"), 2, "drop --block"},
+        {"--out x.wav --idle-suspend 50 " + sound("zap.wav"), 2, "drop --idle-suspend"},
+        {"--idle-suspend -1 " + sound("zap.wav"), 2, "--idle-suspend: expected 0..600000, got '-1'"},
         {"--speed 64 --frequency 8000 " + sound("zap.wav"), 2, "exclude each other"},
         {"--resampler cubic " + sound("zap.wav"), 2, "--resampler: expected nearest, linear or sinc, got 'cubic'"},
         {"--quality --resampler sinc " + sound("zap.wav"), 2, "--quality is --resampler linear"},

@@ -119,6 +119,10 @@ std::vector<Option> makeOptions() {
                    "that keeps real time (default: the sound server, else ALSA's default,\n"
                    "else null; ZOL_AUDIO_DRIVER=pulse|alsa|null picks one)",
                    Group::speaker, &PlayOptions::device, &PlayOptions::hasDevice),
+        integerOption("--idle-suspend", "--idle-suspend MS",
+                      "after MS of silence pause the device and sleep until something plays\n"
+                      "(default 0: the device runs while zolplay does)",
+                      Group::speaker, 0, 600000, &PlayOptions::idleSuspendMs),
     };
 }
 
@@ -307,6 +311,10 @@ bool parseOptions(int argc, char** argv, PlayOptions& options, std::string& erro
     }
     if (!options.out.empty() && options.blockMs >= 0) {
         error = "--out renders without a device; drop --block";
+        return false;
+    }
+    if (!options.out.empty() && options.idleSuspendMs > 0) {
+        error = "--out renders without a device; drop --idle-suspend";
         return false;
     }
     if (!options.out.empty() && options.loops == 0 && options.seconds < 0) {

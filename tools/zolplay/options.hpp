@@ -40,6 +40,7 @@ struct PlayOptions {
     std::string resampler = "nearest"; // nearest, linear (also set by --quality) or sinc
     long bufferMs = -1; // -1: the library's default
     long blockMs = -1;  // the device's block length; -1: the library's default
+    long idleSuspendMs = 0; // the device's idle pause after this much silence; 0: none
     unsigned long channels = 8;
     bool hasDevice = false;
     std::string device;

@@ -173,6 +173,9 @@ int Session::openOutput() {
         return 1;
     }
     speaker.distanceModel(options.distanceModel);
+    // The pause stops the mixing, and with it zolplay's clock: it comes only once everything
+    // has ended (past its end frame), so no wait of the session is for a frame it stops short of.
+    if (options.idleSuspendMs > 0) speaker.idleSuspend(static_cast<unsigned int>(options.idleSuspendMs));
     if (rendering) {
         block.resize(static_cast<size_t>(renderChunkFrames) * frameBytes);
         if (!wav.open(options.out, static_cast<unsigned int>(options.rate), options.bits == 8 ? 8 : 16,

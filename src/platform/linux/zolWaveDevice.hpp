@@ -6,19 +6,11 @@
 
 #include <chrono>
 
+#include "platform/zolDeviceRequest.hpp"
 #include "platform/zolWaveOut.hpp"
 
 class zolWaveSink;
-
-// What every device is opened with; a device that refuses writes why into refusal.
-struct zolDeviceRequest {
-    zolPcmFormat format;
-    unsigned int blockBytes;
-    zolWaveOutProc proc;
-    void* instance;
-    char* refusal;
-    unsigned int refusalSize;
-};
+class zolSinkChoices;
 
 // Writes the reason (printf-style) into the request's refusal, cut to its size.
 void zolRefuse(const zolDeviceRequest& request, const char* format, ...)
@@ -42,9 +34,10 @@ struct zolWaveDevice {
     virtual void name(char* out, unsigned int size) const {
         if (size > 0) *out = '\0';
     }
-    // Plays on sink from the next block on, the queue kept; sink is the device's from then on.
-    // False (sink freed) for a device that plays on no sink.
-    virtual bool switchTo(zolWaveSink* sink);
+    // Plays on sink (ranked rank among choices, which may be null) from the next block on, the
+    // queue kept; sink and choices are the device's from then on. False (both freed) for a
+    // device that plays on no sink.
+    virtual bool switchTo(zolWaveSink* sink, zolSinkChoices* choices, unsigned int rank);
 };
 
 // Copies text into out, cut to size bytes with the terminator.
@@ -60,9 +53,13 @@ public:
 
 // The null device; watcher (may be null) is the device's from then on. Null on a refusal.
 zolWaveDevice* zolOpenNullDevice(const zolDeviceRequest& request, zolBlockWatcher* watcher);
-// The device that plays through sink on its own thread and goes on on a null device of its
-// own when the sink fails for good; sink is the device's from then on, even on a refusal.
-zolWaveDevice* zolOpenSinkDevice(const zolDeviceRequest& request, zolWaveSink* sink);
+// The device that plays through sink on its own thread. When the sink fails for good it goes
+// on on the best of choices (may be null) that opens, else on a null device of its own, and
+// it moves up again as better choices appear. sink is ranked rank among the choices (null:
+// the null device plays from the start). sink and choices are the device's from then on,
+// even on a refusal.
+zolWaveDevice* zolOpenSinkDevice(const zolDeviceRequest& request, zolWaveSink* sink, zolSinkChoices* choices = nullptr,
+                                 unsigned int rank = 0);
 
 // A device made for a name instead of the built-in ones, for tests and measurements: null
 // refuses the open (the factory says why).

@@ -22,8 +22,9 @@ void zolCopyName(char* out, unsigned int size, const char* text) {
     if (size > 0) snprintf(out, size, "%s", text);
 }
 
-bool zolWaveDevice::switchTo(zolWaveSink* sink) {
+bool zolWaveDevice::switchTo(zolWaveSink* sink, zolSinkChoices* choices, unsigned int) {
     delete sink;
+    delete choices;
     return false;
 }
 
@@ -64,9 +65,11 @@ int zolWaveOutSwitch(zolWaveDevice* device, const char* name, const zolPcmFormat
                      char* refusal, unsigned int refusalSize) {
     if (refusal && refusalSize > 0) *refusal = '\0';
     const zolDeviceRequest request = {*format, blockBytes, nullptr, nullptr, refusal, refusalSize};
-    zolWaveSink* sink = zolOpenChosenSink(name && *name ? name : nullptr, request);
+    const char* chosen = name && *name ? name : nullptr;
+    unsigned int rank = 0;
+    zolWaveSink* sink = zolOpenChosenSink(chosen, request, &rank);
     if (!sink) return -1;
-    if (device->switchTo(sink)) return 0;
+    if (device->switchTo(sink, zolChoicesFor(chosen, request), rank)) return 0;
     zolRefuse(request, "the output is on the null device, which cannot switch: close and open again");
     return -1;
 }

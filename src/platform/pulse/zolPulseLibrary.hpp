@@ -25,6 +25,10 @@
     X(pa_context_set_state_callback)                                                                                   \
     X(pa_context_rttime_new)                                                                                           \
     X(pa_context_get_sink_info_list)                                                                                   \
+    X(pa_context_get_sink_info_by_index)                                                                               \
+    X(pa_context_set_subscribe_callback)                                                                               \
+    X(pa_context_subscribe)                                                                                            \
+    X(pa_context_move_sink_input_by_name)                                                                              \
     X(pa_rtclock_now)                                                                                                  \
     X(pa_operation_get_state)                                                                                          \
     X(pa_operation_unref)                                                                                              \
@@ -38,6 +42,7 @@
     X(pa_stream_set_underflow_callback)                                                                                \
     X(pa_stream_set_moved_callback)                                                                                    \
     X(pa_stream_get_device_name)                                                                                       \
+    X(pa_stream_get_index)                                                                                             \
     X(pa_stream_writable_size)                                                                                         \
     X(pa_stream_write)                                                                                                 \
     X(pa_stream_cork)                                                                                                  \

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <new>
+#include <string>
 
 #include "platform/pulse/zolPulseConnection.hpp"
 
@@ -44,6 +45,7 @@ public:
         server.pa->pa_stream_set_write_callback(stream, nullptr, nullptr);
         server.pa->pa_stream_set_underflow_callback(stream, nullptr, nullptr);
         server.pa->pa_stream_set_moved_callback(stream, nullptr, nullptr);
+        server.pa->pa_context_set_subscribe_callback(server.context, nullptr, nullptr);
         server.pa->pa_stream_disconnect(stream);
         server.pa->pa_stream_unref(stream);
         server.unlock();
@@ -72,6 +74,7 @@ public:
                     }) &&
                     server.pa->pa_stream_get_state(stream) == PA_STREAM_READY;
         }
+        if (ready && sink) followSink(sink);
         server.unlock();
         return ready;
     }
@@ -124,6 +127,37 @@ public:
     }
 
 private:
+    // Under the loop's lock: the server rescues a stream from a sink that goes, to its
+    // default; when a sink of the name asked for appears again, the stream goes back to it.
+    void followSink(const char* sink) {
+        wanted = sink;
+        server.pa->pa_context_set_subscribe_callback(server.context, &serverChanged, this);
+        pa_operation* subscribed =
+            server.pa->pa_context_subscribe(server.context, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr);
+        if (subscribed) server.pa->pa_operation_unref(subscribed);
+    }
+
+    // On the server's thread: a new sink is looked up by its index for its name.
+    static void serverChanged(pa_context* context, pa_subscription_event_type_t event, uint32_t index, void* sink) {
+        if ((event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SINK ||
+            (event & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_NEW)
+            return;
+        zolPulseSink* self = static_cast<zolPulseSink*>(sink);
+        pa_operation* lookup = self->server.pa->pa_context_get_sink_info_by_index(context, index, &sinkAppeared, sink);
+        if (lookup) self->server.pa->pa_operation_unref(lookup);
+    }
+
+    // On the server's thread: the sink asked for is back, and the stream is elsewhere.
+    static void sinkAppeared(pa_context* context, const pa_sink_info* info, int last, void* sink) {
+        zolPulseSink* self = static_cast<zolPulseSink*>(sink);
+        if (last || !info || self->wanted != info->name) return;
+        const char* now = self->server.pa->pa_stream_get_device_name(self->stream);
+        if (now && self->wanted == now) return;
+        pa_operation* move = self->server.pa->pa_context_move_sink_input_by_name(
+            context, self->server.pa->pa_stream_get_index(self->stream), info->name, nullptr, nullptr);
+        if (move) self->server.pa->pa_operation_unref(move);
+    }
+
     bool playing() const {
         return server.ready() && server.pa->pa_stream_get_state(stream) == PA_STREAM_READY;
     }
@@ -145,6 +179,7 @@ private:
     std::atomic<unsigned int> underflows{0}; // counted on the server's thread
     unsigned int reportedUnderflows = 0;
     std::atomic<unsigned int> moveCount{0}; // counted on the server's thread
+    std::string wanted;                     // the sink asked for by name; "" for the default
 };
 
 } // namespace

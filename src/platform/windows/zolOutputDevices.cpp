@@ -3,8 +3,12 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-// waveOut's devices by product name, the name zolWaveOutOpen looks them up by.
+#include "platform/windows/zolWasapiEndpoints.hpp"
+
+// WASAPI's endpoints by friendly name, the name zolWaveOutOpen looks them up by; where WASAPI
+// lists none, waveOut's devices by product name.
 void zolListOutputDevices(zolDeviceVisitor visit, void* context) {
+    if (zolListWasapiEndpoints(visit, context)) return;
     const UINT count = waveOutGetNumDevs();
     for (UINT i = 0; i < count; ++i) {
         WAVEOUTCAPSW caps;
