@@ -25,6 +25,12 @@
 // The PAL Amiga clock that periods divide.
 constexpr uint32_t zolPalClock = 3546895;
 
+// The step of a voice playing an Amiga period (above 0) at an output rate: source frames per
+// output frame in 32.32.
+inline unsigned long long zolReplayStep(unsigned int period, unsigned int rate) {
+    return (static_cast<unsigned long long>(zolPalClock) << 32) / (static_cast<unsigned long long>(period) * rate);
+}
+
 // Steps of the replay's voices per period 0..1712 at an output rate: source frames per output
 // frame in 32.32 (the speaker builds one table at every open).
 void zolBuildReplaySteps(unsigned int rate, unsigned long long* steps);

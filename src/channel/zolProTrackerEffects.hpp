@@ -3,7 +3,8 @@
 // and asks the song's flow for jumps, loops, delays, speed and tempo. It reads the image and
 // nothing else, never past its size, and neither allocates nor locks, so the mixer runs it.
 // The one effect that writes, EFx (invert loop), writes into a copy of the image that the
-// replay is given, never into the host's module.
+// replay is given, never into the host's module. MODs of more than four tracks, which other
+// trackers wrote, play notes and slides beyond ProTracker's three octaves, as those trackers do.
 #ifndef ZOL_CHANNEL_PROTRACKER_EFFECTS_HPP
 #define ZOL_CHANNEL_PROTRACKER_EFFECTS_HPP
 
@@ -103,6 +104,8 @@ private:
     void invertLoop(unsigned int track);
 
     zolModSong song;
+    // More than four tracks: notes and slides over seven octaves, not ProTracker's three.
+    bool widePeriods;
     unsigned char* imageCopy; // the copy the song plays, or null
     zolReplayVoice* voices;
     Sample samples[zolModSong::sampleSlots];
