@@ -121,10 +121,11 @@ unsigned int widePeriod(unsigned int finetune, unsigned int i) {
 } // namespace
 
 void zolProTrackerEffects::start(const zolModSong& s, zolReplayVoice* trackVoices, unsigned char* copy,
-                                 zolReplayFlow& flow) {
+                                 unsigned char* wide, zolReplayFlow& flow) {
     song = s;
     widePeriods = song.tracks > 4;
     imageCopy = copy;
+    wideCopy = wide;
     voices = trackVoices;
     loadSamples();
     for (unsigned int t = 0; t < maxTracks; ++t) {
@@ -430,8 +431,10 @@ void zolProTrackerEffects::invertLoop(unsigned int index) {
     t.funkOffset = 0;
     if (++t.waveStart >= t.loopStart + 2 * static_cast<size_t>(t.replen)) t.waveStart = t.loopStart;
     // An empty sample has no loop of its own to invert.
-    if (imageCopy && samples[t.sample].lengthWords > 0 && t.waveStart < song.size)
+    if (imageCopy && samples[t.sample].lengthWords > 0 && t.waveStart < song.size) {
         imageCopy[t.waveStart] = static_cast<unsigned char>(~imageCopy[t.waveStart]);
+        if (wideCopy) zolWidenSamples(imageCopy + t.waveStart, 1, wideCopy + 2 * t.waveStart);
+    }
 }
 
 void zolProTrackerEffects::patternLoop(unsigned int index, unsigned int row, zolReplayFlow& flow) {

@@ -18,8 +18,9 @@ class zolProTrackerEffects final : public zolReplayEffects {
 public:
     // Every track starts silent at speed 6, tempo 125. song: at most maxTracks tracks; voices:
     // one a track, set to play the image; copy: that image when it is the song's own copy,
-    // which EFx inverts, or null.
-    void start(const zolModSong& song, zolReplayVoice* voices, unsigned char* copy, zolReplayFlow& flow);
+    // which EFx inverts, or null; wide: the voices' wide copy of it, inverted alike, or null.
+    void start(const zolModSong& song, zolReplayVoice* voices, unsigned char* copy, unsigned char* wide,
+               zolReplayFlow& flow);
 
     void playRow(unsigned int order, unsigned int row, zolReplayFlow& flow) override;
     void playTick(zolReplayTick at, zolReplayFlow& flow) override;
@@ -107,6 +108,7 @@ private:
     // More than four tracks: notes and slides over seven octaves, not ProTracker's three.
     bool widePeriods;
     unsigned char* imageCopy; // the copy the song plays, or null
+    unsigned char* wideCopy;  // its wide frames, or null
     zolReplayVoice* voices;
     Sample samples[zolModSong::sampleSlots];
     Track tracks[maxTracks];
