@@ -53,6 +53,7 @@ void zolScreamTrackerEffects::start(const zolTrackerModule& m, zolReplayVoice* t
     voices = trackVoices;
     trackCount = m.tracks < unsigned(maxTracks) ? m.tracks : unsigned(maxTracks);
     songVolume = m.globalVolume;
+    masterLevel = m.masterVolume < 64 ? m.masterVolume : 64;
     for (unsigned int t = 0; t < maxTracks; ++t) {
         tracks[t] = Track();
         tracks[t].c2spd = middleC;

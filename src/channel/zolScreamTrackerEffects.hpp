@@ -1,8 +1,9 @@
 // Scream Tracker 3's effects, as the replay's sequencer plays them: each track reads its cell
 // of an S3M module (zolTrackerModule), starts its note at the period ST3 gives the sample's
 // C-4 speed, and runs the lettered effects tick by tick with ST3's shared parameter memory,
-// its period limits and its fast volume slides. Voices play the module's 8-bit sample bank;
-// AdLib instruments are not played. Like the sequencer, it neither allocates nor locks.
+// its period limits and its fast volume slides. Voices play the module's 8-bit sample bank (the
+// quality modes its 16-bit frames); AdLib instruments are not played, and neither is Y
+// (panbrello), which ST3 does not have. Like the sequencer, it neither allocates nor locks.
 #ifndef ZOL_CHANNEL_SCREAM_TRACKER_EFFECTS_HPP
 #define ZOL_CHANNEL_SCREAM_TRACKER_EFFECTS_HPP
 
@@ -21,7 +22,9 @@ public:
     bool loopInProgress() const override;
     unsigned int rowsOf(unsigned int order) const override;
     void updateSteps(const unsigned long long* steps, unsigned int outputRate) override;
-    unsigned int globalVolume() const override { return songVolume; }
+    // V's global volume, scaled by the master volume: ST3 mixes louder as it rises, and from 64
+    // on the replay's gains are at their ceiling, so a higher one plays as 64.
+    unsigned int globalVolume() const override { return songVolume * masterLevel / 64; }
 
     int pan(unsigned int track) const override { return static_cast<int>(tracks[track].pan); }
 
@@ -68,6 +71,7 @@ private:
     zolReplayVoice* voices = nullptr;
     unsigned int trackCount = 0;
     unsigned int songVolume = 64; // V's global volume
+    unsigned int masterLevel = 64; // the module's master volume, at most 64
     unsigned int row = 0;          // the row playing
     unsigned int playingOrder = 0; // and its order
     Track tracks[maxTracks];

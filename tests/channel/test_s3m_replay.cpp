@@ -81,4 +81,35 @@ TEST(ScreamTrackerRates, PassesKeepTheirLengthAt1000And192000Hz) {
     }
 }
 
+// ST3 mixes louder as the master volume rises: the song's output follows it up to 64, where the
+// replay's gains are at their ceiling.
+TEST(ScreamTrackerMasterVolume, ScalesTheSongUpTo64) {
+    std::vector<unsigned char> image = readFile(fixtures + "PortaSmpChange.s3m");
+    ASSERT_GT(image.size(), 0x34u);
+    const auto energy = [&image](unsigned int master) {
+        image[0x33] = static_cast<unsigned char>((image[0x33] & 0x80) | master);
+        zolRenderDriver driver;
+        zolSpeaker speaker;
+        zolMusic music;
+        double sum = 0;
+        if (speaker.open(&driver, rate, 16, true, 1, 0) != ZOL_OK ||
+            music.load(image.data(), static_cast<unsigned int>(image.size()), 0) != ZOL_OK ||
+            speaker.playMusic(&music, ZOL_PLAY_REPLAY) != 0)
+            return sum;
+        std::vector<unsigned char> block(4096);
+        for (unsigned int i = 0; i < 2 * rate * 4 / block.size(); ++i) {
+            driver.render(block.data(), static_cast<int>(block.size()));
+            for (size_t b = 0; b < block.size(); b += 2) {
+                const double v = static_cast<int16_t>(block[b] | (block[b + 1] << 8));
+                sum += v * v;
+            }
+        }
+        return sum;
+    };
+    const double full = energy(64);
+    ASSERT_GT(full, 0);
+    EXPECT_NEAR(0.25, energy(32) / full, 0.02); // half the amplitude
+    EXPECT_NEAR(0.5625, energy(48) / full, 0.03);
+    EXPECT_EQ(full, energy(127));
+}
 } // namespace
