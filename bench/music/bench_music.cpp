@@ -85,11 +85,16 @@ void printTable(const Summary& s, const std::vector<MusicWorkload>& workloads, c
     std::printf("%-12s %-9s %-20s %-20s\n", "module", "zol", peers[0], peers[1]);
     for (const MusicWorkload& w : workloads) {
         const double zol = s.msPerAudioSecond(benchmarkName("zol", w), statistic);
-        std::printf("%-12s %-9.4f", w.name, zol);
+        if (zol > 0)
+            std::printf("%-12s %-9.4f", w.name, zol);
+        else
+            std::printf("%-12s %-9s", w.name, "-");
         for (const char* peer : peers) {
             const double other = s.msPerAudioSecond(benchmarkName(peer, w), statistic);
             if (other > 0 && zol > 0)
                 std::printf(" %-9.4f x%-9.2f", other, other / zol);
+            else if (other > 0)
+                std::printf(" %-9.4f %-10s", other, "");
             else
                 std::printf(" %-20s", "-");
         }
@@ -112,14 +117,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<unsigned char> eightTracks = twiceTheTracks(fourTracks);
-    const std::vector<unsigned char> s3m = readModule(ZOL_BENCH_S3M);
-    if (s3m.size() < 96) {
-        std::fprintf(stderr, "cannot read %s\n", ZOL_BENCH_S3M);
+    const std::vector<unsigned char> s3m = readModule(ZOL_BENCH_S3M), xm = readModule(ZOL_BENCH_XM);
+    if (s3m.size() < 96 || xm.size() < 336) {
+        std::fprintf(stderr, "cannot read %s or %s\n", ZOL_BENCH_S3M, ZOL_BENCH_XM);
         return 1;
     }
     const std::vector<MusicWorkload> workloads = {
-        {"4-track", fourTracks, false},     {"8-track", eightTracks, false}, {"s3m-8", s3m, false},
-        {"4-track+lin", fourTracks, true}, {"8-track+lin", eightTracks, true}, {"s3m-8+lin", s3m, true}};
+        {"4-track", fourTracks, false},    {"8-track", eightTracks, false}, {"s3m-8", s3m, false},
+        {"xm-8", xm, false},               {"4-track+lin", fourTracks, true}, {"8-track+lin", eightTracks, true},
+        {"s3m-8+lin", s3m, true},          {"xm-8+lin", xm, true}};
     for (const MusicWorkload& w : workloads) {
         withStatistics(benchmark::RegisterBenchmark(benchmarkName("zol", w).c_str(), renderZol, &w));
 #ifdef ZOL_BENCH_PEERS
