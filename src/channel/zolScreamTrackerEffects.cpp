@@ -192,6 +192,7 @@ void zolScreamTrackerEffects::startNote(unsigned int index) {
     // An offset past a looped sample's end starts at its loop; past an unlooped one, nothing.
     if (offset >= end) offset = s->loopFrames ? s->loopStart : end;
     v.setRegisters(s->bankOffset + offset, end - offset, s->bankOffset);
+    v.sixteenBit = s->sixteenBit;
     v.restart();
     if (s->loopFrames)
         v.setRegisters(s->bankOffset + s->loopStart, s->loopFrames, s->bankOffset);

@@ -1,8 +1,9 @@
 // Scream Tracker 3's effects, as the replay's sequencer plays them: each track reads its cell
 // of an S3M module (zolTrackerModule), starts its note at the period ST3 gives the sample's
 // C-4 speed, and runs the lettered effects tick by tick with ST3's shared parameter memory,
-// its period limits and its fast volume slides. Voices play the module's 8-bit sample bank (the
-// quality modes its 16-bit frames); AdLib instruments are not played, and neither is Y
+// its period limits and its fast volume slides. Voices play the module's 8-bit sample bank, and
+// its 16-bit frames for 16-bit samples and in the quality modes; AdLib instruments are not
+// played, and neither is Y
 // (panbrello), which ST3 does not have. Like the sequencer, it neither allocates nor locks.
 #ifndef ZOL_CHANNEL_SCREAM_TRACKER_EFFECTS_HPP
 #define ZOL_CHANNEL_SCREAM_TRACKER_EFFECTS_HPP

@@ -1,7 +1,7 @@
 // A replaying music channel over part of a sub-block: runs the song's ticks as their frames
 // come due and mixes one voice per track into the sums: in the default mode with the track
-// loops over the voices' bytes, in the quality modes with the sound voices' 16-bit kernels over
-// their wide frames.
+// loops over the voices' bytes, in the quality modes (and for 16-bit samples in every mode) with
+// the sound voices' 16-bit kernels over their wide frames.
 #include "channel/zolModReplay.hpp"
 #include "channel/zolVolumeScale.hpp"
 #include "speaker/zolMixer.hpp"
@@ -87,7 +87,8 @@ void mixTrackPair(zolReplayVoice& a, zolReplayVoice& b, zolPanGains gainsA, zolP
 }
 
 // How the quality modes read a track's voice: its step and position, exact or cut to the
-// default mode's 16.16, and the kernels that read between frames.
+// default mode's 16.16, and the kernels that read between frames. For quality 0 it reads the
+// frames the default mode's track loops read.
 struct FineReading {
     bool exact, sinc;
     int32_t weightMask;
@@ -148,8 +149,8 @@ void zolMixer::mixTracks(zolMusicChannel& channel, zolModReplay& replay, const z
                          unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left, int32_t* right) {
     const zolTrackFn track = kernels.track[stereoOut ? 1 : 0];
     const unsigned int tracks = replay.trackCount();
+    const FineReading reading(kernels, quality, stereoOut);
     if (quality && tracks && replay.voice(0).wide) {
-        const FineReading reading(kernels, quality, stereoOut);
         for (unsigned int t = 0; t < tracks; ++t)
             mixFineTrack(replay.voice(t),
                          trackGains(static_cast<int32_t>(channel.trackMixVolume[t].load(relaxed)),
@@ -164,7 +165,9 @@ void zolMixer::mixTracks(zolMusicChannel& channel, zolModReplay& replay, const z
         zolReplayVoice& voice = replay.voice(t);
         const zolPanGains g = trackGains(static_cast<int32_t>(channel.trackMixVolume[t].load(relaxed)),
                                         static_cast<int32_t>(channel.trackPan[t].load(relaxed)), stereoOut);
-        if (silent(g) || !voice.sounding) {
+        if (voice.sixteenBit && voice.wide) {
+            mixFineTrack(voice, g, reading, frames, left, right);
+        } else if (silent(g) || !voice.sounding) {
             mixTrack(voice, g, track, frames, left, right);
         } else if (!waiting) {
             waiting = &voice;
