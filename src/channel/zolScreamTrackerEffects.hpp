@@ -3,8 +3,8 @@
 // C-4 speed, and runs the lettered effects tick by tick with ST3's shared parameter memory,
 // its period limits and its fast volume slides. Voices play the module's 8-bit sample bank, and
 // its 16-bit frames for 16-bit samples and in the quality modes; AdLib instruments are not
-// played, and neither is Y
-// (panbrello), which ST3 does not have. Like the sequencer, it neither allocates nor locks.
+// played, and neither is Y (panbrello), which ST3 does not have. Like the sequencer, it neither
+// allocates nor locks.
 #ifndef ZOL_CHANNEL_SCREAM_TRACKER_EFFECTS_HPP
 #define ZOL_CHANNEL_SCREAM_TRACKER_EFFECTS_HPP
 
