@@ -251,6 +251,8 @@ void zolScreamTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow)
         tremor(index);
         break;
     case tremoloEffect:
+        if (p & 0x0F) t.tremoloParameter = (t.tremoloParameter & 0xF0) | (p & 0x0F);
+        if (p & 0xF0) t.tremoloParameter = (t.tremoloParameter & 0x0F) | (p & 0xF0);
         tremolo(index, true);
         break;
     case specialEffect:
@@ -427,12 +429,12 @@ void zolScreamTrackerEffects::vibrato(unsigned int index, bool fine, bool firstT
 void zolScreamTrackerEffects::tremolo(unsigned int index, bool firstTick) {
     Track& t = tracks[index];
     const int level = wave(t.tremoloWave, t.tremoloPosition);
-    const int swing = ((level < 0 ? -level : level) * static_cast<int>(t.memory & 0x0F)) >> 6;
+    const int swing = ((level < 0 ? -level : level) * static_cast<int>(t.tremoloParameter & 0x0F)) >> 6;
     int volume = static_cast<int>(t.volume) + (level < 0 ? -swing : swing);
     if (volume < 0) volume = 0;
     if (volume > static_cast<int>(highestVolume)) volume = highestVolume;
     t.heardVolume = static_cast<unsigned int>(volume);
-    if (!firstTick) t.tremoloPosition = (t.tremoloPosition + ((t.memory >> 4) << 2)) & 0xFF;
+    if (!firstTick) t.tremoloPosition = (t.tremoloPosition + ((t.tremoloParameter >> 4) << 2)) & 0xFF;
 }
 
 // Ixy: x ticks heard, y ticks silent (at least one each), from the first tick on and counting

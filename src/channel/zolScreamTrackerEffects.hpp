@@ -37,7 +37,7 @@ private:
         uint32_t c2spd;
         int period;             // ST3's: 14317056 / Hz; 0 once a slide stopped the voice
         int target;             // of the tone portamento
-        unsigned int portaSpeed, vibratoParameter, offset;
+        unsigned int portaSpeed, vibratoParameter, tremoloParameter, offset;
         size_t noteOffset;      // where the last note started in its sample
         unsigned int memory;    // the last parameter given; D, E, F, I, J, K, L, Q, R and S take it for a 0
         unsigned int volume;    // 0..64

@@ -53,9 +53,9 @@ TEST_P(ScreamTrackerStates, EveryTickMatches) {
 }
 
 // Rows of one track where the replay and the reference part ways, each for the reason given.
-const char* const sharedWavePosition =
-    "open: in the reference the tremolo (R) of order 1 goes on from where a vibrato (H08) between its rows "
-    "left the wave; this replay keeps the vibrato's and the tremolo's positions apart";
+const char* const vibratoDrift =
+    "the sample position three frames behind the reference's, after three vibrato rows on one note: the "
+    "reference's vibrato periods have fractions, ST3's (and this replay's) are whole; volume and period agree";
 const char* const loopPhase =
     "one tick where the sample position is two frames from the reference's just after a loop's wrap; the "
     "ticks around it agree";
@@ -68,7 +68,7 @@ const char* const fastPhase =
 const Reference references[] = {
     {"AmigaLimits", {{0, 9, 9, loopPhase}, {1, 9, 9, loopPhase}, {0, 15, 15, loopPhase}, {1, 15, 15, loopPhase}}},
     {"FreqLimits", {{0, 40, 63, upperPeriod}}},
-    {"ParamMemory", {{0, 5, 18, sharedWavePosition}, {1, 5, 18, sharedWavePosition}}},
+    {"ParamMemory", {{0, 18, 18, vibratoDrift}, {1, 18, 18, vibratoDrift}}},
     {"PatternDelaysRetrig", {}},
     {"PeriodLimit", {{0, 9, 9, fastPhase}, {1, 9, 9, fastPhase}}},
     {"PortaSmpChange", {}},
