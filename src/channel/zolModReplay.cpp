@@ -31,6 +31,7 @@ void zolModReplay::start(const zolTrackerModule& module, unsigned int rate, cons
     const unsigned int trackCount = module.tracks < unsigned(maxTracks) ? module.tracks : unsigned(maxTracks);
     const unsigned int length = module.orders.size() < unsigned(maxOrders) ? static_cast<unsigned int>(module.orders.size()) : unsigned(maxOrders);
     prepare(trackCount, module.bank.data(), module.bank.size(), module.wideBank.empty() ? nullptr : module.wideBank.data());
+    for (zolReplayVoice& v : voices) v.shortestSounding = 1; // a sample of one frame plays
     flow = zolReplayFlow();
     if (module.format == zolTrackerModule::Format::fastTracker2) {
         fastTracker.start(module, voices, flow);

@@ -221,11 +221,11 @@ void zolScreamTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow)
     }
     case vibratoVolumeSlide:
         vibrato(index, false, true);
-        volumeSlide(index, p, true);
+        volumeSlide(index, p, true, true);
         break;
     case volumeSlideEffect:
     case tonePortaVolumeSlide:
-        volumeSlide(index, p, true);
+        volumeSlide(index, p, true, t.cell.effect == tonePortaVolumeSlide);
         break;
     case portaDown:
         portamento(index, p, true, 1);
@@ -277,7 +277,7 @@ void zolScreamTrackerEffects::tickEffect(unsigned int index, unsigned int tick) 
     const unsigned int p = sharesMemory(t.cell.effect) ? t.memory : t.cell.parameter;
     switch (t.cell.effect) {
     case volumeSlideEffect:
-        volumeSlide(index, p, false);
+        volumeSlide(index, p, false, false);
         break;
     case portaDown:
         portamento(index, p, false, 1);
@@ -296,11 +296,11 @@ void zolScreamTrackerEffects::tickEffect(unsigned int index, unsigned int tick) 
         break;
     case vibratoVolumeSlide:
         vibrato(index, false, false);
-        volumeSlide(index, p, false);
+        volumeSlide(index, p, false, false);
         break;
     case tonePortaVolumeSlide:
         tonePortamento(index);
-        volumeSlide(index, p, false);
+        volumeSlide(index, p, false, false);
         break;
     case tremorEffect:
         tremor(index);
@@ -370,15 +370,17 @@ void zolScreamTrackerEffects::special(unsigned int index, unsigned int tick, zol
     }
 }
 
-void zolScreamTrackerEffects::volumeSlide(unsigned int index, unsigned int p, bool firstTick) {
+void zolScreamTrackerEffects::volumeSlide(unsigned int index, unsigned int p, bool firstTick, bool combined) {
     Track& t = tracks[index];
     const unsigned int up = p >> 4, down = p & 0x0F;
     int change = 0;
-    if (down == 0x0F && up != 0) {
+    if (combined && firstTick) {
+        // K and L slide from the second tick on only, their fine slides not at all.
+    } else if (down == 0x0F && up != 0) {
         if (firstTick) change = static_cast<int>(up);
     } else if (up == 0x0F && down != 0) {
         if (firstTick) change = -static_cast<int>(down);
-    } else if (!firstTick || module->fastVolumeSlides) {
+    } else if (!firstTick || module->fastVolumeSlides || (!combined && (p == 0x0F || p == 0xF0))) {
         change = down == 0 ? static_cast<int>(up) : -static_cast<int>(down);
     }
     int volume = static_cast<int>(t.volume) + change;

@@ -55,7 +55,9 @@ private:
     void rowEffect(unsigned int track, zolReplayFlow& flow);
     void tickEffect(unsigned int track, unsigned int tick);
     void special(unsigned int track, unsigned int tick, zolReplayFlow* flow);
-    void volumeSlide(unsigned int track, unsigned int parameter, bool firstTick);
+    // combined: beside a vibrato or tone portamento (K, L), whose D0F and DF0 wait for the
+    // second tick as every other slide does; D's own slide by 15 starts on the first.
+    void volumeSlide(unsigned int track, unsigned int parameter, bool firstTick, bool combined);
     void portamento(unsigned int track, unsigned int parameter, bool firstTick, int direction);
     void tonePortamento(unsigned int track);
     void vibrato(unsigned int track, bool fine, bool firstTick);

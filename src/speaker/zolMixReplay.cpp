@@ -112,7 +112,8 @@ void mixFineRun(const zolReplayVoice& voice, const FineReading& reading, const z
     run.position = (static_cast<uint64_t>(first) << 32) + (reading.exact ? voice.cursor : voice.cursor & ~uint64_t(0xFFFF));
     run.step = reading.exact ? voice.step : voice.step & ~uint64_t(0xFFFF);
     run.lastFrame = first + voice.blockBytes - 1;
-    const bool loops = voice.nextBytes > 2 && voice.nextBase == voice.blockBase && voice.nextStart >= voice.blockBase;
+    const bool loops = voice.nextBytes >= voice.shortestSounding && voice.nextBytes > 0 &&
+                       voice.nextBase == voice.blockBase && voice.nextStart >= voice.blockBase;
     run.frameAfterLast = loops ? static_cast<uint32_t>(voice.nextStart - voice.blockBase) : run.lastFrame;
     run.weightMask = reading.weightMask;
     run.count = count;
