@@ -150,6 +150,7 @@ void zolScreamTrackerEffects::readCell(unsigned int index, const zolTrackerModul
         }
         if (cell.note == zolTrackerModule::noteCut) {
             t.period = 0;
+            t.cut = true;
             voices[index].stop();
         } else if (cell.note >= 1 && cell.note <= 120) {
             const unsigned int note = cell.note - 1u;
@@ -162,7 +163,9 @@ void zolScreamTrackerEffects::readCell(unsigned int index, const zolTrackerModul
                 t.period = periodOf(note, c2spd);
                 limitPeriod(t);
                 t.vibratoPosition = t.tremoloPosition = 0;
-                startNote(index);
+                t.cut = false;
+                t.retriggerTicks = 0;
+                startNote(index, false);
             }
         }
         if (cell.volume) t.volume = cell.volume - 1u;
@@ -172,7 +175,7 @@ void zolScreamTrackerEffects::readCell(unsigned int index, const zolTrackerModul
     rowEffect(index, flow);
 }
 
-void zolScreamTrackerEffects::startNote(unsigned int index) {
+void zolScreamTrackerEffects::startNote(unsigned int index, bool retriggered) {
     Track& t = tracks[index];
     zolReplayVoice& v = voices[index];
     const zolTrackerModule::Sample* s = t.sample;
@@ -181,13 +184,25 @@ void zolScreamTrackerEffects::startNote(unsigned int index) {
         return;
     }
     // A note without an instrument starts where the last note did; an Oxx sets where (its 0
-    // the last Oxx's), not adding to it.
+    // the last Oxx's), not adding to it. A retrigger starts at the first frame; the next note
+    // without an instrument starts where the last note did, unless the retrigger's cell named one.
+    if (retriggered) {
+        if (t.cell.instrument) t.noteOffset = 0;
+        startAt(index, 0);
+        return;
+    }
     size_t offset = t.cell.instrument ? 0 : t.noteOffset;
     if (t.cell.effect == sampleOffset) {
         if (t.cell.parameter) t.offset = t.cell.parameter;
         offset = static_cast<size_t>(t.offset) << 8;
     }
     t.noteOffset = offset;
+    startAt(index, offset);
+}
+
+void zolScreamTrackerEffects::startAt(unsigned int index, size_t offset) {
+    zolReplayVoice& v = voices[index];
+    const zolTrackerModule::Sample* s = tracks[index].sample;
     const size_t end = s->loopFrames ? s->loopStart + s->loopFrames : s->frames.size();
     // An offset past a looped sample's end starts at its loop; past an unlooped one, nothing.
     if (offset >= end) offset = s->loopFrames ? s->loopStart : end;
@@ -203,6 +218,7 @@ void zolScreamTrackerEffects::startNote(unsigned int index) {
 void zolScreamTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow) {
     Track& t = tracks[index];
     const unsigned int p = parameter(index);
+    if (t.cell.effect != retriggerEffect) t.retriggerTicks = 0;
     switch (t.cell.effect) {
     case setSpeed:
         if (p) flow.speed = p;
@@ -244,8 +260,7 @@ void zolScreamTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow)
         vibrato(index, t.cell.effect == fineVibrato, true);
         break;
     case retriggerEffect:
-        // Not on the tick its row's note has just started.
-        if (t.cell.note == zolTrackerModule::noNote) retrigger(index, 0);
+        retrigger(index);
         break;
     case tremorEffect:
         tremor(index);
@@ -312,7 +327,7 @@ void zolScreamTrackerEffects::tickEffect(unsigned int index, unsigned int tick) 
         break;
     }
     case retriggerEffect:
-        retrigger(index, tick);
+        retrigger(index);
         break;
     case tremoloEffect:
         tremolo(index, false);
@@ -350,7 +365,12 @@ void zolScreamTrackerEffects::special(unsigned int index, unsigned int tick, zol
         if (flow) zolPatternLoop(x, row, t.loopRow, t.loopCount, flow->course);
         break;
     case 0xC:
-        if (tick == x && x != 0) t.volume = t.heardVolume = 0;
+        // The note is cut, not only hushed: a later volume does not bring it back.
+        if (tick == x && x != 0) {
+            t.volume = t.heardVolume = 0;
+            t.cut = true;
+            voices[index].stop();
+        }
         break;
     case 0xD:
         if (!flow && tick == x) {
@@ -453,10 +473,15 @@ void zolScreamTrackerEffects::tremor(unsigned int index) {
 }
 
 // Qxy: on every y-th tick of the row the note starts again, its volume changed as x says.
-void zolScreamTrackerEffects::retrigger(unsigned int index, unsigned int tick) {
+void zolScreamTrackerEffects::retrigger(unsigned int index) {
     Track& t = tracks[index];
     const unsigned int every = t.memory & 0x0F;
-    if (every == 0 || tick % every != 0) return;
+    // Ticks are counted from the row the retriggers began on, or from the note; a cut note (^^
+    // or SCx) is not retriggered.
+    const bool due = t.retriggerTicks >= every;
+    ++t.retriggerTicks;
+    if (t.cut || every == 0 || !due) return;
+    t.retriggerTicks = 1;
     int volume = static_cast<int>(t.volume);
     switch (t.memory >> 4) {
     case 1: case 2: case 3: case 4: case 5: volume -= 1 << ((t.memory >> 4) - 1); break;
@@ -470,10 +495,7 @@ void zolScreamTrackerEffects::retrigger(unsigned int index, unsigned int tick) {
     if (volume < 0) volume = 0;
     if (volume > static_cast<int>(highestVolume)) volume = highestVolume;
     t.volume = t.heardVolume = static_cast<unsigned int>(volume);
-    const zolTrackerModule::Cell cell = t.cell;
-    t.cell.effect = none; // the retrigger takes no sample offset
-    startNote(index);
-    t.cell = cell;
+    startNote(index, true);
 }
 
 void zolScreamTrackerEffects::sound(unsigned int index) {

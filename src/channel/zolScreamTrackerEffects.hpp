@@ -46,12 +46,17 @@ private:
         unsigned int tremorCount;
         unsigned int loopRow, loopCount;
         bool tremorOff;
+        bool cut;                // by ^^ or SCx, until the next note
+        unsigned int retriggerTicks; // ticks of Q since its first row or the note
         int heardPeriod;         // after vibrato and arpeggio
         unsigned int heardVolume; // after tremolo and tremor
     };
 
     void readCell(unsigned int track, const zolTrackerModule::Cell& cell, zolReplayFlow& flow);
-    void startNote(unsigned int track);
+    // retriggered: by Q, from the sample's first frame.
+    void startNote(unsigned int track, bool retriggered);
+    // The voice plays the track's sample from frame offset (past a loop's end: its start).
+    void startAt(unsigned int track, size_t offset);
     void rowEffect(unsigned int track, zolReplayFlow& flow);
     void tickEffect(unsigned int track, unsigned int tick);
     void special(unsigned int track, unsigned int tick, zolReplayFlow* flow);
@@ -63,7 +68,7 @@ private:
     void vibrato(unsigned int track, bool fine, bool firstTick);
     void tremolo(unsigned int track, bool firstTick);
     void tremor(unsigned int track);
-    void retrigger(unsigned int track, unsigned int tick);
+    void retrigger(unsigned int track);
     int periodOf(unsigned int note, uint32_t c2spd) const;
     void limitPeriod(Track& t);
     // The one writer of what a track's voice plays.

@@ -56,6 +56,10 @@ TEST_P(ScreamTrackerStates, EveryTickMatches) {
 const char* const vibratoDrift =
     "the sample position three frames behind the reference's, after three vibrato rows on one note: the "
     "reference's vibrato periods have fractions, ST3's (and this replay's) are whole; volume and period agree";
+const char* const retriggerCount =
+    "the reference retriggers Q82 on the first tick of its first row, 12 ticks after the note; ST3 counts "
+    "from the row the retriggers begin on (OxxMemoryWithRetrig's twin tracks play alike only so), the first "
+    "retrigger on tick 2";
 const char* const loopPhase =
     "one tick where the sample position is two frames from the reference's just after a loop's wrap; the "
     "ticks around it agree";
@@ -68,7 +72,7 @@ const char* const fastPhase =
 const Reference references[] = {
     {"AmigaLimits", {{0, 9, 9, loopPhase}, {1, 9, 9, loopPhase}, {0, 15, 15, loopPhase}, {1, 15, 15, loopPhase}}},
     {"FreqLimits", {{0, 40, 63, upperPeriod}}},
-    {"ParamMemory", {{0, 18, 18, vibratoDrift}, {1, 18, 18, vibratoDrift}}},
+    {"ParamMemory", {{0, 18, 18, vibratoDrift}, {1, 18, 18, vibratoDrift}, {0, 51, 51, retriggerCount}, {1, 51, 51, retriggerCount}}},
     {"PatternDelaysRetrig", {}},
     {"PeriodLimit", {{0, 9, 9, fastPhase}, {1, 9, 9, fastPhase}}},
     {"PortaSmpChange", {}},
@@ -190,5 +194,72 @@ TEST(ScreamTrackerSamples, SixteenBitSamplesKeepTheirLowBits) {
         const double hz = 8363.0 / 64;
         EXPECT_GT(zolToneSpectrum(mono, 8192, 32768, rate).sinad(hz), 20) << "quality " << quality;
     }
+}
+// One pass of a fixture, stereo, as the speaker mixes it: the RMS of the left side, of the
+// right and of their difference.
+struct SidesRms {
+    double left = 0, right = 0, difference = 0;
+};
+
+SidesRms sidesOf(const std::string& name) {
+    std::vector<unsigned char> image = readFile(fixtures + name + ".s3m");
+    zolRenderDriver driver;
+    zolSpeaker speaker;
+    zolMusic music;
+    SidesRms rms;
+    EXPECT_EQ(ZOL_OK, speaker.open(&driver, rate, 16, true, 1, 0));
+    EXPECT_EQ(ZOL_OK, music.load(image.data(), static_cast<unsigned int>(image.size()), 0)) << name;
+    if (speaker.playMusic(&music, ZOL_PLAY_REPLAY | ZOL_PLAY_ONCE) != 0) return rms;
+    std::vector<unsigned char> block(4096);
+    size_t frames = 0;
+    while (speaker.channel(0)->playing() && frames < 120u * rate) {
+        driver.render(block.data(), static_cast<int>(block.size()));
+        for (size_t b = 0; b < block.size(); b += 4, ++frames) {
+            const double l = static_cast<int16_t>(block[b] | (block[b + 1] << 8));
+            const double r = static_cast<int16_t>(block[b + 2] | (block[b + 3] << 8));
+            rms.left += l * l;
+            rms.right += r * r;
+            rms.difference += (l - r) * (l - r);
+        }
+    }
+    for (double* v : {&rms.left, &rms.right, &rms.difference}) *v = frames ? std::sqrt(*v / frames) : 0;
+    return rms;
+}
+
+// The test modules that check themselves (fixtures/screamtracker/README.md): quiet ones stay
+// within a few steps of 16-bit silence, the others' two sides play alike. Before ST3's rules
+// were kept (K and L sliding on their first tick, D0F not, a cut note retriggered, Q counting
+// ticks from the note and taking its offset), the quiet ones reached 1000 and the sides
+// differed by a third to a half of their level.
+TEST(ScreamTrackerSelfChecks, QuietModulesStayQuietAndTwinTracksPlayAlike) {
+    for (const char* quiet : {"OxxMemory", "VibratoTypeChange", "NoCombinedSlidesOnFirstTick-Normal",
+                              "NoCombinedSlidesOnFirstTick-Fast"}) {
+        const SidesRms rms = sidesOf(quiet);
+        EXPECT_LT(rms.left + rms.right, 100) << quiet;
+    }
+    for (const char* alike : {"RetrigAfterNoteCut", "OxxMemoryWithRetrig"}) {
+        const SidesRms rms = sidesOf(alike);
+        EXPECT_GT(rms.left, 500) << alike;
+        EXPECT_LT(rms.difference, 0.05 * rms.left) << alike << ": left " << rms.left << ", right " << rms.right;
+    }
+}
+
+// A looped sample of two frames sounds (the Amiga's one-word silence is a MOD rule).
+TEST(ScreamTrackerSamples, ATwoFrameLoopSounds) {
+    std::vector<unsigned char> image = sixteenBitS3m({8000, -8000});
+    zolRenderDriver driver;
+    zolSpeaker speaker;
+    zolMusic music;
+    ASSERT_EQ(ZOL_OK, speaker.open(&driver, rate, 16, false, 1, 0));
+    ASSERT_EQ(ZOL_OK, music.load(image.data(), static_cast<unsigned int>(image.size()), 0));
+    ASSERT_EQ(0, speaker.playMusic(&music, ZOL_PLAY_REPLAY));
+    std::vector<unsigned char> bytes(2 * 4096);
+    driver.render(bytes.data(), static_cast<int>(bytes.size()));
+    double sum = 0;
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        const double v = static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8));
+        sum += v * v;
+    }
+    EXPECT_GT(std::sqrt(sum / 4096), 1000);
 }
 } // namespace
