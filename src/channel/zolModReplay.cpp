@@ -30,7 +30,8 @@ void zolModReplay::start(const zolModSong& s, unsigned int rate, const unsigned 
 void zolModReplay::start(const zolTrackerModule& module, unsigned int rate, const unsigned long long* steps, bool once) {
     const unsigned int trackCount = module.tracks < unsigned(maxTracks) ? module.tracks : unsigned(maxTracks);
     const unsigned int length = module.orders.size() < unsigned(maxOrders) ? static_cast<unsigned int>(module.orders.size()) : unsigned(maxOrders);
-    prepare(trackCount, module.bank.data(), module.bank.size(), module.wideBank.empty() ? nullptr : module.wideBank.data());
+    const unsigned char* wide = module.wideBank.empty() ? nullptr : module.wideBank.data();
+    prepare(trackCount, module.bank.data(), module.bank.size(), wide);
     for (zolReplayVoice& v : voices) v.shortestSounding = 1; // a sample of one frame plays
     flow = zolReplayFlow();
     if (module.format == zolTrackerModule::Format::fastTracker2) {
@@ -45,7 +46,8 @@ void zolModReplay::start(const zolTrackerModule& module, unsigned int rate, cons
     begin(length, module.restartOrder < length ? module.restartOrder : 0, maxOrders, rate, steps, once);
 }
 
-void zolModReplay::prepare(unsigned int trackCount, const unsigned char* image, size_t size, const unsigned char* wide) {
+void zolModReplay::prepare(unsigned int trackCount, const unsigned char* image, size_t size,
+                           const unsigned char* wide) {
     tracks = trackCount;
     for (unsigned int t = 0; t < maxTracks; ++t) {
         voices[t] = zolReplayVoice();

@@ -109,7 +109,8 @@ void mixFineRun(const zolReplayVoice& voice, const FineReading& reading, const z
     const uint32_t first = static_cast<uint32_t>(voice.blockStart - voice.blockBase);
     zolMixFineRun run;
     run.data = voice.wide + 2 * voice.blockBase;
-    run.position = (static_cast<uint64_t>(first) << 32) + (reading.exact ? voice.cursor : voice.cursor & ~uint64_t(0xFFFF));
+    run.position =
+        (static_cast<uint64_t>(first) << 32) + (reading.exact ? voice.cursor : voice.cursor & ~uint64_t(0xFFFF));
     run.step = reading.exact ? voice.step : voice.step & ~uint64_t(0xFFFF);
     run.lastFrame = first + voice.blockBytes - 1;
     const bool loops = voice.nextBytes >= voice.shortestSounding && voice.nextBytes > 0 &&
@@ -129,7 +130,10 @@ void mixFineRun(const zolReplayVoice& voice, const FineReading& reading, const z
     // A voice repeating its loop heard the loop's end just before: read from whole loops later,
     // past the last frame, where the taps behind the position wrap through the loop too.
     const bool repeating = loops && voice.nextStart == voice.blockStart && voice.nextBytes == voice.blockBytes;
-    if (repeating) band.position += static_cast<uint64_t>((table.taps + voice.blockBytes - 1) / voice.blockBytes * voice.blockBytes) << 32;
+    if (repeating) {
+        const uint64_t loops = (table.taps + voice.blockBytes - 1) / voice.blockBytes;
+        band.position += loops * voice.blockBytes << 32;
+    }
     reading.band(band, gains, left, right);
 }
 
