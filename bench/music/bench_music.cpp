@@ -39,6 +39,7 @@ void renderZol(benchmark::State& state, const MusicWorkload* w) {
     zolSpeaker speaker;
     zolMusic music;
     std::vector<unsigned char> image = w->image; // played in place, as a host's embedded module
+    speaker.quality(w->linear ? ZOL_QUALITY_EXACT_PITCH | ZOL_QUALITY_INTERPOLATE : 0);
     if (speaker.open(&driver, outputRate, 16, true, 1, 0) != ZOL_OK ||
         music.load(image.data(), static_cast<unsigned int>(image.size()), 0) != ZOL_OK ||
         speaker.playMusic(&music, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_REPLAY) < 0) {
@@ -81,14 +82,19 @@ void printTable(const Summary& s, const std::vector<MusicWorkload>& workloads, c
     const char* peers[] = {"libxmp", "libopenmpt"};
     std::printf("\nCPU ms per second of audio (%s of repetitions), 44100 Hz 16-bit stereo; x = peer / zol\n",
                 statistic.c_str());
-    std::printf("%-8s %-9s %-20s %-20s\n", "module", "zol", peers[0], peers[1]);
+    std::printf("%-12s %-9s %-20s %-20s\n", "module", "zol", peers[0], peers[1]);
     for (const MusicWorkload& w : workloads) {
         const double zol = s.msPerAudioSecond(benchmarkName("zol", w), statistic);
-        std::printf("%-8s %-9.4f", w.name, zol);
+        if (zol > 0)
+            std::printf("%-12s %-9.4f", w.name, zol);
+        else
+            std::printf("%-12s %-9s", w.name, "-");
         for (const char* peer : peers) {
             const double other = s.msPerAudioSecond(benchmarkName(peer, w), statistic);
             if (other > 0 && zol > 0)
                 std::printf(" %-9.4f x%-9.2f", other, other / zol);
+            else if (other > 0)
+                std::printf(" %-9.4f %-10s", other, "");
             else
                 std::printf(" %-20s", "-");
         }
@@ -110,7 +116,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s\n", ZOL_BENCH_MODULE);
         return 1;
     }
-    const std::vector<MusicWorkload> workloads = {{"4-track", fourTracks}, {"8-track", twiceTheTracks(fourTracks)}};
+    const std::vector<unsigned char> eightTracks = twiceTheTracks(fourTracks);
+    const std::vector<unsigned char> s3m = readModule(ZOL_BENCH_S3M), xm = readModule(ZOL_BENCH_XM);
+    if (s3m.size() < 96 || xm.size() < 336) {
+        std::fprintf(stderr, "cannot read %s or %s\n", ZOL_BENCH_S3M, ZOL_BENCH_XM);
+        return 1;
+    }
+    const std::vector<MusicWorkload> workloads = {
+        {"4-track", fourTracks, false},    {"8-track", eightTracks, false}, {"s3m-8", s3m, false},
+        {"xm-8", xm, false},               {"4-track+lin", fourTracks, true}, {"8-track+lin", eightTracks, true},
+        {"s3m-8+lin", s3m, true},          {"xm-8+lin", xm, true}};
     for (const MusicWorkload& w : workloads) {
         withStatistics(benchmark::RegisterBenchmark(benchmarkName("zol", w).c_str(), renderZol, &w));
 #ifdef ZOL_BENCH_PEERS

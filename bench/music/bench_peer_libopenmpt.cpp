@@ -1,4 +1,4 @@
-// libopenmpt on the same song: interpolation filter length 1 (nearest sample), no volume
+// libopenmpt on the same song: interpolation filter length 1 (nearest sample) or 2 (linear), no volume
 // ramping, the song repeated for ever.
 #include <libopenmpt/libopenmpt.h>
 
@@ -13,7 +13,7 @@ void renderLibopenmpt(benchmark::State& state, const MusicWorkload* w) {
         return;
     }
     openmpt_module_set_repeat_count(module, -1);
-    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, w->linear ? 2 : 1);
     openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
     renderMinutes(state, [&](short* out, unsigned int frames) {
         openmpt_module_read_interleaved_stereo(module, static_cast<int32_t>(outputRate), frames, out);

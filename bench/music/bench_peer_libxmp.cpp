@@ -1,4 +1,4 @@
-// libxmp on the same song: its own player and mixer, nearest-sample interpolation, DSP off.
+// libxmp on the same song: its own player and mixer, nearest-sample or linear interpolation, DSP off.
 #include <xmp.h>
 
 #include "music_workload.hpp"
@@ -12,7 +12,7 @@ void renderLibxmp(benchmark::State& state, const MusicWorkload* w) {
         xmp_free_context(context);
         return;
     }
-    xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_NEAREST);
+    xmp_set_player(context, XMP_PLAYER_INTERP, w->linear ? XMP_INTERP_LINEAR : XMP_INTERP_NEAREST);
     xmp_set_player(context, XMP_PLAYER_DSP, 0);
     renderMinutes(state, [&](short* out, unsigned int frames) {
         xmp_play_buffer(context, out, static_cast<int>(frames * 4), 0); // 0: loop the song for ever

@@ -1,9 +1,9 @@
 // Contract: no input, loaded borrowed or copied, makes the memory loader or a music start
 // read outside the image or form a sample pointer past it; the started channel's position
 // set and get agree inside the song, and its volume and pan stay in range. Started with the
-// replay, looping or once, the song renders three seconds with a jump half way without a read
-// outside the image (the sanitizers see one), a hang (libFuzzer's timeout) or a position
-// outside the song.
+// replay, looping or once, in the default or a quality mode, the song renders three seconds
+// with a jump half way without a read outside the image (the sanitizers see one), a hang
+// (libFuzzer's timeout) or a position outside the song.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -30,6 +30,9 @@ zolSpeaker& openSpeaker() {
 
 void replay(zolSpeaker& speaker, zolMusic& music, const uint8_t* control) {
     const unsigned int once = control[4] & 1 ? ZOL_PLAY_ONCE : 0;
+    const unsigned int qualities[] = {0, ZOL_QUALITY_EXACT_PITCH | ZOL_QUALITY_INTERPOLATE, ZOL_QUALITY_SINC,
+                                      ZOL_QUALITY_INTERPOLATE};
+    speaker.quality(qualities[(control[4] >> 1) & 3]);
     if (speaker.playMusic(&music, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_REPLAY | once) != 0) return;
     zolMusicChannel& channel = *zolTestAccess::musicChannel(speaker, 0);
     const unsigned int usable = music.songLength() > 128 ? 128 : music.songLength();

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "asset/zolWideSamples.hpp"
 #include "zolConstants.h"
 
 unsigned int zolTrackerModule::sampleCount() const {
@@ -17,11 +18,15 @@ void zolTrackerModule::buildBank() {
     for (const Instrument& instrument : instruments)
         for (const Sample& s : instrument.samples) bytes += s.frames.size();
     bank.resize(bytes);
+    wideBank.resize(2 * bytes);
     size_t at = 0;
     for (Instrument& instrument : instruments)
         for (Sample& s : instrument.samples) {
             s.bankOffset = at;
-            for (int16_t frame : s.frames) bank[at++] = static_cast<unsigned char>(frame >> 8);
+            for (int16_t frame : s.frames) {
+                zolPutWideFrame(wideBank.data(), at, frame >> 1);
+                bank[at++] = static_cast<unsigned char>(frame >> 8);
+            }
         }
 }
 

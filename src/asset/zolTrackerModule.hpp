@@ -94,6 +94,8 @@ struct zolTrackerModule {
     // Every sample's frames as signed 8-bit bytes, one sample after another: what the replay's
     // voices play.
     std::vector<unsigned char> bank;
+    // The same frames at 16 bits for the quality modes, as zolPutWideFrame lays them out.
+    std::vector<unsigned char> wideBank;
 
     // Samples over all instruments.
     unsigned int sampleCount() const;

@@ -9,14 +9,19 @@ std::unique_ptr<unsigned char[]> zolModReplay::swapImageCopy(std::unique_ptr<uns
     return copy;
 }
 
+std::unique_ptr<unsigned char[]> zolModReplay::swapWideCopy(std::unique_ptr<unsigned char[]> copy) {
+    wideCopy.swap(copy);
+    return copy;
+}
+
 void zolModReplay::start(const zolModSong& s, unsigned int rate, const unsigned long long* steps, bool once) {
     zolModSong song = s;
     if (song.tracks > maxTracks) song.tracks = maxTracks;
     if (song.length > zolModSong::orderEntries) song.length = zolModSong::orderEntries;
     if (song.restartOrder >= song.length) song.restartOrder = 0;
-    prepare(song.tracks, song.image, song.size);
+    prepare(song.tracks, song.image, song.size, wideCopy.get());
     flow = zolReplayFlow();
-    proTracker.start(song, voices, imageCopy.get(), flow);
+    proTracker.start(song, voices, imageCopy.get(), wideCopy.get(), flow);
     effects = &proTracker;
     endsOnWrap = true;
     begin(song.length, song.restartOrder, zolModSong::orderEntries, rate, steps, once);
@@ -25,7 +30,9 @@ void zolModReplay::start(const zolModSong& s, unsigned int rate, const unsigned 
 void zolModReplay::start(const zolTrackerModule& module, unsigned int rate, const unsigned long long* steps, bool once) {
     const unsigned int trackCount = module.tracks < unsigned(maxTracks) ? module.tracks : unsigned(maxTracks);
     const unsigned int length = module.orders.size() < unsigned(maxOrders) ? static_cast<unsigned int>(module.orders.size()) : unsigned(maxOrders);
-    prepare(trackCount, module.bank.data(), module.bank.size());
+    const unsigned char* wide = module.wideBank.empty() ? nullptr : module.wideBank.data();
+    prepare(trackCount, module.bank.data(), module.bank.size(), wide);
+    for (zolReplayVoice& v : voices) v.shortestSounding = 1; // a sample of one frame plays
     flow = zolReplayFlow();
     if (module.format == zolTrackerModule::Format::fastTracker2) {
         fastTracker.start(module, voices, flow);
@@ -39,12 +46,14 @@ void zolModReplay::start(const zolTrackerModule& module, unsigned int rate, cons
     begin(length, module.restartOrder < length ? module.restartOrder : 0, maxOrders, rate, steps, once);
 }
 
-void zolModReplay::prepare(unsigned int trackCount, const unsigned char* image, size_t size) {
+void zolModReplay::prepare(unsigned int trackCount, const unsigned char* image, size_t size,
+                           const unsigned char* wide) {
     tracks = trackCount;
     for (unsigned int t = 0; t < maxTracks; ++t) {
         voices[t] = zolReplayVoice();
         voices[t].image = imageCopy ? imageCopy.get() : image;
         voices[t].imageSize = size;
+        voices[t].wide = wide;
     }
 }
 

@@ -25,6 +25,12 @@
 // The PAL Amiga clock that periods divide.
 constexpr uint32_t zolPalClock = 3546895;
 
+// The step of a voice playing an Amiga period (above 0) at an output rate: source frames per
+// output frame in 32.32.
+inline unsigned long long zolReplayStep(unsigned int period, unsigned int rate) {
+    return (static_cast<unsigned long long>(zolPalClock) << 32) / (static_cast<unsigned long long>(period) * rate);
+}
+
 // Steps of the replay's voices per period 0..1712 at an output rate: source frames per output
 // frame in 32.32 (the speaker builds one table at every open).
 void zolBuildReplaySteps(unsigned int rate, unsigned long long* steps);
@@ -41,6 +47,9 @@ public:
     // Takes copy, a copy of the image of the song started next (or null: EFx then inverts
     // nothing), and gives back the copy held before. The voices play the copy when there is one.
     std::unique_ptr<unsigned char[]> swapImageCopy(std::unique_ptr<unsigned char[]> copy);
+    // The same for the wide copy of a MOD's image (zolWidenSamples of the bytes the song plays),
+    // from which the quality modes play; without one they play the bytes as the default mode does.
+    std::unique_ptr<unsigned char[]> swapWideCopy(std::unique_ptr<unsigned char[]> copy);
 
     // Starts at order 0, row 0. steps may be null when only the song's course is wanted (its
     // duration); voices then do not move. once: the song ends when it would wrap or revisit a
@@ -78,7 +87,7 @@ public:
     unsigned int framesLeft = 0;
 
 private:
-    void prepare(unsigned int trackCount, const unsigned char* image, size_t size);
+    void prepare(unsigned int trackCount, const unsigned char* image, size_t size, const unsigned char* wide);
     void begin(unsigned int length, unsigned int restart, unsigned int orderEntries, unsigned int rate,
                const unsigned long long* steps, bool once);
     void skipOrders();
@@ -89,6 +98,7 @@ private:
     void markVisited(unsigned int order, unsigned int row);
 
     std::unique_ptr<unsigned char[]> imageCopy; // the copy the song plays, or null
+    std::unique_ptr<unsigned char[]> wideCopy;  // a MOD's wide frames, or null
     zolProTrackerEffects proTracker;
     zolScreamTrackerEffects screamTracker;
     zolFastTrackerEffects fastTracker;

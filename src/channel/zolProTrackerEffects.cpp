@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "channel/zolModReplay.hpp"
 #include "zolSpeaker.hpp"
 
 namespace {
@@ -14,6 +15,11 @@ constexpr unsigned int firstNoteEntry = 12; // octave 1 of the speaker's seven
 constexpr unsigned int periodEntries = 16 * rowEntries + 15;
 constexpr unsigned int lowestPeriod = 113;
 constexpr unsigned int highestPeriod = 856;
+// MODs of more than four tracks were written with other trackers, which play notes over the
+// speaker's seven octaves at their nearest note and slide periods from 14 to 3424.
+constexpr unsigned int wideLowestPeriod = 14;
+constexpr unsigned int wideHighestPeriod = 3424;
+constexpr unsigned int wideNotes = zolSpeaker::noteCount;
 constexpr unsigned int highestVolume = 64;
 constexpr unsigned int initialSpeed = 6;
 constexpr unsigned int initialTempo = 125;
@@ -73,6 +79,8 @@ unsigned int bigEndian16(const unsigned char* at) { return (static_cast<unsigned
 
 struct zolProTrackerPeriods {
     unsigned short entry[periodEntries];
+    // Every finetune's seven octaves.
+    static const unsigned short* wide(unsigned int finetune) { return zolSpeaker::periodTable[finetune]; }
     zolProTrackerPeriods() {
         memset(entry, 0, sizeof entry);
         for (unsigned int row = 0; row < 16; ++row)
@@ -85,12 +93,39 @@ namespace {
 // Built while the library loads, before any replay can run.
 const zolProTrackerPeriods proTrackerPeriods;
 const unsigned short* const periods = proTrackerPeriods.entry;
+
+// The note of the seven octaves nearest a written period; a tie takes the lower note.
+unsigned int nearestWideNote(unsigned int period) {
+    const unsigned short* notes = zolProTrackerPeriods::wide(0);
+    unsigned int best = 0;
+    for (unsigned int i = 1; i < wideNotes; ++i) {
+        const unsigned int distance = notes[i] > period ? notes[i] - period : period - notes[i];
+        const unsigned int bestDistance = notes[best] > period ? notes[best] - period : period - notes[best];
+        if (distance < bestDistance) best = i;
+    }
+    return best;
+}
+
+// The first note of a finetune's seven octaves at or above a period's pitch, or the highest.
+unsigned int wideNoteAtOrAbove(unsigned int finetune, unsigned int period) {
+    const unsigned short* notes = zolProTrackerPeriods::wide(finetune);
+    unsigned int i = 0;
+    while (i < wideNotes - 1 && period < notes[i]) ++i;
+    return i;
+}
+
+// The period of note i of a finetune's seven octaves, the highest for any past them.
+unsigned int widePeriod(unsigned int finetune, unsigned int i) {
+    return zolProTrackerPeriods::wide(finetune)[i < wideNotes ? i : wideNotes - 1];
+}
 } // namespace
 
 void zolProTrackerEffects::start(const zolModSong& s, zolReplayVoice* trackVoices, unsigned char* copy,
-                                 zolReplayFlow& flow) {
+                                 unsigned char* wide, zolReplayFlow& flow) {
     song = s;
+    widePeriods = song.tracks > 4;
     imageCopy = copy;
+    wideCopy = wide;
     voices = trackVoices;
     loadSamples();
     for (unsigned int t = 0; t < maxTracks; ++t) {
@@ -153,9 +188,13 @@ bool zolProTrackerEffects::loopInProgress() const {
     return false;
 }
 
-void zolProTrackerEffects::updateSteps(const unsigned long long* steps, unsigned int) {
+void zolProTrackerEffects::updateSteps(const unsigned long long* steps, unsigned int outputRate) {
     for (unsigned int t = 0; t < song.tracks; ++t) {
         zolReplayVoice& v = voices[t];
+        if (steps && widePeriods && v.period >= zolSpeaker::periodCount) {
+            v.step = zolReplayStep(v.period, outputRate); // past the table's periods
+            continue;
+        }
         const unsigned int period = v.period < zolSpeaker::periodCount ? v.period : zolSpeaker::periodCount - 1;
         v.step = steps ? steps[period] : 0;
     }
@@ -226,6 +265,10 @@ unsigned int zolProTrackerEffects::readCell(unsigned int index, size_t cell, uns
 void zolProTrackerEffects::setPeriodFromNote(unsigned int index) {
     Track& t = tracks[index];
     const unsigned int note = t.note & 0x0FFF;
+    if (widePeriods) {
+        t.period = widePeriod(t.finetune, nearestWideNote(note));
+        return;
+    }
     unsigned int i = 0;
     while (i < notesPerRow && note < periods[i]) ++i;
     t.period = periods[t.finetune * rowEntries + i];
@@ -388,8 +431,10 @@ void zolProTrackerEffects::invertLoop(unsigned int index) {
     t.funkOffset = 0;
     if (++t.waveStart >= t.loopStart + 2 * static_cast<size_t>(t.replen)) t.waveStart = t.loopStart;
     // An empty sample has no loop of its own to invert.
-    if (imageCopy && samples[t.sample].lengthWords > 0 && t.waveStart < song.size)
+    if (imageCopy && samples[t.sample].lengthWords > 0 && t.waveStart < song.size) {
         imageCopy[t.waveStart] = static_cast<unsigned char>(~imageCopy[t.waveStart]);
+        if (wideCopy) zolWidenSamples(imageCopy + t.waveStart, 1, wideCopy + 2 * t.waveStart);
+    }
 }
 
 void zolProTrackerEffects::patternLoop(unsigned int index, unsigned int row, zolReplayFlow& flow) {
@@ -403,6 +448,9 @@ unsigned int zolProTrackerEffects::arpeggio(unsigned int index, unsigned int tic
     if (phase == 0) return t.period;
     const unsigned int p = parameterOf(t.command);
     const unsigned int step = phase == 1 ? p >> 4 : p & 0x0F;
+    if (widePeriods) {
+        return widePeriod(t.finetune, wideNoteAtOrAbove(t.finetune, t.period) + step);
+    }
     const unsigned int row = t.finetune * rowEntries;
     for (unsigned int i = 0; i < rowEntries; ++i)
         if (t.period >= periods[row + i]) return periods[row + i + step];
@@ -411,6 +459,10 @@ unsigned int zolProTrackerEffects::arpeggio(unsigned int index, unsigned int tic
 
 unsigned int zolProTrackerEffects::portaUp(unsigned int index, unsigned int amount) {
     Track& t = tracks[index];
+    if (widePeriods) {
+        t.period = t.period > wideLowestPeriod + amount ? t.period - amount : wideLowestPeriod;
+        return t.period;
+    }
     t.period = (t.period - amount) & 0xFFFF;
     if ((t.period & 0x0FFF) < lowestPeriod) t.period = (t.period & 0xF000) | lowestPeriod;
     return t.period & 0x0FFF;
@@ -418,6 +470,10 @@ unsigned int zolProTrackerEffects::portaUp(unsigned int index, unsigned int amou
 
 unsigned int zolProTrackerEffects::portaDown(unsigned int index, unsigned int amount) {
     Track& t = tracks[index];
+    if (widePeriods) {
+        t.period = t.period + amount < wideHighestPeriod ? t.period + amount : wideHighestPeriod;
+        return t.period;
+    }
     t.period = (t.period + amount) & 0xFFFF;
     if ((t.period & 0x0FFF) > highestPeriod) t.period = (t.period & 0xF000) | highestPeriod;
     return t.period & 0x0FFF;
@@ -426,13 +482,17 @@ unsigned int zolProTrackerEffects::portaDown(unsigned int index, unsigned int am
 void zolProTrackerEffects::setTonePorta(unsigned int index) {
     Track& t = tracks[index];
     const unsigned int note = t.note & 0x0FFF;
-    const unsigned int row = t.finetune * rowEntries;
-    unsigned int i = 0;
-    while (i < rowEntries && note < periods[row + i]) ++i;
-    if (i == rowEntries) i = notesPerRow - 1;
-    // Negative finetunes look one entry earlier.
-    if ((t.finetune & 8) && i > 0) --i;
-    t.wantedPeriod = periods[row + i];
+    if (widePeriods) {
+        t.wantedPeriod = widePeriod(t.finetune, nearestWideNote(note));
+    } else {
+        const unsigned int row = t.finetune * rowEntries;
+        unsigned int i = 0;
+        while (i < rowEntries && note < periods[row + i]) ++i;
+        if (i == rowEntries) i = notesPerRow - 1;
+        // Negative finetunes look one entry earlier.
+        if ((t.finetune & 8) && i > 0) --i;
+        t.wantedPeriod = periods[row + i];
+    }
     t.portaUpward = false;
     if (t.wantedPeriod == t.period)
         t.wantedPeriod = 0;
@@ -462,6 +522,7 @@ unsigned int zolProTrackerEffects::tonePorta(unsigned int index, bool takeSpeed,
     }
     if (t.glissando == 0) return t.period;
     // Glissando sounds the nearest note at or above the slide's pitch.
+    if (widePeriods) return widePeriod(t.finetune, wideNoteAtOrAbove(t.finetune, t.period));
     const unsigned int row = t.finetune * rowEntries;
     unsigned int i = 0;
     while (i < rowEntries && t.period < periods[row + i]) ++i;

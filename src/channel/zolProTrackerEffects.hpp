@@ -3,7 +3,8 @@
 // and asks the song's flow for jumps, loops, delays, speed and tempo. It reads the image and
 // nothing else, never past its size, and neither allocates nor locks, so the mixer runs it.
 // The one effect that writes, EFx (invert loop), writes into a copy of the image that the
-// replay is given, never into the host's module.
+// replay is given, never into the host's module. MODs of more than four tracks, which other
+// trackers wrote, play notes and slides beyond ProTracker's three octaves, as those trackers do.
 #ifndef ZOL_CHANNEL_PROTRACKER_EFFECTS_HPP
 #define ZOL_CHANNEL_PROTRACKER_EFFECTS_HPP
 
@@ -17,8 +18,9 @@ class zolProTrackerEffects final : public zolReplayEffects {
 public:
     // Every track starts silent at speed 6, tempo 125. song: at most maxTracks tracks; voices:
     // one a track, set to play the image; copy: that image when it is the song's own copy,
-    // which EFx inverts, or null.
-    void start(const zolModSong& song, zolReplayVoice* voices, unsigned char* copy, zolReplayFlow& flow);
+    // which EFx inverts, or null; wide: the voices' wide copy of it, inverted alike, or null.
+    void start(const zolModSong& song, zolReplayVoice* voices, unsigned char* copy, unsigned char* wide,
+               zolReplayFlow& flow);
 
     void playRow(unsigned int order, unsigned int row, zolReplayFlow& flow) override;
     void playTick(zolReplayTick at, zolReplayFlow& flow) override;
@@ -103,7 +105,10 @@ private:
     void invertLoop(unsigned int track);
 
     zolModSong song;
+    // More than four tracks: notes and slides over seven octaves, not ProTracker's three.
+    bool widePeriods;
     unsigned char* imageCopy; // the copy the song plays, or null
+    unsigned char* wideCopy;  // its wide frames, or null
     zolReplayVoice* voices;
     Sample samples[zolModSong::sampleSlots];
     Track tracks[maxTracks];

@@ -2,16 +2,24 @@
 // of registers from which the next block is taken whenever the current one ends. A note
 // start takes the registers at once; the replay then writes the loop into them, so a sample
 // plays once to its end and then repeats its loop, and a sample swapped in without a note is
-// heard once the current block ends. A block of one word or less is silence.
+// heard once the current block ends. A block of one word or less is silence on the Amiga; a
+// tracker's block sounds from one frame on (shortestSounding). The quality modes,
+// and every mode for a 16-bit sample, read the same frames at 16 bits from a wide copy beside
+// the bytes (zolPutWideFrame).
 #ifndef ZOL_CHANNEL_REPLAY_VOICE_HPP
 #define ZOL_CHANNEL_REPLAY_VOICE_HPP
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include "asset/zolWideSamples.hpp"
+
 struct zolReplayVoice {
     const unsigned char* image = nullptr;
     size_t imageSize = 0;
+    const unsigned char* wide = nullptr; // imageSize frames at 16 bits, or null when none was made
+    bool sixteenBit = false;             // the sample playing has more than 8 bits: every mode reads wide
+    uint32_t shortestSounding = 3;       // bytes of the shortest block that is not silence
     // Registers: byte offset into the image, length in bytes (within the image), and the
     // first byte of the sample they belong to.
     size_t nextStart = 0;
@@ -53,7 +61,7 @@ struct zolReplayVoice {
         blockStart = nextStart;
         blockBytes = nextBytes;
         blockBase = nextBase;
-        sounding = blockBytes > 2;
+        sounding = blockBytes >= shortestSounding;
     }
     // Frames from the first byte of the sample that is playing.
     uint64_t samplePosition() const { return blockStart - blockBase + (cursor >> 32); }

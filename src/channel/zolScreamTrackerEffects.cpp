@@ -53,6 +53,7 @@ void zolScreamTrackerEffects::start(const zolTrackerModule& m, zolReplayVoice* t
     voices = trackVoices;
     trackCount = m.tracks < unsigned(maxTracks) ? m.tracks : unsigned(maxTracks);
     songVolume = m.globalVolume;
+    masterLevel = m.masterVolume < 64 ? m.masterVolume : 64;
     for (unsigned int t = 0; t < maxTracks; ++t) {
         tracks[t] = Track();
         tracks[t].c2spd = middleC;
@@ -149,6 +150,7 @@ void zolScreamTrackerEffects::readCell(unsigned int index, const zolTrackerModul
         }
         if (cell.note == zolTrackerModule::noteCut) {
             t.period = 0;
+            t.cut = true;
             voices[index].stop();
         } else if (cell.note >= 1 && cell.note <= 120) {
             const unsigned int note = cell.note - 1u;
@@ -161,7 +163,9 @@ void zolScreamTrackerEffects::readCell(unsigned int index, const zolTrackerModul
                 t.period = periodOf(note, c2spd);
                 limitPeriod(t);
                 t.vibratoPosition = t.tremoloPosition = 0;
-                startNote(index);
+                t.cut = false;
+                t.retriggerTicks = 0;
+                startNote(index, false);
             }
         }
         if (cell.volume) t.volume = cell.volume - 1u;
@@ -171,7 +175,7 @@ void zolScreamTrackerEffects::readCell(unsigned int index, const zolTrackerModul
     rowEffect(index, flow);
 }
 
-void zolScreamTrackerEffects::startNote(unsigned int index) {
+void zolScreamTrackerEffects::startNote(unsigned int index, bool retriggered) {
     Track& t = tracks[index];
     zolReplayVoice& v = voices[index];
     const zolTrackerModule::Sample* s = t.sample;
@@ -180,17 +184,30 @@ void zolScreamTrackerEffects::startNote(unsigned int index) {
         return;
     }
     // A note without an instrument starts where the last note did; an Oxx sets where (its 0
-    // the last Oxx's), not adding to it.
+    // the last Oxx's), not adding to it. A retrigger starts at the first frame; the next note
+    // without an instrument starts where the last note did, unless the retrigger's cell named one.
+    if (retriggered) {
+        if (t.cell.instrument) t.noteOffset = 0;
+        startAt(index, 0);
+        return;
+    }
     size_t offset = t.cell.instrument ? 0 : t.noteOffset;
     if (t.cell.effect == sampleOffset) {
         if (t.cell.parameter) t.offset = t.cell.parameter;
         offset = static_cast<size_t>(t.offset) << 8;
     }
     t.noteOffset = offset;
+    startAt(index, offset);
+}
+
+void zolScreamTrackerEffects::startAt(unsigned int index, size_t offset) {
+    zolReplayVoice& v = voices[index];
+    const zolTrackerModule::Sample* s = tracks[index].sample;
     const size_t end = s->loopFrames ? s->loopStart + s->loopFrames : s->frames.size();
     // An offset past a looped sample's end starts at its loop; past an unlooped one, nothing.
     if (offset >= end) offset = s->loopFrames ? s->loopStart : end;
     v.setRegisters(s->bankOffset + offset, end - offset, s->bankOffset);
+    v.sixteenBit = s->sixteenBit;
     v.restart();
     if (s->loopFrames)
         v.setRegisters(s->bankOffset + s->loopStart, s->loopFrames, s->bankOffset);
@@ -201,6 +218,7 @@ void zolScreamTrackerEffects::startNote(unsigned int index) {
 void zolScreamTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow) {
     Track& t = tracks[index];
     const unsigned int p = parameter(index);
+    if (t.cell.effect != retriggerEffect) t.retriggerTicks = 0;
     switch (t.cell.effect) {
     case setSpeed:
         if (p) flow.speed = p;
@@ -219,11 +237,11 @@ void zolScreamTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow)
     }
     case vibratoVolumeSlide:
         vibrato(index, false, true);
-        volumeSlide(index, p, true);
+        volumeSlide(index, p, true, true);
         break;
     case volumeSlideEffect:
     case tonePortaVolumeSlide:
-        volumeSlide(index, p, true);
+        volumeSlide(index, p, true, t.cell.effect == tonePortaVolumeSlide);
         break;
     case portaDown:
         portamento(index, p, true, 1);
@@ -242,13 +260,14 @@ void zolScreamTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow)
         vibrato(index, t.cell.effect == fineVibrato, true);
         break;
     case retriggerEffect:
-        // Not on the tick its row's note has just started.
-        if (t.cell.note == zolTrackerModule::noNote) retrigger(index, 0);
+        retrigger(index);
         break;
     case tremorEffect:
         tremor(index);
         break;
     case tremoloEffect:
+        if (p & 0x0F) t.tremoloParameter = (t.tremoloParameter & 0xF0) | (p & 0x0F);
+        if (p & 0xF0) t.tremoloParameter = (t.tremoloParameter & 0x0F) | (p & 0xF0);
         tremolo(index, true);
         break;
     case specialEffect:
@@ -273,7 +292,7 @@ void zolScreamTrackerEffects::tickEffect(unsigned int index, unsigned int tick) 
     const unsigned int p = sharesMemory(t.cell.effect) ? t.memory : t.cell.parameter;
     switch (t.cell.effect) {
     case volumeSlideEffect:
-        volumeSlide(index, p, false);
+        volumeSlide(index, p, false, false);
         break;
     case portaDown:
         portamento(index, p, false, 1);
@@ -292,11 +311,11 @@ void zolScreamTrackerEffects::tickEffect(unsigned int index, unsigned int tick) 
         break;
     case vibratoVolumeSlide:
         vibrato(index, false, false);
-        volumeSlide(index, p, false);
+        volumeSlide(index, p, false, false);
         break;
     case tonePortaVolumeSlide:
         tonePortamento(index);
-        volumeSlide(index, p, false);
+        volumeSlide(index, p, false, false);
         break;
     case tremorEffect:
         tremor(index);
@@ -308,7 +327,7 @@ void zolScreamTrackerEffects::tickEffect(unsigned int index, unsigned int tick) 
         break;
     }
     case retriggerEffect:
-        retrigger(index, tick);
+        retrigger(index);
         break;
     case tremoloEffect:
         tremolo(index, false);
@@ -346,7 +365,12 @@ void zolScreamTrackerEffects::special(unsigned int index, unsigned int tick, zol
         if (flow) zolPatternLoop(x, row, t.loopRow, t.loopCount, flow->course);
         break;
     case 0xC:
-        if (tick == x && x != 0) t.volume = t.heardVolume = 0;
+        // The note is cut, not only hushed: a later volume does not bring it back.
+        if (tick == x && x != 0) {
+            t.volume = t.heardVolume = 0;
+            t.cut = true;
+            voices[index].stop();
+        }
         break;
     case 0xD:
         if (!flow && tick == x) {
@@ -366,15 +390,17 @@ void zolScreamTrackerEffects::special(unsigned int index, unsigned int tick, zol
     }
 }
 
-void zolScreamTrackerEffects::volumeSlide(unsigned int index, unsigned int p, bool firstTick) {
+void zolScreamTrackerEffects::volumeSlide(unsigned int index, unsigned int p, bool firstTick, bool combined) {
     Track& t = tracks[index];
     const unsigned int up = p >> 4, down = p & 0x0F;
     int change = 0;
-    if (down == 0x0F && up != 0) {
+    if (combined && firstTick) {
+        // K and L slide from the second tick on only, their fine slides not at all.
+    } else if (down == 0x0F && up != 0) {
         if (firstTick) change = static_cast<int>(up);
     } else if (up == 0x0F && down != 0) {
         if (firstTick) change = -static_cast<int>(down);
-    } else if (!firstTick || module->fastVolumeSlides) {
+    } else if (!firstTick || module->fastVolumeSlides || (!combined && (p == 0x0F || p == 0xF0))) {
         change = down == 0 ? static_cast<int>(up) : -static_cast<int>(down);
     }
     int volume = static_cast<int>(t.volume) + change;
@@ -425,12 +451,12 @@ void zolScreamTrackerEffects::vibrato(unsigned int index, bool fine, bool firstT
 void zolScreamTrackerEffects::tremolo(unsigned int index, bool firstTick) {
     Track& t = tracks[index];
     const int level = wave(t.tremoloWave, t.tremoloPosition);
-    const int swing = ((level < 0 ? -level : level) * static_cast<int>(t.memory & 0x0F)) >> 6;
+    const int swing = ((level < 0 ? -level : level) * static_cast<int>(t.tremoloParameter & 0x0F)) >> 6;
     int volume = static_cast<int>(t.volume) + (level < 0 ? -swing : swing);
     if (volume < 0) volume = 0;
     if (volume > static_cast<int>(highestVolume)) volume = highestVolume;
     t.heardVolume = static_cast<unsigned int>(volume);
-    if (!firstTick) t.tremoloPosition = (t.tremoloPosition + ((t.memory >> 4) << 2)) & 0xFF;
+    if (!firstTick) t.tremoloPosition = (t.tremoloPosition + ((t.tremoloParameter >> 4) << 2)) & 0xFF;
 }
 
 // Ixy: x ticks heard, y ticks silent (at least one each), from the first tick on and counting
@@ -447,10 +473,15 @@ void zolScreamTrackerEffects::tremor(unsigned int index) {
 }
 
 // Qxy: on every y-th tick of the row the note starts again, its volume changed as x says.
-void zolScreamTrackerEffects::retrigger(unsigned int index, unsigned int tick) {
+void zolScreamTrackerEffects::retrigger(unsigned int index) {
     Track& t = tracks[index];
     const unsigned int every = t.memory & 0x0F;
-    if (every == 0 || tick % every != 0) return;
+    // Ticks are counted from the row the retriggers began on, or from the note; a cut note (^^
+    // or SCx) is not retriggered.
+    const bool due = t.retriggerTicks >= every;
+    ++t.retriggerTicks;
+    if (t.cut || every == 0 || !due) return;
+    t.retriggerTicks = 1;
     int volume = static_cast<int>(t.volume);
     switch (t.memory >> 4) {
     case 1: case 2: case 3: case 4: case 5: volume -= 1 << ((t.memory >> 4) - 1); break;
@@ -464,10 +495,7 @@ void zolScreamTrackerEffects::retrigger(unsigned int index, unsigned int tick) {
     if (volume < 0) volume = 0;
     if (volume > static_cast<int>(highestVolume)) volume = highestVolume;
     t.volume = t.heardVolume = static_cast<unsigned int>(volume);
-    const zolTrackerModule::Cell cell = t.cell;
-    t.cell.effect = none; // the retrigger takes no sample offset
-    startNote(index);
-    t.cell = cell;
+    startNote(index, true);
 }
 
 void zolScreamTrackerEffects::sound(unsigned int index) {

@@ -64,7 +64,8 @@ struct zolMixFineRun {
 // that the table's kernel makes of the taps source frames about position + i x step. Frames
 // before the data's first are silent; those after lastFrame are, for a loop, the loop's
 // loopFrames frames from loopFirst on, over and over, and otherwise lastFrame held. No frame
-// past lastFrame is read.
+// past lastFrame is read; a loop's positions may lie past it (a replay's track repeating its
+// loop reads from whole loops on, so that the taps behind it wrap too).
 struct zolMixSincRun {
     const unsigned char* data;
     uint64_t position;

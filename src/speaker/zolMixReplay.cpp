@@ -1,5 +1,7 @@
 // A replaying music channel over part of a sub-block: runs the song's ticks as their frames
-// come due and mixes one voice per track into the sums.
+// come due and mixes one voice per track into the sums: in the default mode with the track
+// loops over the voices' bytes, in the quality modes (and for 16-bit samples in every mode) with
+// the sound voices' 16-bit kernels over their wide frames.
 #include "channel/zolModReplay.hpp"
 #include "channel/zolVolumeScale.hpp"
 #include "speaker/zolMixer.hpp"
@@ -83,12 +85,84 @@ void mixTrackPair(zolReplayVoice& a, zolReplayVoice& b, zolPanGains gainsA, zolP
     mixTrack(a, gainsA, track, frames - done, left + done, right + done);
     mixTrack(b, gainsB, track, frames - done, left + done, right + done);
 }
+
+// How the quality modes read a track's voice: its step and position, exact or cut to the
+// default mode's 16.16, and the kernels that read between frames. For quality 0 it reads the
+// frames the default mode's track loops read.
+struct FineReading {
+    bool exact, sinc;
+    int32_t weightMask;
+    zolAccumulateFineFn fine;
+    zolAccumulateSincFn band;
+
+    FineReading(const zolMixKernels& kernels, unsigned int quality, bool stereoOut)
+        : exact(quality & (ZOL_QUALITY_EXACT_PITCH | ZOL_QUALITY_SINC)), sinc(quality & ZOL_QUALITY_SINC),
+          weightMask(quality & ZOL_QUALITY_INTERPOLATE ? 0x3FFF : 0),
+          fine(kernels.accumulateFine[zolSource16Mono][stereoOut ? 1 : 0]),
+          band(kernels.accumulateSinc[zolSource16Mono][stereoOut ? 1 : 0]) {}
+};
+
+// count frames of the block a voice plays, from its sample's first frame on: after the block's
+// last frame comes the loop its registers hold for the same sample, or else the last frame held.
+void mixFineRun(const zolReplayVoice& voice, const FineReading& reading, const zolMixGains& gains, unsigned int count,
+                int32_t* left, int32_t* right) {
+    const uint32_t first = static_cast<uint32_t>(voice.blockStart - voice.blockBase);
+    zolMixFineRun run;
+    run.data = voice.wide + 2 * voice.blockBase;
+    run.position =
+        (static_cast<uint64_t>(first) << 32) + (reading.exact ? voice.cursor : voice.cursor & ~uint64_t(0xFFFF));
+    run.step = reading.exact ? voice.step : voice.step & ~uint64_t(0xFFFF);
+    run.lastFrame = first + voice.blockBytes - 1;
+    const bool loops = voice.nextBytes >= voice.shortestSounding && voice.nextBytes > 0 &&
+                       voice.nextBase == voice.blockBase && voice.nextStart >= voice.blockBase;
+    run.frameAfterLast = loops ? static_cast<uint32_t>(voice.nextStart - voice.blockBase) : run.lastFrame;
+    run.weightMask = reading.weightMask;
+    run.count = count;
+    // At a whole step from a whole frame the band-limited frames are the source's own.
+    const bool own = run.step == (uint64_t(1) << 32) && static_cast<uint32_t>(run.position) == 0;
+    if (!reading.sinc || own) {
+        reading.fine(run, gains, left, right);
+        return;
+    }
+    const zolSincTable& table = zolSincTableFor(run.step);
+    zolMixSincRun band{run.data, run.position, run.step, run.lastFrame, run.frameAfterLast,
+                       loops ? voice.nextBytes : 0, &table, count};
+    // A voice repeating its loop heard the loop's end just before: read from whole loops later,
+    // past the last frame, where the taps behind the position wrap through the loop too.
+    const bool repeating = loops && voice.nextStart == voice.blockStart && voice.nextBytes == voice.blockBytes;
+    if (repeating) {
+        const uint64_t loops = (table.taps + voice.blockBytes - 1) / voice.blockBytes;
+        band.position += loops * voice.blockBytes << 32;
+    }
+    reading.band(band, gains, left, right);
+}
+
+void mixFineTrack(zolReplayVoice& voice, zolPanGains g, const FineReading& reading, unsigned int frames, int32_t* left,
+                  int32_t* right) {
+    const zolMixGains gains{g.left, 0, g.right, 0};
+    for (unsigned int done = 0; done < frames;) {
+        const unsigned int count = voice.stretch(frames - done);
+        if (count == 0) return;
+        if (!silent(g)) mixFineRun(voice, reading, gains, count, left + done, right + done);
+        voice.advance(count);
+        done += count;
+    }
+}
 } // namespace
 
-void zolMixer::mixTracks(zolMusicChannel& channel, zolModReplay& replay, const zolMixKernels& kernels, bool stereoOut,
-                         unsigned int frames, int32_t* left, int32_t* right) {
+void zolMixer::mixTracks(zolMusicChannel& channel, zolModReplay& replay, const zolMixKernels& kernels,
+                         unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left, int32_t* right) {
     const zolTrackFn track = kernels.track[stereoOut ? 1 : 0];
     const unsigned int tracks = replay.trackCount();
+    const FineReading reading(kernels, quality, stereoOut);
+    if (quality && tracks && replay.voice(0).wide) {
+        for (unsigned int t = 0; t < tracks; ++t)
+            mixFineTrack(replay.voice(t),
+                         trackGains(static_cast<int32_t>(channel.trackMixVolume[t].load(relaxed)),
+                                    static_cast<int32_t>(channel.trackPan[t].load(relaxed)), stereoOut),
+                         reading, frames, left, right);
+        return;
+    }
     // Sounding tracks go in pairs; an odd one out, or one whose gains are 0, alone.
     zolReplayVoice* waiting = nullptr;
     zolPanGains waitingGains{0, 0};
@@ -96,7 +170,9 @@ void zolMixer::mixTracks(zolMusicChannel& channel, zolModReplay& replay, const z
         zolReplayVoice& voice = replay.voice(t);
         const zolPanGains g = trackGains(static_cast<int32_t>(channel.trackMixVolume[t].load(relaxed)),
                                         static_cast<int32_t>(channel.trackPan[t].load(relaxed)), stereoOut);
-        if (silent(g) || !voice.sounding) {
+        if (voice.sixteenBit && voice.wide) {
+            mixFineTrack(voice, g, reading, frames, left, right);
+        } else if (silent(g) || !voice.sounding) {
             mixTrack(voice, g, track, frames, left, right);
         } else if (!waiting) {
             waiting = &voice;
@@ -109,8 +185,8 @@ void zolMixer::mixTracks(zolMusicChannel& channel, zolModReplay& replay, const z
     if (waiting) mixTrack(*waiting, waitingGains, track, frames, left, right);
 }
 
-zolEndReason zolMixer::renderReplay(zolMusicChannel& channel, const zolMixKernels& kernels, bool stereoOut,
-                                    unsigned int frames, int32_t* left, int32_t* right) {
+zolEndReason zolMixer::renderReplay(zolMusicChannel& channel, const zolMixKernels& kernels, unsigned int quality,
+                                    bool stereoOut, unsigned int frames, int32_t* left, int32_t* right) {
     zolModReplay& replay = *channel.replay;
     unsigned int done = 0;
     while (done < frames) {
@@ -121,14 +197,16 @@ zolEndReason zolMixer::renderReplay(zolMusicChannel& channel, const zolMixKernel
             continue;
         }
         const unsigned int count = frames - done < replay.framesLeft ? frames - done : replay.framesLeft;
-        mixTracks(channel, replay, kernels, stereoOut, count, left + done, right + done);
+        mixTracks(channel, replay, kernels, quality, stereoOut, count, left + done, right + done);
         done += count;
         replay.framesLeft -= count;
     }
     return 0;
 }
 
-uint32_t zolMixer::replayBound(const zolMusicChannel& channel) {
-    // Pan gains reach 2 x 64, samples 128 x zolTrackSampleScale.
-    return channel.trackCount.load(relaxed) * 128u * 128u * static_cast<uint32_t>(zolTrackSampleScale);
+uint32_t zolMixer::replayBound(const zolMusicChannel& channel, unsigned int quality) {
+    // Pan gains reach 2 x 64, samples 128 x zolTrackSampleScale; the quality modes' kernels may
+    // overshoot up to 16-bit data's full range.
+    const uint32_t sample = quality ? 32768u : 128u * static_cast<uint32_t>(zolTrackSampleScale);
+    return channel.trackCount.load(relaxed) * 128u * sample;
 }

@@ -242,8 +242,8 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
         if (channel.playState.load(relaxed) != 0) continue;
         zolEndReason ended = channel.ramping.load(relaxed) ? stepMusicRamp(s, channel, count) : 0;
         if (!ended && channel.replaying) {
-            reserve(replayBound(channel));
-            ended = renderReplay(channel, *setup.kernels, setup.stereo, count, left, right);
+            reserve(replayBound(channel, setup.quality));
+            ended = renderReplay(channel, *setup.kernels, setup.quality, setup.stereo, count, left, right);
         } else if (!ended) {
             zolVoiceBlock block;
             prepareStream(s, channel, block);

@@ -91,13 +91,14 @@ struct zolMixer {
     // Fills activeMusicChannels with the playing channels that replay their song; returns their number.
     static unsigned int collectReplays(zolSpeaker& speaker);
     // Plays frames of a replaying channel's song into the sums.
-    static zolEndReason renderReplay(zolMusicChannel& channel, const zolMixKernels& kernels, bool stereoOut,
-                                     unsigned int frames, int32_t* left, int32_t* right);
+    // quality: the ZOL_QUALITY_* flags in force (0 for the default mode).
+    static zolEndReason renderReplay(zolMusicChannel& channel, const zolMixKernels& kernels, unsigned int quality,
+                                     bool stereoOut, unsigned int frames, int32_t* left, int32_t* right);
     // The song's place and the tracks' volumes after a tick, for hosts to read.
     static void publishReplay(zolMusicChannel& channel, const zolModReplay& replay);
     // Mixes every track's voice over frames that lie within one tick.
     static void mixTracks(zolMusicChannel& channel, zolModReplay& replay, const zolMixKernels& kernels,
-                          bool stereoOut, unsigned int frames, int32_t* left, int32_t* right);
+                          unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left, int32_t* right);
     // A streaming channel's step (when its rate changed) and gains for one sub-block.
     static void prepareStream(const zolSpeaker& speaker, zolMusicChannel& channel, zolVoiceBlock& block);
     // Adds frames of a streaming channel's ring into the sums at its 24.8 step; missing frames
@@ -105,7 +106,7 @@ struct zolMixer {
     static zolEndReason renderStream(zolMusicChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
                                      bool stereoOut, unsigned int frames, int32_t* left, int32_t* right);
     // The largest magnitude a replaying channel can add to one sum of one frame.
-    static uint32_t replayBound(const zolMusicChannel& channel);
+    static uint32_t replayBound(const zolMusicChannel& channel, unsigned int quality);
     // Once a block: reports the music channels that host threads stopped since the last one
     // and moves the music fades on by the block's frames.
     static void advanceMusics(zolSpeaker& speaker, unsigned int frames);

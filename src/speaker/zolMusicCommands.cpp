@@ -7,6 +7,7 @@
 
 #include "asset/zolModHeader.hpp"
 #include "asset/zolTrackerModule.hpp"
+#include "asset/zolWideSamples.hpp"
 #include "channel/zolModReplay.hpp"
 #include "channel/zolModSong.hpp"
 #include "zolMusic.hpp"
@@ -38,6 +39,13 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     if (!tracker && (flags & ZOL_PLAY_REPLAY) && song.invertsLoops()) {
         imageCopy.reset(new (std::nothrow) unsigned char[song.size]);
         if (imageCopy) memcpy(imageCopy.get(), image, song.size);
+    }
+    // The quality modes play a MOD from 16-bit frames of its bytes (an S3M's module holds its
+    // own); without memory for them the song plays as the default mode plays it.
+    std::unique_ptr<unsigned char[]> wideCopy;
+    if (!tracker && (flags & ZOL_PLAY_REPLAY)) {
+        wideCopy.reset(new (std::nothrow) unsigned char[2 * song.size]);
+        if (wideCopy) zolWidenSamples(imageCopy ? imageCopy.get() : image, song.size, wideCopy.get());
     }
 
     driver->enterCriticalSection();
@@ -95,6 +103,7 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     channel.replaying = tracker || (flags & ZOL_PLAY_REPLAY) != 0;
     if (channel.replaying) {
         imageCopy = channel.replay->swapImageCopy(std::move(imageCopy));
+        wideCopy = channel.replay->swapWideCopy(std::move(wideCopy));
         if (tracker)
             channel.replay->start(*tracker, outputRate, state->replayStepTable, (flags & ZOL_PLAY_ONCE) != 0);
         else

@@ -196,5 +196,5 @@ void zolSpeaker::createTables(unsigned int rate) {
 void zolBuildReplaySteps(unsigned int rate, unsigned long long* steps) {
     steps[0] = 0;
     for (unsigned int period = 1; period < zolSpeaker::periodCount; ++period)
-        steps[period] = (static_cast<unsigned long long>(zolPalClock) << 32) / (static_cast<unsigned long long>(period) * rate);
+        steps[period] = zolReplayStep(period, rate);
 }

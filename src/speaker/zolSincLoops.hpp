@@ -34,12 +34,16 @@ inline void fillSincWindow(const zolMixSincRun& run, int64_t base, unsigned int 
         if (isStereoSource(Source)) w.second[n] = 0;
     }
     // The frames within the data, in a loop of plain conversions for the compiler to widen.
-    const int64_t inside = static_cast<int64_t>(run.lastFrame) + 1 - (base + n);
+    // (none for a window that starts past the last frame, which a loop's position may)
+    int64_t inside = static_cast<int64_t>(run.lastFrame) + 1 - (base + n);
+    if (inside < 0) inside = 0;
     const unsigned int end = inside < static_cast<int64_t>(frames - n) ? n + static_cast<unsigned int>(inside) : frames;
-    const unsigned char* from = run.data + static_cast<uintptr_t>(base + n) * (isStereoSource(Source) ? 2 : 1) *
-                                               (Source == zolSource8Mono || Source == zolSource8Stereo ? 1 : 2);
-    for (unsigned int k = 0; n + k < end; ++k) putWindowFrame<Source>(from, k, w, n + k);
-    n = end;
+    if (end > n) {
+        const unsigned char* from = run.data + static_cast<uintptr_t>(base + n) * (isStereoSource(Source) ? 2 : 1) *
+                                                   (Source == zolSource8Mono || Source == zolSource8Stereo ? 1 : 2);
+        for (unsigned int k = 0; n + k < end; ++k) putWindowFrame<Source>(from, k, w, n + k);
+        n = end;
+    }
     if (n == frames) return;
     if (run.loopFrames == 0) {
         for (; n < frames; ++n) putWindowFrame<Source>(run.data, run.lastFrame, w, n);

@@ -91,23 +91,41 @@ TEST(PeerEnvelope, FileKeepsLengthAndBands) {
 }
 
 // The pan law of a music channel is not the Amiga's hard left and right, so the mono sums are
-// compared. The references agree with each other on the length to the frame and per second at
-// 0.9655 or better (fixtures/peers/README.md).
+// compared: one pass as long as each player's to within a tick, and every second's band powers
+// at least as close to each player's as the bound. The players agree with each other on every
+// length to the frame and per second at 0.9655 or better on the real modules, and at 0.9012
+// (six tracks) and 0.9666 (S3M) on the songs derived from area5-game (fixtures/peers/README.md).
+struct PeerSong {
+    const char* file;
+    double openmptBound, xmpBound;
+};
+
 TEST(MusicPeers, OnePassMatchesOpenmpt123AndXmp) {
     const unsigned long tickFrames = 882;
-    for (const char* song : {"hiscreen", "hiscore", "area5-game"}) {
-        const std::string base = std::string(ZOL_PEER_FIXTURES) + "/" + song;
+    const PeerSong songs[] = {
+        {"hiscreen.mod", 0.95, 0.95},
+        {"hiscore.mod", 0.95, 0.95},
+        {"area5-game.mod", 0.95, 0.95},
+        // Tracks 4 and 5 play notes past ProTracker's periods: silenced, the worst second was 0.81.
+        {"area5-game-6chn.mod", 0.94, 0.91},
+        {"area5-game-8ch.s3m", 0.99, 0.96},
+    };
+    for (const PeerSong& song : songs) {
+        const std::string file = std::string(ZOL_PEER_FIXTURES) + "/" + song.file;
+        const std::string base = file.substr(0, file.rfind('.'));
         zolSpectralEnvelope references[2];
-        ASSERT_TRUE(zolSpectralEnvelope::read(base + ".openmpt123.env", references[0])) << song;
-        ASSERT_TRUE(zolSpectralEnvelope::read(base + ".xmp.env", references[1])) << song;
-        const ZolRender zol = renderOnce(base + ".mod", references[0].songFrames + 10 * zolSpectralEnvelope::rate);
+        ASSERT_TRUE(zolSpectralEnvelope::read(base + ".openmpt123.env", references[0])) << song.file;
+        ASSERT_TRUE(zolSpectralEnvelope::read(base + ".xmp.env", references[1])) << song.file;
+        const ZolRender zol = renderOnce(file, references[0].songFrames + 10 * zolSpectralEnvelope::rate);
         const zolSpectralEnvelope envelope = zolSpectralEnvelope::of(zol.mono);
-        for (const zolSpectralEnvelope& reference : references) {
-            const long difference = long(zol.framesPlaying) - long(reference.songFrames);
-            EXPECT_LE(std::labs(difference), long(tickFrames)) << song << ": zol " << zol.framesPlaying << " frames";
+        const double bounds[2] = {song.openmptBound, song.xmpBound};
+        for (int peer = 0; peer < 2; ++peer) {
+            const long difference = long(zol.framesPlaying) - long(references[peer].songFrames);
+            EXPECT_LE(std::labs(difference), long(tickFrames)) << song.file << ": zol " << zol.framesPlaying << " frames";
             size_t at = 0;
-            const double worst = zolSpectralEnvelope::worstSecond(envelope, reference, &at);
-            EXPECT_GE(worst, 0.95) << song << ": second " << at;
+            const double worst = zolSpectralEnvelope::worstSecond(envelope, references[peer], &at);
+            EXPECT_GE(worst, bounds[peer]) << song.file << (peer ? " against xmp" : " against openmpt123") << ": second "
+                                           << at;
         }
     }
 }
