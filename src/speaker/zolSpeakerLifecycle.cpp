@@ -123,6 +123,8 @@ int zolSpeakerState::openOn(unsigned int rate, unsigned int bits, bool stereo, u
         s.soundChannels[i].groupVolume = &s.volumeSoundsLevel;
         s.soundChannels[i].groupFading = &soundsFade.running;
         s.soundChannels[i].outputRate = rate;
+        s.soundChannels[i].virtualVoices = &virtualVoices;
+        s.soundChannels[i].voiceIndex = i;
     }
 
     // Room for every channel to end a few times between two drains of the host.
