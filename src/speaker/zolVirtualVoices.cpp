@@ -52,7 +52,7 @@ uint64_t zolVoiceMotion::after(uint64_t frames) const {
     const uint64_t toEnd = (end - p + step - 1) / step;
     if (frames < toEnd) return p + frames * step;
     const uint64_t reached = p + toEnd * step;
-    if (frames == toEnd || loopLength == 0) return reached;
+    if (loopLength == 0) return reached;
     // Wrapped each time it reached the end, a step at most past it, so it stays within
     // [start + step, end + step) and only its phase within the loop moves.
     const uint64_t start = end - loopLength;
