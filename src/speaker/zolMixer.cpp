@@ -80,19 +80,28 @@ void zolMixer::prefetchVoice(const zolSoundChannel& channel, unsigned int frames
 
 unsigned int zolMixer::collectSounds(zolSpeaker& s) {
     // Only voices started since the mixer last found them stopped are looked at, so idle
-    // channels cost one bit each; still virtual voices are looked at when they are steered.
+    // channels cost one bit each, and a word of them with none started one bit of the summary;
+    // still virtual voices are looked at when they are steered.
     unsigned long long* const watched = s.state->soundWatched;
+    unsigned long long* const summary = s.state->soundWatchedWords;
+    const std::atomic<unsigned long long>* const still =
+        s.state->virtualVoices.stillCount ? s.state->virtualVoices.still : nullptr;
+    const unsigned int words = (s.state->soundVoiceCount() + 63) / 64;
     unsigned int playing = 0;
-    forEachBit(watched, s.state->soundVoiceCount(), [&](unsigned int index) {
-        zolSoundChannel& channel = s.soundChannels[index];
-        const unsigned char state = channel.playState.load(relaxed);
-        if (state & zolChannel::stateStopped) {
-            s.state->soundEnded(index, channel.stopReason); // by the host, without the lock
-            watched[index / 64] &= ~(1ull << (index % 64));
-        } else if (state == 0) {
-            s.activeSoundChannels[playing++] = &channel;
-        }
-    }, s.state->virtualVoices.still);
+    forEachBit(summary, words, [&](unsigned int w) {
+        forEachBit(watched + w, 64, [&](unsigned int bit) {
+            const unsigned int index = w * 64 + bit;
+            zolSoundChannel& channel = s.soundChannels[index];
+            const unsigned char state = channel.playState.load(relaxed);
+            if (state & zolChannel::stateStopped) {
+                s.state->soundEnded(index, channel.stopReason); // by the host, without the lock
+                watched[w] &= ~(1ull << bit);
+            } else if (state == 0) {
+                s.activeSoundChannels[playing++] = &channel;
+            }
+        }, still ? still + w : nullptr);
+        if (watched[w] == 0) summary[w / 64] &= ~(1ull << (w % 64));
+    });
     return playing;
 }
 
