@@ -73,15 +73,19 @@ void mixReference(benchmark::State& state, Workload w) {
 }
 
 // Renders a and b in turns within each iteration, so that both see the same machine, and
-// reports each one's time per render and their ratio b / a ("ratio").
-void timeInTurns(benchmark::State& state, ZolVoices& a, ZolVoices& b, unsigned int frames) {
+// reports each one's time per render and their ratio b / a ("ratio"); steerB, when given, runs
+// before each render of b (its n-th), inside b's time.
+void timeInTurns(benchmark::State& state, ZolVoices& a, ZolVoices& b, unsigned int frames,
+                 void (*steerB)(ZolVoices&, unsigned int) = nullptr) {
     std::vector<unsigned char> out(frames * 4);
     constexpr int batch = 16;
     double aSeconds = 0;
     double bSeconds = 0;
+    unsigned int steps = 0;
     auto time = [&](ZolVoices& voices) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < batch; ++i) {
+            if (steerB && &voices == &b) steerB(voices, steps++);
             voices.driver.render(out.data(), static_cast<int>(out.size()));
             benchmark::DoNotOptimize(out.data());
         }
@@ -117,6 +121,26 @@ void mixAudible(benchmark::State& state) {
     timeInTurns(state, few, many, framesPerRender(mixed));
 }
 const char* const audibleName = "virtual/voices:2000-audible:64-vs-64";
+
+// The same, with one of the quietest voices (volume 16: every seventh) started again before
+// each block, as a game starts sounds: the choice is kept, since none of them ranks above it.
+void restartQuiet(ZolVoices& voices, unsigned int n) {
+    const unsigned int v = 7 * (n % (sceneVoices / 7));
+    voices.speaker.channel(static_cast<int>(v))->stop();
+    voices.speaker.playSound(voices.sounds[v].get(), v);
+    zolEvent event;
+    while (voices.speaker.nextEvent(event)) {
+    }
+}
+
+void mixAudibleStarting(benchmark::State& state) {
+    const Workload mixed = {audibleVoices, 16, 22050, Shape::drifting, Resampler::nearest};
+    const Workload scene = {sceneVoices, 16, 22050, Shape::drifting, Resampler::nearest};
+    ZolVoices few(mixed, audibleVoices);
+    ZolVoices many(scene, sceneVoices, audibleVoices);
+    timeInTurns(state, few, many, framesPerRender(mixed), restartQuiet);
+}
+const char* const startingName = "virtual/voices:2000-audible:64-one-start-a-block-vs-64";
 
 constexpr unsigned int idleChannels[] = {256, 1024};
 
@@ -217,6 +241,9 @@ void printTable(const Summary& s, const std::vector<Workload>& workloads, const 
     if (audible > 0)
         std::printf("virtual voices: %u drifting voices with %u audible cost x%.2f of %u mixed voices\n",
                     sceneVoices, audibleVoices, audible, audibleVoices);
+    const double starting = s.ratio(startingName, statistic);
+    if (starting > 0)
+        std::printf("virtual voices: the same with a quiet voice started each block cost x%.2f\n", starting);
 }
 
 } // namespace
@@ -282,6 +309,7 @@ int main(int argc, char** argv) {
     for (unsigned int channels : idleChannels)
         withStatistics(benchmark::RegisterBenchmark(idleName(channels).c_str(), mixIdle, channels));
     withStatistics(benchmark::RegisterBenchmark(audibleName, mixAudible));
+    withStatistics(benchmark::RegisterBenchmark(startingName, mixAudibleStarting));
 
     initializeWithRepetitions(argc, argv, true);
     Summary summary;

@@ -81,6 +81,8 @@ struct zolMixer {
     static unsigned int chooseAudible(zolSpeaker& speaker, unsigned int playing, unsigned int& skippedCount);
     static void advanceSkipped(zolSpeaker& speaker, unsigned int skippedCount, unsigned int frames,
                                unsigned int quality);
+    // Whether a host's change to voice index may change which voices are the most audible.
+    static bool mayChangeChoice(const zolSpeaker& speaker, unsigned int index);
     // How audible a playing voice is: the first key of the choice.
     static uint32_t audibilityOf(const zolSoundChannel& channel);
     // A voice's motion from its channel as the render loop would go on; false where the

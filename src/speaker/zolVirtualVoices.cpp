@@ -98,6 +98,7 @@ bool zolVirtualVoices::allocate(unsigned int count, unsigned int outputRate) {
     endCount = 0;
     clock = 0;
     rechoose = true;
+    everyoneLast = true;
     chosenLimit = 0;
     chosenQuality = 0;
     return voices && keys && ranks && skipped && due && rampSums && still && motions && endHeap && endSlot &&
@@ -335,19 +336,32 @@ void zolMixer::beginVirtualBlock(zolSpeaker& s, unsigned int quality) {
     for (unsigned int w = 0; w < words; ++w) {
         if (virtuals.steered[w].load(relaxed) == 0) continue;
         unsigned long long bits = virtuals.steered[w].exchange(0, std::memory_order_acquire);
-        virtuals.rechoose = true;
+        const unsigned long long still = virtuals.still[w].load(relaxed);
         anyMoved = true;
-        bits &= virtuals.still[w].load(relaxed);
         while (bits) {
             const unsigned int index = w * 64 + zolLowestBit(bits);
             bits &= bits - 1;
-            wakeVoice(s, index);
+            if (still >> (index % 64) & 1) wakeVoice(s, index);
+            if (!virtuals.rechoose) virtuals.rechoose = mayChangeChoice(s, index);
         }
     }
     // Positions set by hosts are in their channels now, visited from here on.
     if (anyMoved)
         for (unsigned int w = 0; w < words; ++w)
             if (virtuals.moved[w].load(relaxed)) virtuals.moved[w].store(0, relaxed);
+}
+
+bool zolMixer::mayChangeChoice(const zolSpeaker& s, unsigned int index) {
+    const zolVirtualVoices& virtuals = s.state->virtualVoices;
+    if (virtuals.voices[index].chosen) return true; // it may have lost its place
+    // One that is not chosen changes nothing while it plays no more, or plays below the least
+    // audible chosen one.
+    const zolSoundChannel& channel = s.soundChannels[index];
+    if (channel.playState.load(relaxed) != 0) return false;
+    const unsigned int last = s.state->lastPlaybackId;
+    const zolVoiceRank rank = {audibilityOf(channel), channel.priority, last - channel.playback.load(relaxed), index};
+    const zolVoiceKey& w = virtuals.weakest;
+    return moreAudible(rank, {w.audibility, w.priority, last - w.playback, virtuals.weakestVoice});
 }
 
 unsigned int zolMixer::chooseAudible(zolSpeaker& s, unsigned int playing, unsigned int& skippedCount) {
@@ -358,6 +372,8 @@ unsigned int zolMixer::chooseAudible(zolSpeaker& s, unsigned int playing, unsign
         return static_cast<unsigned int>(channel - s.soundChannels);
     };
     const bool everyone = limit == 0 || playing + virtuals.stillCount <= limit;
+    if (!everyone && virtuals.everyoneLast) virtuals.rechoose = true; // no choice made for these
+    virtuals.everyoneLast = everyone;
     if (everyone) {
         wakeAllStill(s, playing);
     } else if (virtuals.rechoose) {
@@ -384,8 +400,10 @@ unsigned int zolMixer::chooseAudible(zolSpeaker& s, unsigned int playing, unsign
         }
         std::nth_element(virtuals.ranks, virtuals.ranks + limit, virtuals.ranks + count, moreAudible);
         bool woke = false;
+        const zolVoiceRank* weakest = &virtuals.ranks[0];
         for (unsigned int k = 0; k < limit; ++k) {
             const unsigned int index = virtuals.ranks[k].voice;
+            if (moreAudible(*weakest, virtuals.ranks[k])) weakest = &virtuals.ranks[k];
             virtuals.voices[index].chosen = true;
             if (virtuals.isStill(index)) {
                 wakeVoice(s, index);
@@ -394,6 +412,8 @@ unsigned int zolMixer::chooseAudible(zolSpeaker& s, unsigned int playing, unsign
             }
         }
         if (woke) std::sort(active, active + playing);
+        virtuals.weakest = {weakest->audibility, weakest->priority, s.state->lastPlaybackId - weakest->age};
+        virtuals.weakestVoice = weakest->voice;
     }
     // Hidden voices come last in the list: from the back, a twin that goes on with its channel's
     // playback takes over how much of it was heard before the channel's new playback is seen.

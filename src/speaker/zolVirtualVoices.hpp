@@ -107,6 +107,11 @@ struct zolVirtualVoices {
 
     uint64_t clock = 0;         // frames mixed since open
     bool rechoose = true;       // the last choice may no longer hold
+    bool everyoneLast = true;   // the last block mixed every playing voice
+    // The least audible of the last choice: a voice that does not rank above it leaves the
+    // choice as it is.
+    zolVoiceKey weakest = {};
+    unsigned int weakestVoice = 0;
     unsigned int chosenLimit = 0;   // the limit of the last block
     unsigned int chosenQuality = 0; // the quality flags of the last block
 

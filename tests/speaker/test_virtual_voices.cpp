@@ -291,6 +291,27 @@ TEST_F(OneAudible, AVoiceThatRisesIntoTheLimitFadesInAndTheOneItReplacesFadesOut
     EXPECT_EQ(static_cast<unsigned int>(ZOL_EVENT_STOPPED), events[0].reason);
 }
 
+// The choice is kept while nothing ranks above its least audible voice: a start below it stays
+// unheard, a start above it takes its place.
+TEST_F(OneAudible, AStartAboveTheChosenVoiceTakesItsPlaceAndOneBelowStaysUnheard) {
+    ASSERT_EQ(0, speaker.playSound(&sounds[0], 0));
+    ASSERT_EQ(1, speaker.playSound(&sounds[1], 1));
+    speaker.channel(0)->volume(40);
+    speaker.channel(1)->volume(20);
+    for (unsigned int b = 0; b < 2; ++b)
+        for (int v : render(blockFrames)) ASSERT_EQ(heard(0, 40), v);
+    ASSERT_EQ(2, speaker.playSound(&sounds[2], 2 | ZOL_PLAY_PAUSED));
+    speaker.channel(2)->volume(10);
+    speaker.channel(2)->resume();
+    for (int v : render(blockFrames)) ASSERT_EQ(heard(0, 40), v);
+    speaker.channel(2)->stop();
+    ASSERT_EQ(2, speaker.playSound(&sounds[2], 2 | ZOL_PLAY_PAUSED));
+    speaker.channel(2)->volume(50);
+    speaker.channel(2)->resume();
+    const std::vector<int> out = render(blockFrames);
+    for (unsigned int i = declickFrames; i < blockFrames; ++i) ASSERT_EQ(heard(2, 50), out[i]) << "frame " << i;
+}
+
 TEST_F(OneAudible, EqualVolumesGoToTheHigherPriorityThenToTheYoungerPlayback) {
     struct Case {
         unsigned int priorities[2];
