@@ -8,6 +8,7 @@
 #include "zolVolumeRamp.hpp"
 
 class zolDriver;
+struct zolVirtualVoices;
 
 // Host threads steer a channel without the lock while the refill thread mixes it, so every
 // field that both sides touch is atomic; relaxed order is enough, since each is one value
@@ -79,6 +80,10 @@ protected:
     // within the group and starts it.
     void beginPlayback(unsigned int id, unsigned int rate, unsigned int frequency, unsigned int speed,
                        unsigned int level, unsigned int group, bool startPaused);
+    // Tells the mixer's virtual voices, when the channel is one of its sound voices, that
+    // something it moves the voice by changed (noteSteered), or that its position was set.
+    void noteSteered();
+    void noteMoved();
     // Stopped and not paused: the only state a play command starts.
     bool isFree() const;
     // stop() for those that already hold the mixer's lock: the mixer and the group commands.
@@ -105,6 +110,10 @@ protected:
     // Given by the speaker when it makes its pools, so that a channel never reaches back into it:
     // the driver whose critical section keeps the mixer out, and the volume of the channel's group.
     zolDriver* mixLock;
+    // The speaker's virtual voices and this voice's place among them, for sound voices; a copy
+    // keeps its own.
+    zolVirtualVoices* virtualVoices;
+    unsigned int voiceIndex;
     const std::atomic<unsigned int>* groupVolume;
     const std::atomic<bool>* groupFading; // the group's volume fades: setters store under the lock
     unsigned int outputRate;              // output frames a second, for the length of a fade

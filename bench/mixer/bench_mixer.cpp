@@ -74,18 +74,19 @@ void mixReference(benchmark::State& state, Workload w) {
 }
 
 // Renders a and b in turns within each iteration, so that both see the same machine, and
-// reports each one's time per render and their ratio b / a ("ratio").
-// beforeB, if given, runs (timed) before each of b's renders.
+// reports each one's time per render and their ratio b / a ("ratio"); steerB, when given, runs
+// before each render of b (its n-th), inside b's time.
 void timeInTurns(benchmark::State& state, ZolVoices& a, ZolVoices& b, unsigned int frames,
-                 void (*beforeB)(ZolVoices&, int) = nullptr) {
+                 void (*steerB)(ZolVoices&, unsigned int) = nullptr) {
     std::vector<unsigned char> out(frames * 4);
     constexpr int batch = 16;
     double aSeconds = 0;
     double bSeconds = 0;
+    unsigned int steps = 0;
     auto time = [&](ZolVoices& voices) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < batch; ++i) {
-            if (beforeB && &voices == &b) beforeB(voices, i);
+            if (steerB && &voices == &b) steerB(voices, steps++);
             voices.driver.render(out.data(), static_cast<int>(out.size()));
             benchmark::DoNotOptimize(out.data());
         }
@@ -126,7 +127,7 @@ const char* const audibleName = "virtual/voices:2000-audible:64-vs-64";
 // turns a little before every render (b), so that every positioned voice glides all the time.
 constexpr unsigned int positionedVoices[] = {32, 128};
 
-void turnListener(ZolVoices& voices, int render) {
+void turnListener(ZolVoices& voices, unsigned int render) {
     const float angle = 0.01f * static_cast<float>(render);
     voices.speaker.listenerOrientation(std::sin(angle), 0, -std::cos(angle), 0, 1, 0);
 }
@@ -146,6 +147,26 @@ void mixPositioned(benchmark::State& state, unsigned int count) {
 std::string positionedName(unsigned int count) {
     return "positioned/voices:" + std::to_string(count) + "-turning-vs-plain";
 }
+
+// The same, with one of the quietest voices (volume 16: every seventh) started again before
+// each block, as a game starts sounds: the choice is kept, since none of them ranks above it.
+void restartQuiet(ZolVoices& voices, unsigned int n) {
+    const unsigned int v = 7 * (n % (sceneVoices / 7));
+    voices.speaker.channel(static_cast<int>(v))->stop();
+    voices.speaker.playSound(voices.sounds[v].get(), v);
+    zolEvent event;
+    while (voices.speaker.nextEvent(event)) {
+    }
+}
+
+void mixAudibleStarting(benchmark::State& state) {
+    const Workload mixed = {audibleVoices, 16, 22050, Shape::drifting, Resampler::nearest};
+    const Workload scene = {sceneVoices, 16, 22050, Shape::drifting, Resampler::nearest};
+    ZolVoices few(mixed, audibleVoices);
+    ZolVoices many(scene, sceneVoices, audibleVoices);
+    timeInTurns(state, few, many, framesPerRender(mixed), restartQuiet);
+}
+const char* const startingName = "virtual/voices:2000-audible:64-one-start-a-block-vs-64";
 
 constexpr unsigned int idleChannels[] = {256, 1024};
 
@@ -246,6 +267,9 @@ void printTable(const Summary& s, const std::vector<Workload>& workloads, const 
     if (audible > 0)
         std::printf("virtual voices: %u drifting voices with %u audible cost x%.2f of %u mixed voices\n",
                     sceneVoices, audibleVoices, audible, audibleVoices);
+    const double starting = s.ratio(startingName, statistic);
+    if (starting > 0)
+        std::printf("virtual voices: the same with a quiet voice started each block cost x%.2f\n", starting);
 }
 
 } // namespace
@@ -313,6 +337,7 @@ int main(int argc, char** argv) {
     withStatistics(benchmark::RegisterBenchmark(audibleName, mixAudible));
     for (unsigned int count : positionedVoices)
         withStatistics(benchmark::RegisterBenchmark(positionedName(count).c_str(), mixPositioned, count));
+    withStatistics(benchmark::RegisterBenchmark(startingName, mixAudibleStarting));
 
     initializeWithRepetitions(argc, argv, true);
     Summary summary;

@@ -3,6 +3,7 @@
 
 #include "platform/zolSystem.hpp"
 #include "speaker/zolRampSteps.hpp"
+#include "speaker/zolVirtualVoices.hpp"
 #include "util/zolPlaybackRate.hpp"
 #include "zolConstants.h"
 #include "zolDriver.hpp"
@@ -12,14 +13,14 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 }
 
 zolChannel::zolChannel()
-    : mixLock(nullptr), groupVolume(nullptr), groupFading(nullptr), outputRate(0), volumeLevel(0), mixVolume(0), panPosition(128), looping(false),
+    : mixLock(nullptr), virtualVoices(nullptr), voiceIndex(0), groupVolume(nullptr), groupFading(nullptr), outputRate(0), volumeLevel(0), mixVolume(0), panPosition(128), looping(false),
       playState(stateStopped), baseRate(0), playFrequency(0), rateChanged(true), playSpeed(128), playback(0), priority(0), ramp(),
       ramping(false), stopReason(ZOL_EVENT_STOPPED) {}
 
 zolChannel::~zolChannel() {}
 
 zolChannel::zolChannel(const zolChannel& other)
-    : mixLock(other.mixLock), groupVolume(other.groupVolume), groupFading(other.groupFading),
+    : mixLock(other.mixLock), virtualVoices(nullptr), voiceIndex(0), groupVolume(other.groupVolume), groupFading(other.groupFading),
       outputRate(other.outputRate), volumeLevel(other.volumeLevel.load(relaxed)),
       mixVolume(other.mixVolume.load(relaxed)), panPosition(other.panPosition.load(relaxed)),
       looping(other.looping.load(relaxed)), playState(other.playState.load(relaxed)),
@@ -70,6 +71,7 @@ void zolChannel::beginPlayback(unsigned int id, unsigned int rate, unsigned int 
 void zolChannel::runRamp(const zolVolumeRamp& fade) {
     ramp = fade;
     ramping.store(true, relaxed);
+    noteSteered();
 }
 
 void zolChannel::stopRamp() { ramping.store(false, relaxed); }
@@ -80,13 +82,25 @@ void zolChannel::stop() {
     if (mixLock) mixLock->leaveCriticalSection();
 }
 
-void zolChannel::markStopped() { playState.store(stateStopped, relaxed); }
+void zolChannel::markStopped() {
+    playState.store(stateStopped, relaxed);
+    noteSteered();
+}
+
+void zolChannel::noteSteered() {
+    if (virtualVoices) virtualVoices->noteSteered(voiceIndex);
+}
+
+void zolChannel::noteMoved() {
+    if (virtualVoices) virtualVoices->noteMoved(voiceIndex);
+}
 
 void zolChannel::pause() {
     unsigned char state = playState.load(relaxed);
     while (!(state & stateStopped) &&
            !playState.compare_exchange_weak(state, static_cast<unsigned char>(state | statePaused), relaxed)) {
     }
+    noteSteered();
 }
 
 void zolChannel::resume() {
@@ -94,6 +108,7 @@ void zolChannel::resume() {
     while (!(state & stateStopped) &&
            !playState.compare_exchange_weak(state, static_cast<unsigned char>(state & ~statePaused), relaxed)) {
     }
+    noteSteered();
 }
 
 bool zolChannel::isFree() const { return playState.load(relaxed) == stateStopped; }
@@ -155,7 +170,10 @@ void zolChannel::pan(unsigned int p) { panPosition.store(p > 255 ? 255 : p, rela
 
 unsigned int zolChannel::pan() const { return panPosition.load(relaxed); }
 
-void zolChannel::loop(bool on) { looping.store(on, relaxed); }
+void zolChannel::loop(bool on) {
+    looping.store(on, relaxed);
+    noteSteered();
+}
 
 bool zolChannel::loop() const { return looping.load(relaxed); }
 
@@ -163,6 +181,7 @@ void zolChannel::frequency(unsigned int hz) {
     playSpeed.store(zolSpeedOfFrequency(hz, baseRate.load(relaxed)), relaxed);
     playFrequency.store(hz, relaxed);
     rateChanged.store(true, relaxed);
+    noteSteered();
 }
 
 unsigned int zolChannel::frequency() const { return playFrequency.load(relaxed); }
@@ -171,6 +190,7 @@ void zolChannel::speed(unsigned int s) {
     playSpeed.store(s, relaxed);
     playFrequency.store(zolFrequencyOfSpeed(s, baseRate.load(relaxed)), relaxed);
     rateChanged.store(true, relaxed);
+    noteSteered();
 }
 
 unsigned int zolChannel::speed() const { return playSpeed.load(relaxed); }

@@ -2,6 +2,7 @@
 
 #include "channel/zolVolumeScale.hpp"
 #include "platform/zolSystem.hpp"
+#include "speaker/zolVirtualVoices.hpp"
 #include "zolDriver.hpp"
 
 namespace {
@@ -38,6 +39,7 @@ zolSoundChannel& zolSoundChannel::operator=(const zolSoundChannel& other) {
 void zolSoundChannel::applyVolume(unsigned int level, unsigned int group) {
     volumeLevel.store(level, relaxed);
     mixVolume.store(zolScaleVolume(level, group), relaxed);
+    noteSteered();
 }
 
 void zolSoundChannel::volume(unsigned int v) {
@@ -71,6 +73,7 @@ void zolSoundChannel::fadeout(unsigned int) {
     const unsigned int shift = positionShift();
     const unsigned int units = end.load(relaxed) >> shift;
     cursor.store((units - 4096u) << shift, relaxed);
+    noteMoved();
     mixLock->leaveCriticalSection();
 }
 
@@ -81,9 +84,23 @@ unsigned int zolSoundChannel::positionShift() const {
 void zolSoundChannel::position(unsigned int p) {
     mixLock->enterCriticalSection();
     cursor.store(p << positionShift(), relaxed);
+    noteMoved();
     mixLock->leaveCriticalSection();
 }
 
-unsigned int zolSoundChannel::position() { return cursor.load(relaxed) >> positionShift(); }
+unsigned int zolSoundChannel::position() {
+    if (!virtualVoices || !virtualVoices->isStill(voiceIndex)) return cursor.load(relaxed) >> positionShift();
+    // A still virtual voice's cursor is where the mixer left it; where it is now follows from
+    // the frames mixed since, read under the lock.
+    mixLock->enterCriticalSection();
+    const zolVoiceMotion* const motion = virtualVoices->stillMotion(voiceIndex, playback.load(relaxed));
+    uint32_t now = cursor.load(relaxed);
+    if (motion) {
+        const uint64_t at = virtualVoices->positionNow(*motion);
+        now = static_cast<uint32_t>(motion->fine ? at >> 24 : at);
+    }
+    mixLock->leaveCriticalSection();
+    return now >> positionShift();
+}
 
 unsigned int zolSoundChannel::length() { return end.load(relaxed) >> positionShift(); }

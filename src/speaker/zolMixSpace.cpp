@@ -17,6 +17,7 @@ void zolMixer::placeVoices(zolSpeaker& s, unsigned int playing, unsigned int fra
     const unsigned int ramp = state.virtualVoices.rampFrames;
     const unsigned int glideFrames = frames > ramp ? frames : (ramp > 0 ? ramp : 1);
     const unsigned int poolSize = s.soundChannelCount;
+    bool anyPlaced = false;
     // Hidden voices come last in the list: from the back, a twin that goes on with its channel's
     // playback takes over the channel's gains before the channel's new playback is seen.
     for (unsigned int k = playing; k-- > 0;) {
@@ -43,12 +44,16 @@ void zolMixer::placeVoices(zolSpeaker& s, unsigned int playing, unsigned int fra
             glide.placed = true;
             glide.gain = outcome.gain;
             pitch = outcome.pitch;
+            anyPlaced = true;
         }
         if (pitch != glide.pitch) {
             glide.pitch = pitch;
             channel.rateChanged.store(true, relaxed);
         }
     }
+    // A positioned voice's gain follows the listener without a host command on the voice: the
+    // choice of the audible voices is made again each block while one plays.
+    if (anyPlaced) state.virtualVoices.rechoose = true;
 }
 
 bool zolMixer::isPlaced(const zolSpeaker& s, const zolSoundChannel& channel) {

@@ -1,9 +1,6 @@
 // The speaker's mixer: collects the playing channels, then mixes sub-blocks channel by
 // channel into 32-bit sums and stores them in the output format.
 #include <string.h>
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
-#endif
 
 #include "speaker/zolMixer.hpp"
 #include "speaker/zolRampSteps.hpp"
@@ -15,25 +12,17 @@ namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
 constexpr int64_t sumLimit = 0x7FFFFFFF;
 
-inline unsigned int lowestBit(unsigned long long bits) {
-#if defined(_MSC_VER) && !defined(__clang__)
-    unsigned long index;
-    _BitScanForward64(&index, bits);
-    return static_cast<unsigned int>(index);
-#else
-    return static_cast<unsigned int>(__builtin_ctzll(bits));
-#endif
-}
-
-// Calls visit(index) for each bit set in the first count bits of a channel bitmap, from a copy
-// of each word, so that visit may clear bits.
+// Calls visit(index) for each bit set in the first count bits of a channel bitmap and clear
+// in skip's (when given), from a copy of each word, so that visit may clear bits.
 template <class Visit>
-void forEachBit(const unsigned long long* started, unsigned int count, Visit visit) {
+void forEachBit(const unsigned long long* started, unsigned int count, Visit visit,
+                const std::atomic<unsigned long long>* skip = nullptr) {
     const unsigned int words = (count + 63) / 64;
     for (unsigned int w = 0; w < words; ++w) {
         unsigned long long bits = started[w];
+        if (skip) bits &= ~skip[w].load(relaxed);
         while (bits) {
-            visit(w * 64 + lowestBit(bits));
+            visit(w * 64 + zolLowestBit(bits));
             bits &= bits - 1;
         }
     }
@@ -91,18 +80,27 @@ void zolMixer::prefetchVoice(const zolSoundChannel& channel, unsigned int frames
 
 unsigned int zolMixer::collectSounds(zolSpeaker& s) {
     // Only voices started since the mixer last found them stopped are looked at, so idle
-    // channels cost one bit each.
+    // channels cost one bit each, and a word of them with none started one bit of the summary;
+    // still virtual voices are looked at when they are steered.
     unsigned long long* const watched = s.state->soundWatched;
+    unsigned long long* const summary = s.state->soundWatchedWords;
+    const std::atomic<unsigned long long>* const still =
+        s.state->virtualVoices.stillCount ? s.state->virtualVoices.still : nullptr;
+    const unsigned int words = (s.state->soundVoiceCount() + 63) / 64;
     unsigned int playing = 0;
-    forEachBit(watched, s.state->soundVoiceCount(), [&](unsigned int index) {
-        zolSoundChannel& channel = s.soundChannels[index];
-        const unsigned char state = channel.playState.load(relaxed);
-        if (state & zolChannel::stateStopped) {
-            s.state->soundEnded(index, channel.stopReason); // by the host, without the lock
-            watched[index / 64] &= ~(1ull << (index % 64));
-        } else if (state == 0) {
-            s.activeSoundChannels[playing++] = &channel;
-        }
+    forEachBit(summary, words, [&](unsigned int w) {
+        forEachBit(watched + w, 64, [&](unsigned int bit) {
+            const unsigned int index = w * 64 + bit;
+            zolSoundChannel& channel = s.soundChannels[index];
+            const unsigned char state = channel.playState.load(relaxed);
+            if (state & zolChannel::stateStopped) {
+                s.state->soundEnded(index, channel.stopReason); // by the host, without the lock
+                watched[w] &= ~(1ull << bit);
+            } else if (state == 0) {
+                s.activeSoundChannels[playing++] = &channel;
+            }
+        }, still ? still + w : nullptr);
+        if (watched[w] == 0) summary[w / 64] &= ~(1ull << (w % 64));
     });
     return playing;
 }
@@ -204,6 +202,7 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
             // A host thread stopped it during this block.
             if (channel.playState.load(relaxed) & zolChannel::stateStopped)
                 s.state->soundEnded(index, channel.stopReason);
+            virtuals.rechoose = true;
             continue;
         }
         const bool fading = channel.ramping.load(relaxed);
@@ -227,7 +226,10 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
             addPlaced(kernels, s.state->spaceGlides[index], s.state->spaceSums, count, setup.stereo,
                       channel.isStereo.load(relaxed), voiceLeft, voiceRight);
         if (ramped) virtuals.addRamped(heard, count, setup.stereo, left, right);
-        if (ended) s.state->soundEnded(index, ended);
+        if (ended) {
+            s.state->soundEnded(index, ended);
+            virtuals.rechoose = true; // a mixed voice leaves room for another
+        }
     }
 
     if (s.state->musicsFade.active()) {
@@ -271,20 +273,22 @@ void zolMixer::mixBlock(zolSpeaker& s, unsigned char* buffer, int byteCount) {
     const unsigned int frames = byteCount > 0 ? static_cast<unsigned int>(byteCount) / setup.frameBytes : 0;
     s.state->reportDeviceMove();
     advanceMusics(s, frames);
+    setup.quality = s.state->qualityFlags.load(relaxed);
+    beginVirtualBlock(s, setup.quality);
     const unsigned int playing = collectSounds(s);
     setup.replays = collectReplays(s);
     // Only sound channels and music channels that replay their song or a stream add to the output.
-    if (playing == 0 && setup.replays == 0) {
+    if (playing == 0 && setup.replays == 0 && s.state->virtualVoices.stillCount == 0) {
         if (byteCount > 0) memset(buffer, setup.output16Bit ? 0 : 128, static_cast<size_t>(byteCount));
         skipGroupFade(s, zolGroup::sounds, frames);
         skipGroupFade(s, zolGroup::musics, frames);
         s.state->countSilence(frames);
+        s.state->virtualVoices.clock += frames;
         return;
     }
     s.state->silentFrames = 0;
     setup.kernels = &zolMixKernelsInUse();
     setup.store = setup.kernels->store[s.output16Bit][s.outputStereo];
-    setup.quality = s.state->qualityFlags.load(relaxed);
     placeVoices(s, playing, frames);
     unsigned int skipped = 0;
     setup.sounds = chooseAudible(s, playing, skipped);

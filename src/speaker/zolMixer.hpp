@@ -69,11 +69,15 @@ struct zolMixer {
                                     unsigned int first, unsigned int count);
     // Fills activeSoundChannels with the playing sound channels in index order; returns their number.
     static unsigned int collectSounds(zolSpeaker& speaker);
-    // Virtual voices (zolVirtualVoices.cpp), once a block. chooseAudible keeps in
-    // activeSoundChannels, in index order, the playing voices the mixer mixes (all of them
-    // while no limit of audible voices applies, else the most audible and those that ramp out)
-    // and returns their number; the others go to the virtual voices' skipped list, skippedCount
-    // of them. advanceSkipped moves those on by the block's frames without mixing them.
+    // Virtual voices (zolVirtualVoices.cpp), once a block. beginVirtualBlock, before the voices
+    // are collected, visits again the still voices that host threads steered (or all of them,
+    // for new quality flags). chooseAudible keeps in activeSoundChannels, in index order, the
+    // playing voices the mixer mixes (all of them while no limit of audible voices applies, else
+    // the most audible and those that ramp out) and returns their number, choosing again only
+    // where the last choice may no longer hold; the others it visits go to the virtual voices'
+    // skipped list, skippedCount of them. advanceSkipped moves those on by the block's frames
+    // without mixing them, leaves them still, and ends the still voices whose end falls in it.
+    static void beginVirtualBlock(zolSpeaker& speaker, unsigned int quality);
     static unsigned int chooseAudible(zolSpeaker& speaker, unsigned int playing, unsigned int& skippedCount);
     static void advanceSkipped(zolSpeaker& speaker, unsigned int skippedCount, unsigned int frames,
                                unsigned int quality);
@@ -88,6 +92,20 @@ struct zolMixer {
     static uint32_t audibilityOf(const zolSpeaker& speaker, const zolSoundChannel& channel);
     static void addPlaced(const zolMixKernels& kernels, zolSpaceGlide& glide, int32_t* own, unsigned int frames,
                           bool stereoOut, bool stereoData, int32_t* left, int32_t* right);
+    // Whether a host's change to voice index may change which voices are the most audible.
+    static bool mayChangeChoice(const zolSpeaker& speaker, unsigned int index);
+    // A voice's motion from its channel as the render loop would go on; false where the
+    // voice cannot be left still.
+    static bool motionOf(const zolSoundChannel& channel, unsigned int quality, zolVoiceMotion& motion);
+    // Stores a position of motion into the channel, as the render loop stores its own.
+    static void storeMotion(zolSoundChannel& channel, const zolVoiceMotion& motion, uint64_t position);
+    // A still voice visited again: its channel takes where it is now. makeStill leaves a voice
+    // still from frame since on, where it can be; endStill stops a still one at its end;
+    // wakeAllStill adds every still voice to activeSoundChannels (playing of them so far).
+    static void wakeVoice(zolSpeaker& speaker, unsigned int index);
+    static void makeStill(zolSpeaker& speaker, zolSoundChannel& channel, unsigned int quality, uint64_t since);
+    static void endStill(zolSpeaker& speaker, unsigned int index);
+    static void wakeAllStill(zolSpeaker& speaker, unsigned int& playing);
     // Fills activeMusicChannels with the playing channels that replay their song; returns their number.
     static unsigned int collectReplays(zolSpeaker& speaker);
     // Plays frames of a replaying channel's song into the sums.

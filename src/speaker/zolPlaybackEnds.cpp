@@ -22,6 +22,8 @@ void setBit(unsigned long long* bits, unsigned int index) { bits[index / 64] |= 
 void zolSpeakerState::noteSoundStarted(unsigned int index) {
     wakeOutput();
     setBit(soundWatched, index);
+    setBit(soundWatchedWords, index / 64);
+    virtualVoices.noteSteered(index); // a new voice to choose among
     // A hidden voice plays out a playback that was reported when it left its channel.
     if (index < speaker.soundChannelCount) setBit(soundEndPending, index);
 }

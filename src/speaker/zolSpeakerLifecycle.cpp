@@ -113,16 +113,20 @@ int zolSpeakerState::openOn(unsigned int rate, unsigned int bits, bool stereo, u
     s.soundChannels = new (std::nothrow) zolSoundChannel[voices];
     s.activeSoundChannels = new (std::nothrow) zolSoundChannel*[voices];
     soundWatched = new (std::nothrow) unsigned long long[(voices + 63) / 64]();
+    soundWatchedWords = new (std::nothrow) unsigned long long[((voices + 63) / 64 + 63) / 64]();
     soundEndPending = new (std::nothrow) unsigned long long[(soundCount + 63) / 64]();
     s.soundChannelCount = s.soundChannels ? soundCount : 0;
     soundTailsStarted.store(false, relaxed);
-    if (!s.soundChannels || !s.activeSoundChannels || !soundWatched || !soundEndPending) return failPools();
+    if (!s.soundChannels || !s.activeSoundChannels || !soundWatched || !soundWatchedWords || !soundEndPending)
+        return failPools();
     s.volumeSoundsLevel.store(64, relaxed);
     for (unsigned int i = 0; i < voices; ++i) {
         s.soundChannels[i].mixLock = s.driver;
         s.soundChannels[i].groupVolume = &s.volumeSoundsLevel;
         s.soundChannels[i].groupFading = &soundsFade.running;
         s.soundChannels[i].outputRate = rate;
+        s.soundChannels[i].virtualVoices = &virtualVoices;
+        s.soundChannels[i].voiceIndex = i;
     }
 
     // Room for every channel to end a few times between two drains of the host.
@@ -176,6 +180,8 @@ void zolSpeakerState::releasePools() {
     musicReplays = nullptr;
     delete[] soundWatched;
     soundWatched = nullptr;
+    delete[] soundWatchedWords;
+    soundWatchedWords = nullptr;
     delete[] soundEndPending;
     soundEndPending = nullptr;
     delete[] musicEndPending;

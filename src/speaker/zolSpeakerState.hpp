@@ -127,6 +127,8 @@ struct zolSpeakerState {
     // Bit n: the mixer looks at sound voice n each block. Set when the voice starts
     // (noteSoundStarted), cleared by the mixer once it finds the voice stopped (collectSounds).
     unsigned long long* soundWatched = nullptr;
+    // Bit w: word w of soundWatched may have a bit set (set with it, cleared by the mixer).
+    unsigned long long* soundWatchedWords = nullptr;
     // Bit n: sound channel n's playback started and its end is not reported yet. Set when it
     // starts (noteSoundStarted), cleared where it is reported (soundEnded). Hidden voices have none.
     unsigned long long* soundEndPending = nullptr;

@@ -2,6 +2,7 @@
 // as a short fade-out on the channel's hidden twin, so the channel is free without a click.
 #include "zolSpeaker.hpp"
 
+#include "speaker/zolMixer.hpp"
 #include "speaker/zolPoolOperations.hpp"
 #include "speaker/zolRampSteps.hpp"
 #include "speaker/zolSpeakerState.hpp"
@@ -50,6 +51,9 @@ void zolSpeakerState::releaseWithRamp(unsigned int index, unsigned int reason, u
         zolSoundChannel& twin = s.soundChannels[s.soundChannelCount + index];
         twin = channel;
         twin.space->copy(*channel.space);
+        // A still virtual voice's cursor is where the mixer left it, not where it is.
+        const zolVoiceMotion* const motion = virtualVoices.stillMotion(index, channel.playback.load(relaxed));
+        if (motion) zolMixer::storeMotion(twin, *motion, virtualVoices.positionNow(*motion));
         twin.runRamp(zolVolumeRamp{channel.volumeLevel.load(relaxed), 0, frames, 0, reason, 0});
         noteSoundStarted(s.soundChannelCount + index);
         soundTailsStarted.store(true, relaxed);

@@ -257,3 +257,22 @@ TEST(PositionedVoices, VirtualVoicesRankByDistanceGain) {
     }
     EXPECT_EQ(outputs[1], outputs[0]);
 }
+
+// The listener walks from one voice to the other: no host command touches either voice, yet the
+// one it now stands beside must become the audible one.
+TEST(PositionedVoices, ListenerWalkingToAnotherVoiceMakesItTheAudibleOne) {
+    Tone tone(true);
+    std::vector<int16_t> outputs[2];
+    for (int scene = 0; scene < 2; ++scene) {
+        Stage stage(2);
+        stage.speaker.audibleVoices(1);
+        if (scene == 0) stage.start(tone.sound, [&](zolSoundChannel& c) { c.place(0, 0, -1.5f); });
+        stage.start(tone.sound, [&](zolSoundChannel& c) { c.place(0, 0, 8); });
+        if (scene == 1) stage.speaker.listenerPosition(0, 0, 7);
+        stage.render(3000);
+        stage.speaker.listenerPosition(0, 0, 7);
+        outputs[scene] = stage.render(3000);
+        outputs[scene].erase(outputs[scene].begin(), outputs[scene].begin() + 2 * 2000);
+    }
+    EXPECT_EQ(outputs[1], outputs[0]);
+}

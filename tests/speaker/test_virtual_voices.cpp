@@ -105,8 +105,8 @@ struct Scene {
         }
     }
 
-    std::vector<short> render() {
-        std::vector<short> out(2 * blockFrames);
+    std::vector<short> render(unsigned int frames = blockFrames) {
+        std::vector<short> out(2 * frames);
         driver.render(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size() * sizeof(short)));
         return out;
     }
@@ -159,6 +159,87 @@ TEST_P(SceneOfVirtualVoices, OnlyTheSkippedQuietVoicesAreMissing) {
 INSTANTIATE_TEST_SUITE_P(PlainAndExactPitch, SceneOfVirtualVoices, ::testing::Values(0u, ZOL_QUALITY_BEST));
 
 namespace {
+// Host steps on quiet voices, which the mixer has left still by then, and on the whole
+// speaker. Loud ones are 0..63, so that quiet 110..119 are virtual until raised.
+void steerStill(Scene& scene, unsigned int b, bool limited) {
+    zolSpeaker& speaker = scene.speaker;
+    switch (b) {
+    case 3:
+        // Every channel is still busy: the steal takes a quiet voice left still two blocks
+        // ago, whose tail goes on unheard from where it is now.
+        EXPECT_EQ(static_cast<int>(loudVoices),
+                  speaker.playSound(&scene.bank.stealer, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_STEAL));
+        scene.channel(110).loop(false); // a looping one now ends
+        scene.channel(111).loop(true);  // an ending one loops on
+        scene.channel(112).frequency(31000);
+        scene.channel(113).position(300);
+        scene.channel(114).pause();
+        scene.channel(119).speed(300);
+        break;
+    case 5:
+        scene.channel(115).volume(64); // rises into the audible ones, and the quietest loud one leaves
+        scene.channel(116).stop();
+        break;
+    case 9:
+        scene.channel(114).resume();
+        scene.channel(117).fadeout(0);
+        break;
+    case 12:
+        speaker.quality(speaker.quality() ? 0 : ZOL_QUALITY_BEST);
+        break;
+    case 14:
+        scene.channel(118).stopAfter(50);
+        if (limited) speaker.audibleVoices(8);
+        break;
+    case 18:
+        if (limited) speaker.audibleVoices(0);
+        break;
+    case 21:
+        if (limited) speaker.audibleVoices(100);
+        speaker.volumeSounds(40);
+        break;
+    default:
+        break;
+    }
+}
+
+// Blocks of uneven sizes, so that wraps and ends fall on a block's first and last frames.
+constexpr unsigned int unevenBlocks[] = {660, 1, 256, 257, 4000, 37, 2, 1500, 13, 2048};
+
+struct SteeredVirtualVoices : ::testing::TestWithParam<unsigned int> {};
+} // namespace
+
+// Voices the mixer no longer visits follow every host step as mixed ones do: positions, play
+// states, ends and the tail a steal leaves are those of the scene with every voice mixed.
+TEST_P(SteeredVirtualVoices, FollowTheirHostsAsMixedOnesDo) {
+    std::unique_ptr<SoundBank> bank(new SoundBank());
+    std::unique_ptr<Scene> all(new Scene(*bank, 0, false, GetParam()));
+    std::unique_ptr<Scene> audible(new Scene(*bank, loudVoices, false, GetParam()));
+    unsigned int ends = 0;
+    for (unsigned int b = 0; b < 30; ++b) {
+        steerStill(*all, b, false);
+        steerStill(*audible, b, true);
+        const unsigned int frames = unevenBlocks[b % (sizeof unevenBlocks / sizeof unevenBlocks[0])];
+        all->render(frames);
+        audible->render(frames);
+        const auto events = all->events();
+        ASSERT_EQ(events, audible->events()) << "block " << b;
+        ends += static_cast<unsigned int>(events.size());
+        for (unsigned int v = 0; v < sceneVoices; ++v) {
+            ASSERT_EQ(all->channel(v).position(), audible->channel(v).position()) << "voice " << v << " block " << b;
+            ASSERT_EQ(all->channel(v).playing(), audible->channel(v).playing()) << "voice " << v << " block " << b;
+            ASSERT_EQ(all->channel(v).paused(), audible->channel(v).paused()) << "voice " << v << " block " << b;
+        }
+        const zolSoundChannel& tail = *zolTestAccess::soundChannel(all->speaker, sceneVoices + loudVoices);
+        const zolSoundChannel& stillTail = *zolTestAccess::soundChannel(audible->speaker, sceneVoices + loudVoices);
+        ASSERT_EQ(zolTestAccess::cursor(tail), zolTestAccess::cursor(stillTail)) << "block " << b;
+    }
+    EXPECT_GT(ends, 300u);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndExactPitch, SteeredVirtualVoices, ::testing::Values(0u, ZOL_QUALITY_BEST));
+
+namespace {
 // A speaker of 16-bit mono output with voices of constant samples, one audible.
 struct OneAudible : ::testing::Test {
     zolRenderDriver driver;
@@ -208,6 +289,27 @@ TEST_F(OneAudible, AVoiceThatRisesIntoTheLimitFadesInAndTheOneItReplacesFadesOut
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(0, events[0].channel);
     EXPECT_EQ(static_cast<unsigned int>(ZOL_EVENT_STOPPED), events[0].reason);
+}
+
+// The choice is kept while nothing ranks above its least audible voice: a start below it stays
+// unheard, a start above it takes its place.
+TEST_F(OneAudible, AStartAboveTheChosenVoiceTakesItsPlaceAndOneBelowStaysUnheard) {
+    ASSERT_EQ(0, speaker.playSound(&sounds[0], 0));
+    ASSERT_EQ(1, speaker.playSound(&sounds[1], 1));
+    speaker.channel(0)->volume(40);
+    speaker.channel(1)->volume(20);
+    for (unsigned int b = 0; b < 2; ++b)
+        for (int v : render(blockFrames)) ASSERT_EQ(heard(0, 40), v);
+    ASSERT_EQ(2, speaker.playSound(&sounds[2], 2 | ZOL_PLAY_PAUSED));
+    speaker.channel(2)->volume(10);
+    speaker.channel(2)->resume();
+    for (int v : render(blockFrames)) ASSERT_EQ(heard(0, 40), v);
+    speaker.channel(2)->stop();
+    ASSERT_EQ(2, speaker.playSound(&sounds[2], 2 | ZOL_PLAY_PAUSED));
+    speaker.channel(2)->volume(50);
+    speaker.channel(2)->resume();
+    const std::vector<int> out = render(blockFrames);
+    for (unsigned int i = declickFrames; i < blockFrames; ++i) ASSERT_EQ(heard(2, 50), out[i]) << "frame " << i;
 }
 
 TEST_F(OneAudible, EqualVolumesGoToTheHigherPriorityThenToTheYoungerPlayback) {
