@@ -54,6 +54,10 @@
 /* The longest decode, in seconds, that a sound loads from a compressed file by default. */
 #define ZOL_DEFAULT_MAX_DECODED_SECONDS 600u
 
+/* ---- Buses, effects and the limiter ---- */
+/* The most buses a speaker has (zolSpeaker::buses). */
+#define ZOL_BUS_LIMIT 16u
+
 /* Result codes. */
 #define ZOL_OK 0
 #define ZOL_ERROR_INVALID (-1)            /* invalid format, channels or rate; device refused */
@@ -62,6 +66,7 @@
 #define ZOL_ERROR_NO_THREAD (-4)          /* refill thread not created */
 #define ZOL_ERROR_NO_DRIVER (-5)          /* driver object not created */
 #define ZOL_ERROR_NO_MEMORY (-10)         /* out of memory, or null data given to a memory loader */
+#define ZOL_ERROR_OUT_OF_RANGE (-20)      /* a setting not a finite number, or outside its range */
 #define ZOL_ERROR_UNSUPPORTED (-100)      /* not a supported sound format or not a module */
 #define ZOL_ERROR_NOT_FOUND (-200)        /* file or resource not found, or no full path formed */
 #define ZOL_ERROR_MALFORMED (-300)        /* file unreadable, malformed or empty */

@@ -177,7 +177,8 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
     //    voice could outgrow what headroom is left;
     // 3. the music group's fade steps, once a sub-block;
     // 4. each replayed song or stream steps its own fade and adds into the same sums;
-    // 5. the sums are stored in the output format, and cleared for the next sub-block.
+    // 5. (after 6 and 7 below) the sums are stored in the output format, and cleared for the
+    //    next sub-block.
     if (s.state->soundsFade.active()) count = stepGroupFade(s, zolGroup::sounds, count, true);
 
     int32_t* const left = s.state->mixSums;
@@ -193,6 +194,7 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
     };
 
     zolVirtualVoices& virtuals = s.state->virtualVoices;
+    zolBuses& buses = s.state->buses;
     for (unsigned int c = 0; c < prefetchAhead && c < setup.sounds; ++c)
         prefetchVoice(*s.activeSoundChannels[c], count);
     for (unsigned int c = 0; c < setup.sounds; ++c) {
@@ -210,16 +212,22 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
         if (fading) boundRamp(s, channel, block);
         reserve(block.bound);
         const zolMixKernels& kernels = *setup.kernels;
-        // A voice that joins or leaves the audible ones renders into sums of its own first.
+        // A voice sent to a bus renders into sums of its own, then goes to the bus and the
+        // master; one that joins or leaves the audible ones, into sums of its own before that.
+        zolBusRoute route;
+        const bool routed = buses.count && buses.routeOf(channel, route);
+        int32_t* const ownLeft = routed ? buses.voiceSums : left;
+        int32_t* const ownRight = routed ? buses.voiceSums + zolMixSubBlockFrames : right;
         zolVoiceAudibility& heard = virtuals.voices[index];
         const bool ramped = !heard.full(virtuals.rampFrames);
-        int32_t* const voiceLeft = ramped ? virtuals.rampSums : left;
-        int32_t* const voiceRight = ramped ? virtuals.rampSums + zolMixSubBlockFrames : right;
+        int32_t* const voiceLeft = ramped ? virtuals.rampSums : ownLeft;
+        int32_t* const voiceRight = ramped ? virtuals.rampSums + zolMixSubBlockFrames : ownRight;
         const zolEndReason ended =
             fading ? renderRampedVoice(s, channel, block, kernels, setup.quality, setup.stereo, count, voiceLeft,
                                        voiceRight)
                    : renderVoice(channel, block, kernels, setup.quality, setup.stereo, count, voiceLeft, voiceRight);
-        if (ramped) virtuals.addRamped(heard, count, setup.stereo, left, right);
+        if (ramped) virtuals.addRamped(heard, count, setup.stereo, ownLeft, ownRight);
+        if (routed) buses.addSend(route, count, setup.stereo, left, right);
         if (ended) s.state->soundEnded(index, ended);
     }
 
@@ -234,23 +242,38 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
         // Paused or stopped by a host thread during this block.
         if (channel.playState.load(relaxed) != 0) continue;
         zolEndReason ended = channel.ramping.load(relaxed) ? stepMusicRamp(s, channel, count) : 0;
+        zolBusRoute route;
+        const bool routed = !ended && buses.count && buses.routeOf(channel, route);
+        int32_t* const ownLeft = routed ? buses.voiceSums : left;
+        int32_t* const ownRight = routed ? buses.voiceSums + zolMixSubBlockFrames : right;
         if (!ended && channel.replaying) {
             reserve(replayBound(channel));
-            ended = renderReplay(channel, *setup.kernels, setup.stereo, count, left, right);
+            ended = renderReplay(channel, *setup.kernels, setup.stereo, count, ownLeft, ownRight);
         } else if (!ended) {
             zolVoiceBlock block;
             prepareStream(s, channel, block);
             reserve(block.bound);
-            ended = renderStream(channel, block, *setup.kernels, setup.stereo, count, left, right);
+            ended = renderStream(channel, block, *setup.kernels, setup.stereo, count, ownLeft, ownRight);
         }
+        if (routed) buses.addSend(route, count, setup.stereo, left, right);
         if (ended) endMusic(s, index, ended);
     }
+    // 6. the buses run their effects over what was sent to them and add into the sums;
+    // 7. the limiter, when on, brings the sums within full scale.
+    if (buses.count) buses.mix(count, setup.stereo, left, right, reserve);
 
     unsigned char* out = buffer + static_cast<size_t>(first) * setup.frameBytes;
+    const int32_t ceiling = setup.output16Bit ? 32767 << 7 : 127 << 15;
     if (wide.used) {
         wide.absorb(left, right, count, setup.stereo);
-        zolStoreWide(wide.left, wide.right, count, setup.output16Bit, setup.stereo, out);
+        if (setup.limit) {
+            s.state->limiter.process(wide.left, wide.right, left, right, count, setup.stereo, ceiling);
+            setup.store(left, right, count, out);
+        } else {
+            zolStoreWide(wide.left, wide.right, count, setup.output16Bit, setup.stereo, out);
+        }
     } else {
+        if (setup.limit) s.state->limiter.process(left, right, left, right, count, setup.stereo, ceiling);
         setup.store(left, right, count, out);
     }
     return count;
@@ -266,8 +289,16 @@ void zolMixer::mixBlock(zolSpeaker& s, unsigned char* buffer, int byteCount) {
     advanceMusics(s, frames);
     const unsigned int playing = collectSounds(s);
     setup.replays = collectReplays(s);
-    // Only sound channels and music channels that replay their song or a stream add to the output.
-    if (playing == 0 && setup.replays == 0) {
+    const bool limit = s.state->limiterOn.load(relaxed);
+    if (limit != s.state->limiterInUse) {
+        s.state->limiterInUse = limit;
+        s.state->limiter.reset();
+    }
+    setup.limit = limit;
+    // Only sound channels and music channels that replay their song or a stream add to the
+    // output, and buses whose tails still sound, and what the limiter still holds back.
+    if (playing == 0 && setup.replays == 0 && !s.state->buses.ringing() && !(limit && s.state->limiter.holding())) {
+        if (limit) s.state->limiter.reset(); // its gain recovers in the silence
         if (byteCount > 0) memset(buffer, setup.output16Bit ? 0 : 128, static_cast<size_t>(byteCount));
         skipGroupFade(s, zolGroup::sounds, frames);
         skipGroupFade(s, zolGroup::musics, frames);

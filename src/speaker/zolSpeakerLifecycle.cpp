@@ -129,6 +129,8 @@ int zolSpeakerState::openOn(unsigned int rate, unsigned int bits, bool stereo, u
     if (!events || !events->allocate(4 * (musicCount + soundCount) + 64)) return failPools();
     mixSums = new (std::nothrow) int[2 * zolMixSubBlockFrames]();
     if (!mixSums || !virtualVoices.allocate(voices, rate)) return failPools();
+    if (!buses.allocate(busCount.load(relaxed), rate) || !limiter.allocate(rate)) return failPools();
+    limiterInUse = false;
     pacedDriver = dynamic_cast<zolWinMM*>(s.driver);
     deviceMovesSeen = s.driver->deviceMoves();
     silentFrames = 0;
@@ -177,6 +179,8 @@ void zolSpeakerState::releasePools() {
     idleAfterFrames.store(0, relaxed);
     pacedDriver = nullptr;
     virtualVoices.release();
+    buses.release();
+    limiter.release();
 }
 
 int zolSpeakerState::failPools() {

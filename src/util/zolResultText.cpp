@@ -11,6 +11,7 @@ const char* zolUtility::resultText(int code) {
     case ZOL_ERROR_NO_THREAD: return "the refill thread could not be created";
     case ZOL_ERROR_NO_DRIVER: return "no output driver";
     case ZOL_ERROR_NO_MEMORY: return "out of memory, or no data given";
+    case ZOL_ERROR_OUT_OF_RANGE: return "a setting not a finite number, or outside its range";
     case ZOL_ERROR_UNSUPPORTED: return "not a supported sound format or module";
     case ZOL_ERROR_NOT_FOUND: return "file or resource not found";
     case ZOL_ERROR_MALFORMED: return "file unreadable, malformed or empty";

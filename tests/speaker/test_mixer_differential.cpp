@@ -42,6 +42,8 @@ public:
             modes == Modes::sinc ? ZOL_QUALITY_SINC | uniform(0, 3) : qualityModes ? uniform(1, 3) : 0;
         for (Side& side : sides) {
             side.speaker.quality(quality);
+            // Buses no voice is sent to change nothing (the reference loop knows none).
+            side.speaker.buses(sounds % 4);
             if (side.speaker.open(&side.driver, rate, bits, stereo, music, sounds) != 0) return "open failed";
         }
 
