@@ -23,7 +23,7 @@ int32_t scaled(int32_t x, uint32_t gain) {
 zolLimiter::~zolLimiter() { release(); }
 
 unsigned int zolLimiter::windowFrames(unsigned int outputRate) {
-    unsigned int frames = 2;
+    unsigned int frames = 1;
     while (2ull * frames * 1000 <= 2ull * outputRate) frames *= 2;
     return frames;
 }

@@ -43,7 +43,8 @@ struct zolBusScene {
     std::vector<int16_t> render(unsigned int frames) {
         const unsigned int sides = stereo ? 2 : 1;
         std::vector<int16_t> out(static_cast<size_t>(frames) * sides);
-        driver.render(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size() * 2));
+        // The render driver takes whole multiples of 8 bytes.
+        EXPECT_EQ(0, driver.render(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size() * 2)));
         return out;
     }
 
