@@ -25,26 +25,29 @@ struct Option {
     long PlayOptions::*number;         // integer, into a signed field
     unsigned long PlayOptions::*count; // integer, into an unsigned field
     std::string PlayOptions::*text;    // text
+    double PlayOptions::*real;         // seconds
 };
 
 Option flagOption(const char* name, const char* alias, const char* usage, const char* help, Group group,
                   bool PlayOptions::*flag) {
-    return {name, alias, usage, help, group, Takes::nothing, 0, 0, false, flag, nullptr, nullptr, nullptr};
+    return {name, alias, usage, help, group, Takes::nothing, 0, 0, false, flag, nullptr, nullptr, nullptr, nullptr};
 }
 
 Option integerOption(const char* name, const char* usage, const char* help, Group group, long low, long high,
                      long PlayOptions::*number) {
-    return {name, nullptr, usage, help, group, Takes::integer, low, high, false, nullptr, number, nullptr, nullptr};
+    return {name, nullptr, usage, help, group, Takes::integer, low, high, false, nullptr, number, nullptr, nullptr,
+            nullptr};
 }
 
 Option countOption(const char* name, const char* usage, const char* help, Group group, long low, long high,
                    unsigned long PlayOptions::*count) {
-    return {name, nullptr, usage, help, group, Takes::integer, low, high, false, nullptr, nullptr, count, nullptr};
+    return {name, nullptr, usage, help, group, Takes::integer, low, high, false, nullptr, nullptr, count, nullptr,
+            nullptr};
 }
 
 Option textOption(const char* name, const char* usage, const char* help, Group group, std::string PlayOptions::*text,
                   bool PlayOptions::*given) {
-    return {name, nullptr, usage, help, group, Takes::text, 0, 0, false, given, nullptr, nullptr, text};
+    return {name, nullptr, usage, help, group, Takes::text, 0, 0, false, given, nullptr, nullptr, text, nullptr};
 }
 
 std::vector<Option> makeOptions() {
@@ -52,7 +55,13 @@ std::vector<Option> makeOptions() {
                               &PlayOptions::bits);
     bits.onlyEnds = true;
     Option seconds = {"--seconds", nullptr, "--seconds S", "stop after S seconds (needed by --out with --loop 0)",
-                      Group::what, Takes::seconds, 0, 86400, false, nullptr, nullptr, nullptr, nullptr};
+                      Group::what, Takes::seconds, 0, 86400, false, nullptr, nullptr, nullptr, nullptr,
+                      &PlayOptions::seconds};
+    Option reverb = {"--reverb", nullptr, "--reverb S",
+                     "send every playback to a reverb that decays by 60 dB in S seconds\n"
+                     "(0.1..30), beside its dry sound; its tail plays out after the last",
+                     Group::speaker, Takes::seconds, 0, 86400, false, nullptr, nullptr, nullptr, nullptr,
+                     &PlayOptions::reverb};
     return {
         flagOption("--info", nullptr, "--info", "print what the loader sees in each FILE and exit", Group::what,
                    &PlayOptions::info),
@@ -108,6 +117,11 @@ std::vector<Option> makeOptions() {
                    "that keeps real time (default: the sound server, else ALSA's default,\n"
                    "else null; ZOL_AUDIO_DRIVER=pulse|alsa|null picks one)",
                    Group::speaker, &PlayOptions::device, &PlayOptions::hasDevice),
+        reverb,
+        flagOption("--limiter", nullptr, "--limiter",
+                   "limit the output to full scale instead of clipping (a look-ahead\n"
+                   "of at most 2 ms, smooth recovery)",
+                   Group::speaker, &PlayOptions::limiter),
     };
 }
 
@@ -151,7 +165,7 @@ bool takeValue(const Option& option, const std::string& value, PlayOptions& opti
             error = name + ": expected a time in seconds above 0, got '" + value + "'";
             return false;
         }
-        options.seconds = seconds;
+        options.*option.real = seconds;
         return true;
     }
     case Takes::integer: {
@@ -247,6 +261,10 @@ bool parseOptions(int argc, char** argv, PlayOptions& options, std::string& erro
         return false;
     }
     if (options.quality) options.resampler = "linear";
+    if (options.reverb >= 0 && (options.reverb < 0.1 || options.reverb > 30)) {
+        error = "--reverb: expected a decay time of 0.1 to 30 seconds";
+        return false;
+    }
     if (options.speed >= 0 && options.frequency >= 0) {
         error = "--speed and --frequency exclude each other";
         return false;
