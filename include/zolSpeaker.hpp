@@ -171,8 +171,9 @@ public:
     unsigned int buses() const;
     // The bus's output gain, 0..4.
     int busGain(unsigned int bus, float gain);
-    // An echo: the input delayed by delaySeconds (0.001 .. 1), fed back at feedback (0 .. 0.95)
-    // through a low-pass whose damping (0 .. 1) takes more of the highs from each repeat.
+    // An echo: the input delayed by delaySeconds (0.001 .. 1; above 192 kHz at most 192,000
+    // frames), fed back at feedback (0 .. 0.95) through a low-pass whose damping (0 .. 1) takes
+    // more of the highs from each repeat.
     int busEcho(unsigned int bus, float delaySeconds, float feedback, float damping);
     // A Freeverb-type reverb (eight damped combs into four allpasses a side) whose decay time
     // (RT60, the time it takes to fall by 60 dB) is decaySeconds (0.1 .. 30); damping (0 .. 1)

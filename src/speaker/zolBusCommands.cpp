@@ -56,7 +56,8 @@ int zolSpeaker::busEcho(unsigned int bus, float delaySeconds, float feedback, fl
         !within(feedback, 0.0f, 0.95f) || !within(damping, 0.0f, 1.0f))
         return ZOL_ERROR_OUT_OF_RANGE;
     const long frames = lround(static_cast<double>(delaySeconds) * outputRate);
-    settings->echoDelay.store(frames > 0 ? static_cast<unsigned int>(frames) : 1u, relaxed);
+    const long longest = static_cast<long>(state->buses.buses[bus - 1].echo.capacity()) - 1;
+    settings->echoDelay.store(static_cast<unsigned int>(frames < 1 ? 1 : frames > longest ? longest : frames), relaxed);
     settings->echoFeedback.store(q(feedback, 32768.0f), relaxed);
     // 1 would hold the first repeat's DC for ever; the top of the range keeps a slow low-pass.
     settings->echoDamping.store(q(damping * 0.95f, 32768.0f), relaxed);

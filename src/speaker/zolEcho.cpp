@@ -9,7 +9,7 @@ zolEcho::~zolEcho() { delete[] line; }
 
 bool zolEcho::allocate(unsigned int outputRate) {
     delete[] line;
-    frames = outputRate * maxDelaySeconds + 1;
+    frames = (outputRate < zolEffectRateLimit ? outputRate : zolEffectRateLimit) * maxDelaySeconds + 1;
     line = new (std::nothrow) int32_t[2 * static_cast<size_t>(frames)]();
     at = 0;
     low[0] = low[1] = 0;

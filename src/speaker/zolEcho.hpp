@@ -19,7 +19,8 @@ public:
     zolEcho(const zolEcho&) = delete;
     zolEcho& operator=(const zolEcho&) = delete;
 
-    // The longest delay, in seconds; the line is made at open for it.
+    // The longest delay, in seconds (in frames at most zolEffectRateLimit x this); the line is
+    // made at open for it.
     static constexpr unsigned int maxDelaySeconds = 1;
 
     bool allocate(unsigned int outputRate);

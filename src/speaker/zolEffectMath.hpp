@@ -6,6 +6,10 @@
 
 #include <stdint.h>
 
+// The output rate up to which the effects' lines grow with the rate: past it they keep the
+// length they have there, so that a bus's memory stays bounded (about 2 MB) at any rate.
+constexpr unsigned int zolEffectRateLimit = 192000;
+
 // 256 times a full-scale sample: far above anything a bus is fed, well below overflow.
 constexpr int32_t zolEffectLimit = 1 << 30;
 

@@ -17,7 +17,8 @@ constexpr int32_t inputGain = 492;
 constexpr float dampingScale = 0.4f;
 
 unsigned int scaled(unsigned int frames, unsigned int outputRate) {
-    const unsigned long long length = static_cast<unsigned long long>(frames) * outputRate / tuningRate;
+    const unsigned int rate = outputRate < zolEffectRateLimit ? outputRate : zolEffectRateLimit;
+    const unsigned long long length = static_cast<unsigned long long>(frames) * rate / tuningRate;
     return length > 0 ? static_cast<unsigned int>(length) : 1;
 }
 } // namespace
