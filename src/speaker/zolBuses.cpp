@@ -10,8 +10,8 @@
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
 constexpr int32_t duckUnit = 1 << 24;
-// Half a step of 16-bit output: a bus whose lines and output stay below it for its longest
-// line's frames has nothing audible left.
+// Half a step of 16-bit output, a power of two: a bus whose lines and output stay below it for
+// its longest line's frames has nothing audible left.
 constexpr int32_t quietLevel = 64;
 // A key bus above -60 dB of full scale ducks.
 constexpr int32_t keyThreshold = (32767 << 7) / 1000;
@@ -43,6 +43,7 @@ bool zolBuses::allocate(unsigned int busCount, unsigned int rate) {
     count = busCount;
     for (unsigned int b = 0; b < count; ++b) {
         memset(buses[b].input, 0, sizeof buses[b].input);
+        memset(buses[b].wideInput, 0, sizeof buses[b].wideInput);
         if (!buses[b].echo.allocate(rate) || !buses[b].reverb.allocate(rate)) return false;
     }
     return true;
@@ -67,19 +68,51 @@ bool zolBuses::routeOf(const zolChannel& channel, zolBusRoute& route) const {
     return route.bus >= 1 && route.bus <= count;
 }
 
-void zolBuses::addSend(const zolBusRoute& route, unsigned int frames, bool stereo, int32_t* left, int32_t* right) {
+namespace {
+// One side of a send in one pass: the voice's own sums into the master's (Dry), at the level
+// into the bus's input (1 adds them as they are), then cleared.
+template <bool Dry, bool Unit>
+void sendSide(int32_t* own, int32_t* dry, int32_t* input, int64_t level, unsigned int frames) {
+    for (unsigned int i = 0; i < frames; ++i) {
+        const int32_t v = own[i];
+        own[i] = 0;
+        if (Dry) dry[i] += v;
+        input[i] += Unit ? v : static_cast<int32_t>((v * level) >> 12);
+    }
+}
+} // namespace
+
+void zolBuses::addSend(const zolBusRoute& route, uint32_t bound, unsigned int frames, bool stereo, int32_t* left,
+                       int32_t* right) {
     zolBus& bus = buses[route.bus - 1];
-    const int64_t level = route.level;
+    const bool unit = route.level == 4096;
+    const uint32_t sent = unit ? bound : static_cast<uint32_t>((static_cast<uint64_t>(bound) * route.level >> 12) + 1);
+    if (sent > bus.headroom) {
+        widen(bus, zolMixSubBlockFrames, stereo);
+        bus.headroom = 0x7FFFFFFF;
+    }
+    bus.headroom -= sent;
     for (unsigned int side = 0; side < (stereo ? 2u : 1u); ++side) {
         int32_t* const own = voiceSums + side * zolMixSubBlockFrames;
         int32_t* const dry = side ? right : left;
-        int64_t* const input = bus.input[side];
-        if (route.dry)
-            for (unsigned int i = 0; i < frames; ++i) dry[i] += own[i];
-        for (unsigned int i = 0; i < frames; ++i) input[i] += (own[i] * level) >> 12;
-        memset(own, 0, frames * sizeof(int32_t));
+        int32_t* const input = bus.input[side];
+        if (route.dry && unit) sendSide<true, true>(own, dry, input, route.level, frames);
+        else if (route.dry) sendSide<true, false>(own, dry, input, route.level, frames);
+        else if (unit) sendSide<false, true>(own, dry, input, route.level, frames);
+        else sendSide<false, false>(own, dry, input, route.level, frames);
     }
     bus.fed = true;
+}
+
+void zolBuses::widen(zolBus& bus, unsigned int frames, bool stereo) {
+    if (!bus.wide) {
+        memset(bus.wideInput, 0, sizeof bus.wideInput);
+        bus.wide = true;
+    }
+    for (unsigned int side = 0; side < (stereo ? 2u : 1u); ++side) {
+        for (unsigned int i = 0; i < frames; ++i) bus.wideInput[side][i] += bus.input[side][i];
+        memset(bus.input[side], 0, frames * sizeof(int32_t));
+    }
 }
 
 bool zolBuses::ringing() const {
@@ -98,7 +131,7 @@ void zolBuses::measureKeys(unsigned int frames, bool stereo) {
         int64_t peak = 0;
         for (unsigned int side = 0; side < (stereo ? 2u : 1u); ++side)
             for (unsigned int i = 0; i < frames; ++i) {
-                const int64_t v = keyBus.input[side][i];
+                const int64_t v = keyBus.wide ? keyBus.wideInput[side][i] + keyBus.input[side][i] : keyBus.input[side][i];
                 peak = v > peak ? v : (-v > peak ? -v : peak);
             }
         bus.keyPeak = peak > INT32_MAX ? INT32_MAX : static_cast<int32_t>(peak);
@@ -124,20 +157,27 @@ void zolBuses::run(zolBus& bus, unsigned int frames, bool stereo, int32_t* left,
     const unsigned int sides = stereo ? 2 : 1;
     int32_t* const inLeft = effectIn;
     int32_t* const inRight = effectIn + zolMixSubBlockFrames;
+    if (bus.wide) widen(bus, frames, stereo);
     for (unsigned int side = 0; side < sides; ++side) {
         int32_t* const narrow = side ? inRight : inLeft;
-        for (unsigned int i = 0; i < frames; ++i) narrow[i] = zolSaturateLine(bus.input[side][i]);
-        memset(bus.input[side], 0, frames * sizeof(int64_t));
+        if (bus.wide) {
+            for (unsigned int i = 0; i < frames; ++i) narrow[i] = zolSaturateLine(bus.wideInput[side][i]);
+        } else {
+            for (unsigned int i = 0; i < frames; ++i) narrow[i] = zolSaturateLine(bus.input[side][i]);
+            memset(bus.input[side], 0, frames * sizeof(int32_t));
+        }
     }
+    bus.wide = false;
+    bus.headroom = 0x7FFFFFFF;
     int32_t* const wetLeft = wet;
     int32_t* const wetRight = wet + zolMixSubBlockFrames;
-    int32_t peak = 0;
+    int32_t magnitude = 0; // below quietLevel while nothing audible is left
     unsigned int tail = 0;
     if (effect == zolBusEcho) {
         if (bus.stale) bus.echo.clear();
         const zolEchoParams p{settings.echoDelay.load(relaxed), settings.echoFeedback.load(relaxed),
                               settings.echoDamping.load(relaxed)};
-        peak = bus.echo.process(p, stereo, inLeft, inRight, wetLeft, wetRight, frames);
+        magnitude = bus.echo.process(p, stereo, inLeft, inRight, wetLeft, wetRight, frames);
         tail = p.delayFrames + 1;
     } else if (effect == zolBusReverb) {
         if (bus.stale) bus.reverb.clear();
@@ -146,14 +186,14 @@ void zolBuses::run(zolBus& bus, unsigned int frames, bool stereo, int32_t* left,
             for (unsigned int c = 0; c < zolReverbCombs; ++c)
                 p.combFeedback[side][c] = settings.reverbFeedback[side][c].load(relaxed);
         p.damping = settings.reverbDamping.load(relaxed);
-        peak = bus.reverb.process(p, stereo, inLeft, inRight, wetLeft, wetRight, frames);
+        magnitude = bus.reverb.process(p, stereo, inLeft, inRight, wetLeft, wetRight, frames);
         tail = bus.reverb.tailFrames();
     } else {
         memcpy(wetLeft, inLeft, frames * sizeof(int32_t));
         if (stereo) memcpy(wetRight, inRight, frames * sizeof(int32_t));
     }
     bus.stale = false;
-    if (bus.fed || peak >= quietLevel) bus.quietFrames = 0;
+    if (bus.fed || magnitude >= quietLevel) bus.quietFrames = 0;
     else bus.quietFrames += frames;
     bus.ringing = bus.quietFrames < tail;
     // A tail that died away leaves no more than quiet values behind: the next use starts clean.

@@ -54,8 +54,13 @@ struct zolBus {
     zolBusSettings settings;
     zolEcho echo;
     zolReverb reverb;
-    // The sub-block's input, the sends of every voice routed here; zero between sub-blocks.
-    int64_t input[2][zolMixSubBlockFrames];
+    // The sub-block's input, the sends of every voice routed here, in 32-bit sums that move
+    // into 64-bit ones before a send could outgrow what headroom is left (as the master's do);
+    // zero between sub-blocks.
+    int32_t input[2][zolMixSubBlockFrames];
+    int64_t wideInput[2][zolMixSubBlockFrames];
+    bool wide = false;
+    uint32_t headroom = 0x7FFFFFFF;
     bool fed = false;              // a voice was sent here this sub-block
     unsigned int effectInUse = zolBusPlain;
     bool stale = false;            // the effect's lines hold an old tail: cleared before use
@@ -82,9 +87,11 @@ struct zolBuses {
 
     // The route of the channel's playback, if it goes to a bus that exists.
     bool routeOf(const zolChannel& channel, zolBusRoute& route) const;
-    // After a routed voice rendered into voiceSums: adds them into the master's sums (unless
-    // wet only) and, at the send level, into the bus's input; clears them.
-    void addSend(const zolBusRoute& route, unsigned int frames, bool stereo, int32_t* left, int32_t* right);
+    // After a routed voice rendered into voiceSums, at most bound in magnitude: adds them into
+    // the master's sums (unless wet only) and, at the send level, into the bus's input; clears
+    // them.
+    void addSend(const zolBusRoute& route, uint32_t bound, unsigned int frames, bool stereo, int32_t* left,
+                 int32_t* right);
     // True while a bus's tail may still sound after its last voice ended.
     bool ringing() const;
     // Runs every bus that was fed or still rings over frames and adds its output into the
@@ -93,6 +100,8 @@ struct zolBuses {
     void mix(unsigned int frames, bool stereo, int32_t* left, int32_t* right, Reserve reserve);
 
 private:
+    // The bus's 32-bit input added into its 64-bit one, and cleared.
+    static void widen(zolBus& bus, unsigned int frames, bool stereo);
     // Each ducked bus's keyPeak, before any input is used up.
     void measureKeys(unsigned int frames, bool stereo);
     // One bus's effect, gain and ducker over frames, added into left and right.

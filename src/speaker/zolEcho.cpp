@@ -27,21 +27,28 @@ int32_t zolEcho::process(const zolEchoParams& p, bool stereo, const int32_t* inL
                          int32_t* outLeft, int32_t* outRight, unsigned int count) {
     const unsigned int sides = stereo ? 2 : 1;
     const unsigned int delay = p.delayFrames < frames ? p.delayFrames : frames - 1;
-    unsigned int from = at >= delay ? at - delay : at + frames - delay;
-    int32_t peak = 0;
+    // Locals, which the writes into the line cannot alias.
+    int32_t* const ring = line;
+    const unsigned int size = frames;
+    unsigned int to = at;
+    unsigned int from = to >= delay ? to - delay : to + size - delay;
+    int32_t state[2] = {low[0], low[1]};
+    int32_t magnitude = 0;
     for (unsigned int i = 0; i < count; ++i) {
         for (unsigned int side = 0; side < sides; ++side) {
-            const int32_t delayed = line[2 * from + side];
-            low[side] = zolOnePole(delayed, low[side], p.damping);
+            const int32_t delayed = ring[2 * from + side];
+            state[side] = zolOnePole(delayed, state[side], p.damping);
             const int32_t in = side ? inRight[i] : inLeft[i];
-            const int32_t written = zolSaturateLine(static_cast<int64_t>(in) + zolQ15(low[side], p.feedback));
-            line[2 * at + side] = written;
+            const int32_t written = zolSaturateLine(static_cast<int64_t>(in) + zolQ15(state[side], p.feedback));
+            ring[2 * to + side] = written;
             (side ? outRight : outLeft)[i] = delayed;
-            peak = zolPeakOf(peak, written);
-            peak = zolPeakOf(peak, delayed);
+            magnitude |= (written ^ (written >> 31)) | (delayed ^ (delayed >> 31));
         }
-        if (++at == frames) at = 0;
-        if (++from == frames) from = 0;
+        to = to + 1 == size ? 0 : to + 1;
+        from = from + 1 == size ? 0 : from + 1;
     }
-    return peak;
+    at = to;
+    low[0] = state[0];
+    low[1] = state[1];
+    return magnitude;
 }

@@ -25,8 +25,9 @@ public:
 
     bool allocate(unsigned int outputRate);
     void clear();
-    // frames of input into the line and as much output (right unused for mono); returns the
-    // largest magnitude it wrote into the line or the output.
+    // frames of input into the line and as much output (right unused for mono); returns a
+    // value below a power of two only when every value it wrote into the line or put out was
+    // below it in magnitude.
     int32_t process(const zolEchoParams& p, bool stereo, const int32_t* inLeft, const int32_t* inRight,
                     int32_t* outLeft, int32_t* outRight, unsigned int frames);
     unsigned int capacity() const { return frames; }

@@ -26,9 +26,4 @@ inline int32_t zolOnePole(int32_t in, int32_t last, int32_t damping) {
     return static_cast<int32_t>((static_cast<int64_t>(in) * (32768 - damping) + static_cast<int64_t>(last) * damping) >> 15);
 }
 
-inline int32_t zolPeakOf(int32_t peak, int32_t v) {
-    const int32_t magnitude = v < 0 ? -v : v;
-    return magnitude > peak ? magnitude : peak;
-}
-
 #endif

@@ -227,7 +227,7 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
                                        voiceRight)
                    : renderVoice(channel, block, kernels, setup.quality, setup.stereo, count, voiceLeft, voiceRight);
         if (ramped) virtuals.addRamped(heard, count, setup.stereo, ownLeft, ownRight);
-        if (routed) buses.addSend(route, count, setup.stereo, left, right);
+        if (routed) buses.addSend(route, block.bound, count, setup.stereo, left, right);
         if (ended) s.state->soundEnded(index, ended);
     }
 
@@ -246,16 +246,19 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
         const bool routed = !ended && buses.count && buses.routeOf(channel, route);
         int32_t* const ownLeft = routed ? buses.voiceSums : left;
         int32_t* const ownRight = routed ? buses.voiceSums + zolMixSubBlockFrames : right;
+        uint32_t bound = 0;
         if (!ended && channel.replaying) {
-            reserve(replayBound(channel));
+            bound = replayBound(channel);
+            reserve(bound);
             ended = renderReplay(channel, *setup.kernels, setup.stereo, count, ownLeft, ownRight);
         } else if (!ended) {
             zolVoiceBlock block;
             prepareStream(s, channel, block);
-            reserve(block.bound);
+            bound = block.bound;
+            reserve(bound);
             ended = renderStream(channel, block, *setup.kernels, setup.stereo, count, ownLeft, ownRight);
         }
-        if (routed) buses.addSend(route, count, setup.stereo, left, right);
+        if (routed) buses.addSend(route, bound, count, setup.stereo, left, right);
         if (ended) endMusic(s, index, ended);
     }
     // 6. the buses run their effects over what was sent to them and add into the sums;

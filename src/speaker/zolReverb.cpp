@@ -90,34 +90,61 @@ void zolReverb::clear() {
 
 int32_t zolReverb::process(const zolReverbParams& p, bool stereo, const int32_t* inLeft, const int32_t* inRight,
                            int32_t* outLeft, int32_t* outRight, unsigned int frames) {
-    const unsigned int sides = stereo ? 2 : 1;
-    int32_t peak = 0;
-    for (unsigned int side = 0; side < sides; ++side) {
+    // Each comb's loop as y = (delayed x A + y x damping) >> 15 with A = feedback x (1 -
+    // damping): the damping low-pass and the feedback gain in two products. The lines' cursors
+    // and states are copied into locals, which the writes into the lines cannot alias, so the
+    // loop keeps them in registers. magnitude ORs every value written or put out: below
+    // quietLevel only when each of them is.
+    int32_t magnitude = 0;
+    const int64_t damping = p.damping;
+    for (unsigned int side = 0; side < (stereo ? 2u : 1u); ++side) {
         int32_t* const out = side ? outRight : outLeft;
+        int32_t* data[zolReverbCombs];
+        unsigned int at[zolReverbCombs], length[zolReverbCombs];
+        int64_t state[zolReverbCombs], gain[zolReverbCombs];
+        for (unsigned int c = 0; c < zolReverbCombs; ++c) {
+            const Line& comb = combs[side][c];
+            data[c] = comb.data;
+            at[c] = comb.at;
+            length[c] = comb.length;
+            state[c] = comb.low;
+            gain[c] = (static_cast<int64_t>(p.combFeedback[side][c]) * (32768 - damping)) >> 15;
+        }
+        int32_t* passData[zolReverbAllpasses];
+        unsigned int passAt[zolReverbAllpasses], passLength[zolReverbAllpasses];
+        for (unsigned int a = 0; a < zolReverbAllpasses; ++a) {
+            passData[a] = allpasses[side][a].data;
+            passAt[a] = allpasses[side][a].at;
+            passLength[a] = allpasses[side][a].length;
+        }
         for (unsigned int i = 0; i < frames; ++i) {
             const int64_t both = stereo ? static_cast<int64_t>(inLeft[i]) + inRight[i] : 2 * static_cast<int64_t>(inLeft[i]);
-            const int32_t in = static_cast<int32_t>((both * inputGain) >> 15);
+            const int64_t in = (both * inputGain) >> 15;
             int64_t sum = 0;
             for (unsigned int c = 0; c < zolReverbCombs; ++c) {
-                Line& comb = combs[side][c];
-                const int32_t delayed = comb.data[comb.at];
-                comb.low = zolOnePole(delayed, comb.low, p.damping);
-                const int32_t written = zolSaturateLine(in + zolQ15(comb.low, p.combFeedback[side][c]));
-                comb.data[comb.at] = written;
-                if (++comb.at == comb.length) comb.at = 0;
-                peak = zolPeakOf(peak, written);
+                const int32_t delayed = data[c][at[c]];
+                state[c] = (delayed * gain[c] + state[c] * damping) >> 15;
+                const int32_t written = zolSaturateLine(in + state[c]);
+                data[c][at[c]] = written;
+                at[c] = at[c] + 1 == length[c] ? 0 : at[c] + 1;
+                magnitude |= written ^ (written >> 31);
                 sum += delayed;
             }
             int32_t v = zolSaturateLine(sum);
-            for (Line& allpass : allpasses[side]) {
-                const int32_t delayed = allpass.data[allpass.at];
-                allpass.data[allpass.at] = zolSaturateLine(static_cast<int64_t>(v) + (delayed >> 1));
-                if (++allpass.at == allpass.length) allpass.at = 0;
+            for (unsigned int a = 0; a < zolReverbAllpasses; ++a) {
+                const int32_t delayed = passData[a][passAt[a]];
+                passData[a][passAt[a]] = zolSaturateLine(static_cast<int64_t>(v) + (delayed >> 1));
+                passAt[a] = passAt[a] + 1 == passLength[a] ? 0 : passAt[a] + 1;
                 v = zolSaturateLine(static_cast<int64_t>(delayed) - v);
             }
             out[i] = v;
-            peak = zolPeakOf(peak, v);
+            magnitude |= v ^ (v >> 31);
         }
+        for (unsigned int c = 0; c < zolReverbCombs; ++c) {
+            combs[side][c].at = at[c];
+            combs[side][c].low = static_cast<int32_t>(state[c]);
+        }
+        for (unsigned int a = 0; a < zolReverbAllpasses; ++a) allpasses[side][a].at = passAt[a];
     }
-    return peak;
+    return magnitude;
 }

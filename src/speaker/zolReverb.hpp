@@ -39,7 +39,8 @@ public:
     bool allocate(unsigned int outputRate);
     void clear();
     // frames of input (the two sides summed) into the lines, and as much output (right unused
-    // for mono); returns the largest magnitude it wrote into a comb or the output.
+    // for mono); returns a value below a power of two only when every value it wrote into a
+    // comb or put out was below it in magnitude.
     int32_t process(const zolReverbParams& p, bool stereo, const int32_t* inLeft, const int32_t* inRight,
                     int32_t* outLeft, int32_t* outRight, unsigned int frames);
     // Frames after which a line no longer holds what was written before them.
@@ -50,7 +51,7 @@ private:
         int32_t* data;
         unsigned int length;
         unsigned int at;
-        int32_t low; // a comb's damping state
+        int32_t low; // a comb's loop state: its feedback after the damping low-pass
     };
     int32_t* storage = nullptr;
     Line combs[2][zolReverbCombs] = {};
