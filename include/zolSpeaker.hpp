@@ -189,7 +189,8 @@ public:
     // Opt-in master limiter: the mixed output is limited to full scale with a look-ahead of at
     // most 2 ms (the output lags by as much) and a smooth 50 ms recovery, so that no sample
     // clips. Off (the default), loud sums clamp as they always did. Kept across opens; the
-    // mixer takes a change at its next block.
+    // mixer takes a change at its next block (switched while sound plays, the output gains or
+    // loses the look-ahead's delay at once).
     void limiter(bool on);
     bool limiter() const;
 

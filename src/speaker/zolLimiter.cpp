@@ -23,8 +23,10 @@ int32_t scaled(int32_t x, uint32_t gain) {
 zolLimiter::~zolLimiter() { release(); }
 
 unsigned int zolLimiter::windowFrames(unsigned int outputRate) {
+    // At most 256 frames (past 128 kHz less than 2 ms): a loud stretch costs a scan of the
+    // window each frame.
     unsigned int frames = 1;
-    while (2ull * frames * 1000 <= 2ull * outputRate) frames *= 2;
+    while (frames < 256 && 2ull * frames * 1000 <= 2ull * outputRate) frames *= 2;
     return frames;
 }
 

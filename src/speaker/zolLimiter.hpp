@@ -20,8 +20,8 @@ public:
     // The release's time constant.
     static constexpr unsigned int releaseMs = 50;
 
-    // The window: the largest power of two of frames that lags by at most 2 ms (1 frame, no
-    // look-ahead, below 1 kHz).
+    // The window: the largest power of two of frames, up to 256, that lags by at most 2 ms
+    // (1 frame, no look-ahead, below 1 kHz).
     static unsigned int windowFrames(unsigned int outputRate);
 
     bool allocate(unsigned int outputRate);
