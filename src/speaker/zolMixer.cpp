@@ -177,8 +177,11 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
     //    voice could outgrow what headroom is left;
     // 3. the music group's fade steps, once a sub-block;
     // 4. each replayed song or stream steps its own fade and adds into the same sums;
-    // 5. (after 6 and 7 below) the sums are stored in the output format, and cleared for the
-    //    next sub-block.
+    //    a voice of 2 or 4 sent to a bus adds through sums of its own, into the master's and
+    //    the bus's input;
+    // 5. the buses run their effects over what was sent to them and add into the sums;
+    // 6. the limiter, when on, brings the sums within full scale;
+    // 7. the sums are stored in the output format, and cleared for the next sub-block.
     if (s.state->soundsFade.active()) count = stepGroupFade(s, zolGroup::sounds, count, true);
 
     int32_t* const left = s.state->mixSums;
@@ -261,8 +264,6 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
         if (routed) buses.addSend(route, bound, count, setup.stereo, left, right);
         if (ended) endMusic(s, index, ended);
     }
-    // 6. the buses run their effects over what was sent to them and add into the sums;
-    // 7. the limiter, when on, brings the sums within full scale.
     if (buses.count) buses.mix(count, setup.stereo, left, right, reserve);
 
     unsigned char* out = buffer + static_cast<size_t>(first) * setup.frameBytes;
