@@ -434,6 +434,46 @@ ZOL_API int zolChannel_setDistances(zolChannel* channel, float reference, float 
 ZOL_API int zolChannel_setPanLaw(zolChannel* channel, unsigned int law) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolChannel_getPanLaw(const zolChannel* channel) ZOL_NOEXCEPT;
 
+/* ---- Buses, effects and the master limiter ---- */
+
+/* Buses take the sends of playbacks (zolChannel_send) and play them through an effect, a gain
+ * and a ducker into the output, beside the playbacks' dry sound. zolSpeaker_setBuses(n) before
+ * open (0..ZOL_BUS_LIMIT, kept across opens; ZOL_ERROR_ALREADY_OPEN while open,
+ * ZOL_ERROR_BAD_VALUE past the limit); open makes buses 1..n, plain at gain 1. A bus's tail
+ * plays on after its last playback ends and costs nothing once it has died away. The bus
+ * setters work from any thread while open (ZOL_ERROR_NOT_OPEN otherwise) and give
+ * ZOL_ERROR_BAD_VALUE, changing nothing, for a bus the speaker lacks or a value that is not
+ * a finite number within its range. */
+ZOL_API int zolSpeaker_setBuses(zolSpeaker* speaker, unsigned int count) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolSpeaker_getBuses(const zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* The bus's output gain, 0..4. */
+ZOL_API int zolSpeaker_setBusGain(zolSpeaker* speaker, unsigned int bus, float gain) ZOL_NOEXCEPT;
+/* An echo: delaySeconds 0.001..1, feedback 0..0.95, damping 0..1 (each repeat loses more highs). */
+ZOL_API int zolSpeaker_setBusEcho(zolSpeaker* speaker, unsigned int bus, float delaySeconds, float feedback,
+                                  float damping) ZOL_NOEXCEPT;
+/* A Freeverb-type reverb (eight damped combs into four allpasses a side) that falls by 60 dB
+ * in decaySeconds (0.1..30); damping 0..1 shortens the decay of the highs. */
+ZOL_API int zolSpeaker_setBusReverb(zolSpeaker* speaker, unsigned int bus, float decaySeconds,
+                                    float damping) ZOL_NOEXCEPT;
+/* No effect: the bus adds its input at its gain. */
+ZOL_API int zolSpeaker_setBusPlain(zolSpeaker* speaker, unsigned int bus) ZOL_NOEXCEPT;
+/* While keyBus's input is above -60 dB of full scale, the bus's gain goes down to duckedGain
+ * (0..1) over attackSeconds and back over releaseSeconds (0..10 each); keyBus 0 ends it. */
+ZOL_API int zolSpeaker_setBusDucking(zolSpeaker* speaker, unsigned int bus, unsigned int keyBus, float duckedGain,
+                                     float attackSeconds, float releaseSeconds) ZOL_NOEXCEPT;
+/* Opt-in master limiter: the output stays within full scale with a look-ahead of at most 2 ms
+ * (the output lags by as much) and a smooth 50 ms recovery. Off by default (sums clamp); kept
+ * across opens. */
+ZOL_API void zolSpeaker_setLimiter(zolSpeaker* speaker, bool on) ZOL_NOEXCEPT;
+ZOL_API bool zolSpeaker_getLimiter(const zolSpeaker* speaker) ZOL_NOEXCEPT;
+/* Sends the channel's current playback to bus (0 ends the send) at level 0..1, after its
+ * volume and pan; dry false leaves its dry sound out. Every start begins unsent; a send to a
+ * bus the speaker lacks is ignored. ZOL_ERROR_BAD_VALUE for a level that is not a number in
+ * 0..1 or a bus past ZOL_BUS_LIMIT. */
+ZOL_API int zolChannel_send(zolChannel* channel, unsigned int bus, float level, bool dry) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolChannel_sendBus(const zolChannel* channel) ZOL_NOEXCEPT;
+ZOL_API float zolChannel_sendLevel(const zolChannel* channel) ZOL_NOEXCEPT;
+
 /* ---- Render driver: no device, the caller pulls the mix ---- */
 
 /* A closed render driver; NULL when out of memory. */

@@ -18,6 +18,7 @@ class ZOL_API zolChannel {
     friend struct zolMixer;
     friend struct zolTestAccess;
     friend struct zolSpeakerState;
+    friend struct zolBuses;
 
 public:
     zolChannel(const zolChannel& other);
@@ -68,6 +69,16 @@ public:
     void fadeTo(unsigned int v, unsigned int ms);
     // Fades to 0 over ms, then stops the channel with the event ZOL_EVENT_FADED.
     void stopAfter(unsigned int ms);
+
+    // ---- Buses: the playback's send ----
+    // Sends the current playback to bus (1 .. the speaker's buses(); 0 ends the send) at level
+    // 0..1, after the channel's volume and pan; with dry false the playback is heard only
+    // through the bus. Every start begins unsent. ZOL_ERROR_BAD_VALUE for a level that is
+    // not a number in 0..1 or a bus past zolSpeaker::busLimit; a bus the speaker does not have
+    // is not heard. Any thread; the mixer takes it at its next sub-block.
+    int send(unsigned int bus, float level, bool dry = true);
+    unsigned int sendBus() const;
+    float sendLevel() const;
 
 protected:
     zolChannel();
@@ -133,6 +144,8 @@ protected:
     // The reason reported when the mixer finds the channel stopped by someone else: a host's
     // stop, or ZOL_EVENT_FADED from a stopAfter(0). Reset by every start.
     unsigned int stopReason;
+    // The send (zolBusRoute's packing): written by send() and cleared by each start.
+    std::atomic<unsigned int> busSend;
 };
 
 #endif

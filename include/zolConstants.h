@@ -76,6 +76,10 @@
 /* The longest decode, in seconds, that a sound loads from a compressed file by default. */
 #define ZOL_DEFAULT_MAX_DECODED_SECONDS 600u
 
+/* ---- Buses, effects and the limiter ---- */
+/* The most buses a speaker has (zolSpeaker::buses). */
+#define ZOL_BUS_LIMIT 16u
+
 /* Result codes. */
 #define ZOL_OK 0
 #define ZOL_ERROR_INVALID (-1)            /* invalid format, channels or rate; device refused */

@@ -178,6 +178,44 @@ public:
     // then fails with -10).
     intptr_t eventHandle();
 
+    // ---- Buses, effects and the master limiter ----
+    // Buses take the sends of voices (zolChannel::send) and play them through an effect, a
+    // gain and a ducker into the output, beside the voices' dry sound. A speaker makes them at
+    // open: buses(n) before open (0..busLimit, kept across opens; -2 while open,
+    // ZOL_ERROR_BAD_VALUE past the limit). Each bus, numbered from 1, starts plain (no
+    // effect) at gain 1 with no ducking. A bus's tail plays on after its last voice ends and
+    // costs nothing once it has died away. The setters work from any thread while the speaker
+    // is open (-3 when it is not), the mixer takes a change at its next sub-block, and each
+    // gives ZOL_ERROR_BAD_VALUE, changing nothing, for a bus it does not have or a value
+    // that is not a number within its range.
+    enum : unsigned int { busLimit = ZOL_BUS_LIMIT };
+    int buses(unsigned int count);
+    unsigned int buses() const;
+    // The bus's output gain, 0..4.
+    int busGain(unsigned int bus, float gain);
+    // An echo: the input delayed by delaySeconds (0.001 .. 1; above 192 kHz at most 192,000
+    // frames), fed back at feedback (0 .. 0.95) through a low-pass whose damping (0 .. 1) takes
+    // more of the highs from each repeat.
+    int busEcho(unsigned int bus, float delaySeconds, float feedback, float damping);
+    // A Freeverb-type reverb (eight damped combs into four allpasses a side) whose decay time
+    // (RT60, the time it takes to fall by 60 dB) is decaySeconds (0.1 .. 30); damping (0 .. 1)
+    // shortens the decay of the highs.
+    int busReverb(unsigned int bus, float decaySeconds, float damping);
+    // No effect: the bus adds its input at its gain (a group for ducking or a common level).
+    int busPlain(unsigned int bus);
+    // Side-chain ducking: while the input of keyBus is above -60 dB of full scale, this bus's
+    // gain goes down to duckedGain (0..1) over attackSeconds, and back up over releaseSeconds
+    // once it falls silent (each 0..10); keyBus 0 ends the ducking.
+    int busDucking(unsigned int bus, unsigned int keyBus, float duckedGain, float attackSeconds,
+                   float releaseSeconds);
+    // Opt-in master limiter: the mixed output is limited to full scale with a look-ahead of at
+    // most 2 ms (the output lags by as much) and a smooth 50 ms recovery, so that no sample
+    // clips. Off (the default), loud sums clamp as they always did. Kept across opens; the
+    // mixer takes a change at its next block (switched while sound plays, the output gains or
+    // loses the look-ahead's delay at once).
+    void limiter(bool on);
+    bool limiter() const;
+
 protected:
     static void audioCallback(void* user, unsigned char* buffer, int byteCount);
     void updateModSFX(unsigned char* buffer, int byteCount);

@@ -31,7 +31,9 @@ struct ZolVoices {
                         : w.resampler == Resampler::sinc ? ZOL_QUALITY_SINC
                                                          : 0);
         speaker.audibleVoices(audible);
+        speaker.buses(w.reverb ? 1 : 0);
         speaker.open(&driver, w.outputRate, 16, true, 0, channels);
+        if (w.reverb) speaker.busReverb(1, reverbSeconds, 0.5f);
         for (unsigned int v = 0; v < w.voices; ++v) {
             samples.push_back(sourceSamples(w, v));
             sounds.emplace_back(new zolSound());
@@ -41,7 +43,8 @@ struct ZolVoices {
             sound.loop(true);
             sound.volume(voiceVolume(v));
             sound.pan(voicePan(v));
-            speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL);
+            const int channel = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL);
+            if (w.reverb && channel >= 0) speaker.channel(channel)->send(1, 1.0f);
         }
     }
 };
@@ -218,13 +221,17 @@ void printTable(const Summary& s, const std::vector<Workload>& workloads, const 
     std::printf("\n%s voices%s: CPU ms per second of audio (%s of repetitions), 16-bit stereo output; x = peer / zol;\n"
                 "ns/v-f = zol's ns per voice-frame, in brackets against the row with a quarter of the voices\n",
                 workloads.front().shape == Shape::drifting ? "Drifting" : "Lockstep",
-                workloads.front().resampler == Resampler::linear ? ", quality mode (OpenAL Soft: linear resampler)"
+                workloads.front().reverb ? ", each also sent to one reverb (zol: a reverb bus, plain: the same without; "
+                                           "OpenAL Soft: one EAX-reverb slot)"
+                : workloads.front().resampler == Resampler::linear ? ", quality mode (OpenAL Soft: linear resampler)"
                 : workloads.front().resampler == Resampler::sinc ? ", sinc mode (OpenAL Soft: bsinc24; linear: zol's quality mode)"
                                                                  : "",
                 statistic.c_str());
     std::printf("%-7s %-7s %-6s %-9s %-16s", "source", "output", "voices", "zol", "ns/v-f");
     const bool againstLinear = workloads.front().resampler == Resampler::sinc;
+    const bool againstPlain = workloads.front().reverb;
     if (againstLinear) std::printf(" %-20s", "linear");
+    if (againstPlain) std::printf(" %-20s", "plain");
     for (const char* peer : peers) std::printf(" %-20s", peer);
     std::printf("\n");
     auto nsPerVoiceFrame = [&](const Workload& w) {
@@ -239,11 +246,12 @@ void printTable(const Summary& s, const std::vector<Workload>& workloads, const 
             std::snprintf(growth, sizeof growth, "(x%.2f)", nsPerVoiceFrame(w) / nsPerVoiceFrame(quarter));
         std::printf("%-7s %-7u %-6u %-9.4f %-6.3f %-9s", w.sourceBits == 8 ? "8-bit" : "16-bit", w.outputRate, w.voices,
                     zol, nsPerVoiceFrame(w), growth);
-        if (againstLinear) {
-            const Workload linear = {w.voices, w.sourceBits, w.outputRate, w.shape, Resampler::linear};
-            const double other = s.msPerAudioSecond(workloadName("zol", linear), statistic);
-            if (other > 0)
-                std::printf(" %-9.4f x%-10.2f", other, other / zol);
+        if (againstLinear || againstPlain) {
+            const Workload other = {w.voices, w.sourceBits, w.outputRate, w.shape,
+                                    againstLinear ? Resampler::linear : w.resampler};
+            const double cost = s.msPerAudioSecond(workloadName("zol", other), statistic);
+            if (cost > 0)
+                std::printf(" %-9.4f x%-10.2f", cost, cost / zol);
             else
                 std::printf(" %-20s", "-");
         }
@@ -287,6 +295,10 @@ int main(int argc, char** argv) {
     std::vector<Workload> drifting;
     std::vector<Workload> quality;
     std::vector<Workload> sinc;
+    std::vector<Workload> reverb;
+    for (unsigned int rate : {44100u, 22050u})
+        for (unsigned int voices : {32u, 128u})
+            reverb.push_back({voices, 16, rate, Shape::drifting, Resampler::nearest, true});
     for (unsigned int bits : {16u, 8u})
         for (unsigned int rate : {44100u, 22050u}) {
             for (unsigned int voices : {1u, 8u, 32u, 128u})
@@ -325,7 +337,7 @@ int main(int argc, char** argv) {
         registerSdlMixer(w);
 #endif
     }
-    for (const std::vector<Workload>* shape : {&drifting, &quality, &sinc})
+    for (const std::vector<Workload>* shape : {&drifting, &quality, &sinc, &reverb})
         for (const Workload& w : *shape) {
             registerZol("zol", w);
 #ifdef ZOL_BENCH_PEERS
@@ -348,6 +360,7 @@ int main(int argc, char** argv) {
         printTable(summary, drifting, driftingPeers, statistic);
         printTable(summary, quality, driftingPeers, statistic);
         printTable(summary, sinc, driftingPeers, statistic);
+        printTable(summary, reverb, driftingPeers, statistic);
     }
     benchmark::Shutdown();
     return 0;

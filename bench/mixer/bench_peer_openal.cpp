@@ -1,9 +1,12 @@
 // OpenAL Soft on the same work: a loopback device rendered on the calling thread, HRTF and the
 // output limiter off, every source on the nearest-sample resampler (the linear one for the
-// quality workloads, bsinc24, named "23rd order Sinc" in 1.19, for the sinc ones).
+// quality workloads, bsinc24, named "23rd order Sinc" in 1.19, for the sinc ones). A reverb
+// workload adds one auxiliary effect slot with an EAX reverb of the same decay time, which
+// every source feeds through its first auxiliary send at full level (EFX).
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx.h>
 
 #include <cmath>
 #include <cstring>
@@ -12,6 +15,21 @@
 #include "bench_workload.hpp"
 
 namespace {
+// The EFX calls, which the library hands out through alGetProcAddress.
+struct Efx {
+    LPALGENEFFECTS genEffects = reinterpret_cast<LPALGENEFFECTS>(alGetProcAddress("alGenEffects"));
+    LPALDELETEEFFECTS deleteEffects = reinterpret_cast<LPALDELETEEFFECTS>(alGetProcAddress("alDeleteEffects"));
+    LPALEFFECTI effecti = reinterpret_cast<LPALEFFECTI>(alGetProcAddress("alEffecti"));
+    LPALEFFECTF effectf = reinterpret_cast<LPALEFFECTF>(alGetProcAddress("alEffectf"));
+    LPALGENAUXILIARYEFFECTSLOTS genSlots =
+        reinterpret_cast<LPALGENAUXILIARYEFFECTSLOTS>(alGetProcAddress("alGenAuxiliaryEffectSlots"));
+    LPALDELETEAUXILIARYEFFECTSLOTS deleteSlots =
+        reinterpret_cast<LPALDELETEAUXILIARYEFFECTSLOTS>(alGetProcAddress("alDeleteAuxiliaryEffectSlots"));
+    LPALAUXILIARYEFFECTSLOTI sloti = reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(alGetProcAddress("alAuxiliaryEffectSloti"));
+
+    bool complete() const { return genEffects && deleteEffects && effecti && effectf && genSlots && deleteSlots && sloti; }
+};
+
 void mixOpenAl(benchmark::State& state, Workload w) {
     auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
     auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
@@ -23,10 +41,27 @@ void mixOpenAl(benchmark::State& state, Workload w) {
     const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
                                  ALC_FREQUENCY, static_cast<ALCint>(w.outputRate), ALC_HRTF_SOFT, ALC_FALSE,
                                  ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, ALC_MONO_SOURCES,
-                                 static_cast<ALCint>(w.voices), 0};
+                                 static_cast<ALCint>(w.voices), ALC_MAX_AUXILIARY_SENDS, 1, 0};
     ALCcontext* context = alcCreateContext(device, attributes);
     alcMakeContextCurrent(context);
     alDistanceModel(AL_NONE);
+
+    const Efx efx;
+    ALuint effect = 0, slot = 0;
+    if (w.reverb) {
+        if (!alcIsExtensionPresent(device, "ALC_EXT_EFX") || !efx.complete()) {
+            state.SkipWithError("no EFX in this OpenAL");
+            alcMakeContextCurrent(nullptr);
+            alcDestroyContext(context);
+            alcCloseDevice(device);
+            return;
+        }
+        efx.genEffects(1, &effect);
+        efx.effecti(effect, AL_EFFECT_TYPE, AL_EFFECT_EAXREVERB);
+        efx.effectf(effect, AL_EAXREVERB_DECAY_TIME, reverbSeconds);
+        efx.genSlots(1, &slot);
+        efx.sloti(slot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(effect));
+    }
 
     ALint resampler = 0;
     auto resamplerName = reinterpret_cast<LPALGETSTRINGISOFT>(alGetProcAddress("alGetStringiSOFT"));
@@ -56,6 +91,7 @@ void mixOpenAl(benchmark::State& state, Workload w) {
         // Pan 0..255 as an angle from hard left to hard right.
         const float angle = (voicePan(v) / 255.0f - 0.5f) * 3.14159265f;
         alSource3f(s, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
+        if (w.reverb) alSource3i(s, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(slot), 0, AL_FILTER_NULL);
         alSourcePlay(s);
     }
 
@@ -68,6 +104,10 @@ void mixOpenAl(benchmark::State& state, Workload w) {
 
     alDeleteSources(static_cast<ALsizei>(w.voices), sources.data());
     alDeleteBuffers(static_cast<ALsizei>(w.voices), buffers.data());
+    if (w.reverb) {
+        efx.deleteSlots(1, &slot);
+        efx.deleteEffects(1, &effect);
+    }
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context);
     alcCloseDevice(device);

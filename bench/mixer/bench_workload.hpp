@@ -4,7 +4,9 @@
 // shape voice i plays 22050 + 13 x i frames, so the loops wrap at different frames, in blocks
 // of about 30 ms as the refill thread renders them. With the linear resampler zol mixes in its
 // quality mode (exact pitch, linear interpolation) and OpenAL Soft uses its linear resampler;
-// with sinc, zol mixes band-limited (ZOL_QUALITY_SINC) and OpenAL Soft uses bsinc24.
+// with sinc, zol mixes band-limited (ZOL_QUALITY_SINC) and OpenAL Soft uses bsinc24. With a
+// reverb every voice is also sent, at full level beside its dry sound, to one reverb of
+// reverbSeconds: a zol reverb bus, an OpenAL Soft EAX-reverb effect slot.
 #ifndef ZOL_BENCH_WORKLOAD_HPP
 #define ZOL_BENCH_WORKLOAD_HPP
 
@@ -23,7 +25,10 @@ struct Workload {
     unsigned int outputRate;
     Shape shape;
     Resampler resampler;
+    bool reverb = false;
 };
+
+constexpr float reverbSeconds = 2.0f;
 
 constexpr unsigned int sourceRate = 22050;
 
@@ -60,7 +65,7 @@ inline std::vector<unsigned char> sourceSamples(const Workload& w, unsigned int 
 }
 
 inline std::string workloadName(const char* engine, const Workload& w) {
-    return std::string(engine) + (w.shape == Shape::drifting ? "/drifting/" : "/") + (w.resampler == Resampler::linear ? "quality/" : w.resampler == Resampler::sinc ? "sinc/" : "") +
+    return std::string(engine) + (w.shape == Shape::drifting ? "/drifting/" : "/") + (w.reverb ? "reverb/" : "") + (w.resampler == Resampler::linear ? "quality/" : w.resampler == Resampler::sinc ? "sinc/" : "") +
            std::to_string(w.sourceBits) + "bit/" + std::to_string(w.outputRate) + "Hz/voices:" + std::to_string(w.voices);
 }
 

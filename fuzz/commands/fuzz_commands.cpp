@@ -14,6 +14,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -511,6 +513,81 @@ void groupCommand(Machine& m, Program& program) {
     }
 }
 
+// A float for the bus setters: now and then one that is not a number, infinite, denormal or
+// huge, else any bit pattern, or a plain value in the setters' ranges.
+float pickFloat(Program& program) {
+    static const float extremes[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity(), -0.0f, 0.0f,
+                                     std::numeric_limits<float>::denorm_min(), 1e-30f, 0.001f, 0.1f, 0.95f, 1.0f,
+                                     4.0f, 30.0f, 1e30f, std::numeric_limits<float>::max(), -1.0f};
+    const unsigned int choice = program.byte();
+    if (choice < 16) return extremes[choice];
+    if (choice < 64) {
+        const uint32_t bits = program.quad();
+        float value;
+        memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    return static_cast<float>(program.word()) / 65535.0f * (choice & 1 ? 1.0f : 4.0f);
+}
+
+// The bus count for the next open (refused while open), the buses' settings and the sends,
+// with extreme values, and the limiter. Values that are not finite are always refused.
+void steerBuses(Machine& m, Program& program) {
+    const unsigned int which = program.byte();
+    const unsigned int bus = program.byte() % (ZOL_BUS_LIMIT + 2);
+    const unsigned int key = program.byte() % (ZOL_BUS_LIMIT + 2);
+    const float a = pickFloat(program), b = pickFloat(program), c = pickFloat(program);
+    const bool finite[3] = {std::isfinite(a), std::isfinite(b), std::isfinite(c)};
+    // How many of a, b and c the setter takes.
+    unsigned int takes = 0;
+    int result = ZOL_OK;
+    switch (which % 9) {
+    case 0:
+        result = zolSpeaker_setBuses(m.speaker, bus);
+        require(result == (m.open ? ZOL_ERROR_ALREADY_OPEN : bus > ZOL_BUS_LIMIT ? ZOL_ERROR_BAD_VALUE : ZOL_OK));
+        return;
+    case 1:
+        result = zolSpeaker_setBusGain(m.speaker, bus, a);
+        takes = 1;
+        break;
+    case 2:
+        result = zolSpeaker_setBusEcho(m.speaker, bus, a, b, c);
+        takes = 3;
+        break;
+    case 3:
+        result = zolSpeaker_setBusReverb(m.speaker, bus, a, b);
+        takes = 2;
+        break;
+    case 4: result = zolSpeaker_setBusPlain(m.speaker, bus); break;
+    case 5:
+        result = zolSpeaker_setBusDucking(m.speaker, bus, key, a, b, c);
+        takes = 3;
+        break;
+    case 6:
+        zolSpeaker_setLimiter(m.speaker, (which >> 4) & 1);
+        require(zolSpeaker_getLimiter(m.speaker) == (((which >> 4) & 1) != 0));
+        return;
+    default: {
+        zolChannel* channel = zolSpeaker_channel(m.speaker, static_cast<int>(key % (m.channelCount() + 1)));
+        if (!channel) return;
+        result = zolChannel_send(channel, bus, a, (which >> 4) & 1);
+        require(result == ZOL_OK || result == ZOL_ERROR_BAD_VALUE);
+        if (!finite[0] || bus > ZOL_BUS_LIMIT) require(result == ZOL_ERROR_BAD_VALUE);
+        if (result == ZOL_OK) require(zolChannel_sendBus(channel) == bus && zolChannel_sendLevel(channel) <= 1.0f);
+        return;
+    }
+    }
+    if (!m.open) {
+        require(result == ZOL_ERROR_NOT_OPEN);
+        return;
+    }
+    require(result == ZOL_OK || result == ZOL_ERROR_BAD_VALUE);
+    bool allFinite = true;
+    for (unsigned int i = 0; i < takes; ++i) allFinite = allFinite && finite[i];
+    if (bus == 0 || bus > zolSpeaker_getBuses(m.speaker) || !allFinite) require(result == ZOL_ERROR_BAD_VALUE);
+}
+
 // Mixes one block; the size is a multiple of 8 up to 8 KB, or now and then a count the driver
 // must refuse without touching the buffer.
 void render(Machine& m, Program& program) {
@@ -555,7 +632,7 @@ using Instruction = void (*)(Machine&, Program&);
 const Instruction instructions[] = {
     openSpeaker, setBufferLength, loadSound, unloadSound, loadMusic,    unloadMusic, setSound,
     setMusic,    playSound,       playMusic, steerChannel, steerSpace,   groupCommand, render,
-    render,      query,           drainEvents,
+    render,      query,           drainEvents, steerBuses, steerBuses,
 };
 
 } // namespace

@@ -15,7 +15,7 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 zolChannel::zolChannel()
     : mixLock(nullptr), virtualVoices(nullptr), voiceIndex(0), groupVolume(nullptr), groupFading(nullptr), outputRate(0), volumeLevel(0), mixVolume(0), panPosition(128), looping(false),
       playState(stateStopped), baseRate(0), playFrequency(0), rateChanged(true), playSpeed(128), playback(0), priority(0), ramp(),
-      ramping(false), stopReason(ZOL_EVENT_STOPPED) {}
+      ramping(false), stopReason(ZOL_EVENT_STOPPED), busSend(0) {}
 
 zolChannel::~zolChannel() {}
 
@@ -27,7 +27,7 @@ zolChannel::zolChannel(const zolChannel& other)
       baseRate(other.baseRate.load(relaxed)), playFrequency(other.playFrequency.load(relaxed)),
       rateChanged(other.rateChanged.load(relaxed)), playSpeed(other.playSpeed.load(relaxed)),
       playback(other.playback.load(relaxed)), priority(other.priority), ramp(other.ramp),
-      ramping(other.ramping.load(relaxed)), stopReason(other.stopReason) {}
+      ramping(other.ramping.load(relaxed)), stopReason(other.stopReason), busSend(other.busSend.load(relaxed)) {}
 
 zolChannel& zolChannel::operator=(const zolChannel& other) {
     mixLock = other.mixLock;
@@ -48,6 +48,7 @@ zolChannel& zolChannel::operator=(const zolChannel& other) {
     ramp = other.ramp;
     ramping.store(other.ramping.load(relaxed), relaxed);
     stopReason = other.stopReason;
+    busSend.store(other.busSend.load(relaxed), relaxed);
     return *this;
 }
 
@@ -64,6 +65,7 @@ void zolChannel::beginPlayback(unsigned int id, unsigned int rate, unsigned int 
     rateChanged.store(true, relaxed);
     stopRamp();
     stopReason = ZOL_EVENT_STOPPED;
+    busSend.store(0, relaxed);
     applyVolume(level, group);
     play(startPaused);
 }

@@ -175,7 +175,11 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
     //    voice could outgrow what headroom is left;
     // 3. the music group's fade steps, once a sub-block;
     // 4. each replayed song or stream steps its own fade and adds into the same sums;
-    // 5. the sums are stored in the output format, and cleared for the next sub-block.
+    //    a voice of 2 or 4 sent to a bus adds through sums of its own, into the master's and
+    //    the bus's input;
+    // 5. the buses run their effects over what was sent to them and add into the sums;
+    // 6. the limiter, when on, brings the sums within full scale;
+    // 7. the sums are stored in the output format, and cleared for the next sub-block.
     if (s.state->soundsFade.active()) count = stepGroupFade(s, zolGroup::sounds, count, true);
 
     int32_t* const left = s.state->mixSums;
@@ -191,6 +195,7 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
     };
 
     zolVirtualVoices& virtuals = s.state->virtualVoices;
+    zolBuses& buses = s.state->buses;
     for (unsigned int c = 0; c < prefetchAhead && c < setup.sounds; ++c)
         prefetchVoice(*s.activeSoundChannels[c], count);
     for (unsigned int c = 0; c < setup.sounds; ++c) {
@@ -209,11 +214,16 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
         if (fading) boundRamp(s, channel, block);
         reserve(block.bound);
         const zolMixKernels& kernels = *setup.kernels;
-        // A voice that joins or leaves the audible ones renders into sums of its own first.
+        // A voice sent to a bus renders into sums of its own, then goes to the bus and the
+        // master; one that joins or leaves the audible ones, into sums of its own before that.
+        zolBusRoute route;
+        const bool routed = buses.count && buses.routeOf(channel, route);
+        int32_t* const ownLeft = routed ? buses.voiceSums : left;
+        int32_t* const ownRight = routed ? buses.voiceSums + zolMixSubBlockFrames : right;
         zolVoiceAudibility& heard = virtuals.voices[index];
         const bool ramped = !heard.full(virtuals.rampFrames);
-        int32_t* const voiceLeft = ramped ? virtuals.rampSums : left;
-        int32_t* const voiceRight = ramped ? virtuals.rampSums + zolMixSubBlockFrames : right;
+        int32_t* const voiceLeft = ramped ? virtuals.rampSums : ownLeft;
+        int32_t* const voiceRight = ramped ? virtuals.rampSums + zolMixSubBlockFrames : ownRight;
         // A positioned voice renders mono into sums of its own, then spreads them over the sides.
         const bool placed = isPlaced(s, channel);
         int32_t* const renderLeft = placed ? s.state->spaceSums : voiceLeft;
@@ -225,7 +235,8 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
         if (placed)
             addPlaced(kernels, s.state->spaceGlides[index], s.state->spaceSums, count, setup.stereo,
                       channel.isStereo.load(relaxed), voiceLeft, voiceRight);
-        if (ramped) virtuals.addRamped(heard, count, setup.stereo, left, right);
+        if (ramped) virtuals.addRamped(heard, count, setup.stereo, ownLeft, ownRight);
+        if (routed) buses.addSend(route, block.bound, count, setup.stereo, left, right);
         if (ended) {
             s.state->soundEnded(index, ended);
             virtuals.rechoose = true; // a mixed voice leaves room for another
@@ -243,23 +254,39 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
         // Paused or stopped by a host thread during this block.
         if (channel.playState.load(relaxed) != 0) continue;
         zolEndReason ended = channel.ramping.load(relaxed) ? stepMusicRamp(s, channel, count) : 0;
+        zolBusRoute route;
+        const bool routed = !ended && buses.count && buses.routeOf(channel, route);
+        int32_t* const ownLeft = routed ? buses.voiceSums : left;
+        int32_t* const ownRight = routed ? buses.voiceSums + zolMixSubBlockFrames : right;
+        uint32_t bound = 0;
         if (!ended && channel.replaying) {
-            reserve(replayBound(channel, setup.quality));
-            ended = renderReplay(channel, *setup.kernels, setup.quality, setup.stereo, count, left, right);
+            bound = replayBound(channel, setup.quality);
+            reserve(bound);
+            ended = renderReplay(channel, *setup.kernels, setup.quality, setup.stereo, count, ownLeft, ownRight);
         } else if (!ended) {
             zolVoiceBlock block;
             prepareStream(s, channel, block);
-            reserve(block.bound);
-            ended = renderStream(channel, block, *setup.kernels, setup.stereo, count, left, right);
+            bound = block.bound;
+            reserve(bound);
+            ended = renderStream(channel, block, *setup.kernels, setup.stereo, count, ownLeft, ownRight);
         }
+        if (routed) buses.addSend(route, bound, count, setup.stereo, left, right);
         if (ended) endMusic(s, index, ended);
     }
+    if (buses.count) buses.mix(count, setup.stereo, left, right, reserve);
 
     unsigned char* out = buffer + static_cast<size_t>(first) * setup.frameBytes;
+    const int32_t ceiling = setup.output16Bit ? 32767 << 7 : 127 << 15;
     if (wide.used) {
         wide.absorb(left, right, count, setup.stereo);
-        zolStoreWide(wide.left, wide.right, count, setup.output16Bit, setup.stereo, out);
+        if (setup.limit) {
+            s.state->limiter.process(wide.left, wide.right, left, right, count, setup.stereo, ceiling);
+            setup.store(left, right, count, out);
+        } else {
+            zolStoreWide(wide.left, wide.right, count, setup.output16Bit, setup.stereo, out);
+        }
     } else {
+        if (setup.limit) s.state->limiter.process(left, right, left, right, count, setup.stereo, ceiling);
         setup.store(left, right, count, out);
     }
     return count;
@@ -277,8 +304,17 @@ void zolMixer::mixBlock(zolSpeaker& s, unsigned char* buffer, int byteCount) {
     beginVirtualBlock(s, setup.quality);
     const unsigned int playing = collectSounds(s);
     setup.replays = collectReplays(s);
-    // Only sound channels and music channels that replay their song or a stream add to the output.
-    if (playing == 0 && setup.replays == 0 && s.state->virtualVoices.stillCount == 0) {
+    const bool limit = s.state->limiterOn.load(relaxed);
+    if (limit != s.state->limiterInUse) {
+        s.state->limiterInUse = limit;
+        s.state->limiter.reset();
+    }
+    setup.limit = limit;
+    // Only sound channels and music channels that replay their song or a stream add to the
+    // output, and buses whose tails still sound, and what the limiter still holds back.
+    if (playing == 0 && setup.replays == 0 && s.state->virtualVoices.stillCount == 0 && !s.state->buses.ringing() &&
+        !(limit && s.state->limiter.holding())) {
+        if (limit) s.state->limiter.reset(); // its gain recovers in the silence
         if (byteCount > 0) memset(buffer, setup.output16Bit ? 0 : 128, static_cast<size_t>(byteCount));
         skipGroupFade(s, zolGroup::sounds, frames);
         skipGroupFade(s, zolGroup::musics, frames);

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "speaker/zolMixKernels.hpp"
+#include "speaker/zolMixSubBlock.hpp"
 #include "speaker/zolSpeakerState.hpp"
 #include "speaker/zolVirtualVoices.hpp"
 
@@ -13,9 +14,6 @@ class zolSoundChannel;
 class zolMusicChannel;
 class zolModReplay;
 
-// Host threads may change a channel's settings at any moment; the mixer reads them at the start
-// of each sub-block of this many frames.
-constexpr unsigned int zolMixSubBlockFrames = 256;
 
 // The quality mode's largest step, 2^23 source frames per output frame (256 of them never
 // outgrow 64 bits), and its largest position, the last one a 24.8 cursor holds: a step past it
@@ -58,6 +56,7 @@ struct zolMixBlockSetup {
     unsigned int frameBytes;
     unsigned int sounds;  // activeSoundChannels holds this many
     unsigned int replays; // activeMusicChannels holds this many
+    bool limit;           // the master limiter runs
 };
 
 struct zolMixer {

@@ -142,6 +142,8 @@ int zolSpeakerState::openOn(unsigned int rate, unsigned int bits, bool stereo, u
         voiceSpaces[i].inUse = &spaceInUse;
         s.soundChannels[i].space = &voiceSpaces[i];
     }
+    if (!buses.allocate(busCount.load(relaxed), rate) || !limiter.allocate(rate)) return failPools();
+    limiterInUse = false;
     pacedDriver = dynamic_cast<zolWinMM*>(s.driver);
     deviceMovesSeen = s.driver->deviceMoves();
     silentFrames = 0;
@@ -198,6 +200,8 @@ void zolSpeakerState::releasePools() {
     spaceGlides = nullptr;
     delete[] spaceSums;
     spaceSums = nullptr;
+    buses.release();
+    limiter.release();
 }
 
 int zolSpeakerState::failPools() {

@@ -7,6 +7,8 @@
 #include <atomic>
 
 #include "speaker/zolSpace.hpp"
+#include "speaker/zolBuses.hpp"
+#include "speaker/zolLimiter.hpp"
 #include "speaker/zolVirtualVoices.hpp"
 #include "zolSpeaker.hpp"
 #include "zolVolumeRamp.hpp"
@@ -172,6 +174,19 @@ struct zolSpeakerState {
     std::atomic<zolStreamFeeder*> feeder{nullptr};
     // The reason of the latest refused play command; written by refuse only.
     std::atomic<const char*> lastRefusal{""};
+
+    // ---- Buses and the limiter ----
+    // Under open: the settings of bus number bus, or the setter's error (zolBusCommands.cpp).
+    int busSettings(unsigned int bus, zolBusSettings*& settings);
+    // The buses the next open makes (zolSpeaker::buses); kept across opens.
+    std::atomic<unsigned int> busCount{0};
+    // Made by open for busCount buses, freed by releasePools.
+    zolBuses buses;
+    // Asked by the host (zolSpeaker::limiter), kept across opens; the mixer follows it at its
+    // next block, resetting the limiter as it switches (limiterInUse is the mixer's own).
+    std::atomic<bool> limiterOn{false};
+    bool limiterInUse = false;
+    zolLimiter limiter; // made by open for the output rate
 };
 
 // A play command on a speaker that is not open (its state is missing only when the constructor

@@ -2,6 +2,7 @@
  * cross the boundary as a C host passes them. */
 #include "capiFromC.h"
 
+#include <math.h>
 #include <string.h>
 
 #include "zol.h"
@@ -47,7 +48,20 @@ static const char* runWith(zolSpeaker* speaker, zolRenderDriver* renderer, zolSo
     bool changed = false;
     zolEvent event;
 
+    CHECK(zolSpeaker_setBuses(speaker, ZOL_BUS_LIMIT + 1) == ZOL_ERROR_BAD_VALUE);
+    CHECK(zolSpeaker_setBuses(speaker, 2) == ZOL_OK && zolSpeaker_getBuses(speaker) == 2);
     CHECK(zolSpeaker_openDriver(speaker, zolRenderDriver_driver(renderer), 22050, 8, false, 0, 2) == ZOL_OK);
+    CHECK(zolSpeaker_setBuses(speaker, 1) == ZOL_ERROR_ALREADY_OPEN);
+    CHECK(zolSpeaker_setBusReverb(speaker, 1, 1.0f, 0.5f) == ZOL_OK);
+    CHECK(zolSpeaker_setBusEcho(speaker, 2, 0.1f, 0.3f, 0.2f) == ZOL_OK);
+    CHECK(zolSpeaker_setBusPlain(speaker, 2) == ZOL_OK);
+    CHECK(zolSpeaker_setBusGain(speaker, 1, (float)NAN) == ZOL_ERROR_BAD_VALUE);
+    CHECK(zolSpeaker_setBusGain(speaker, 3, 1.0f) == ZOL_ERROR_BAD_VALUE);
+    CHECK(zolSpeaker_setBusGain(speaker, 1, 0.5f) == ZOL_OK);
+    CHECK(zolSpeaker_setBusDucking(speaker, 2, 1, 0.5f, 0.01f, 0.1f) == ZOL_OK);
+    zolSpeaker_setLimiter(speaker, true);
+    CHECK(zolSpeaker_getLimiter(speaker) == true);
+    zolSpeaker_setLimiter(speaker, false);
     CHECK(zolSpeaker_getVolumeSounds(speaker) == 64);
     zolSpeaker_setQuality(speaker, ZOL_QUALITY_BEST | 0x100u);
     CHECK(zolSpeaker_getQuality(speaker) == ZOL_QUALITY_BEST);
@@ -90,6 +104,9 @@ static const char* runWith(zolSpeaker* speaker, zolRenderDriver* renderer, zolSo
     CHECK(zolChannel_paused(channel) == true && zolChannel_playing(channel) == false);
     zolChannel_resume(channel);
     CHECK(zolChannel_playing(channel) == true);
+    CHECK(zolChannel_send(channel, 1, (float)INFINITY, true) == ZOL_ERROR_BAD_VALUE);
+    CHECK(zolChannel_send(channel, 1, 0.5f, true) == ZOL_OK);
+    CHECK(zolChannel_sendBus(channel) == 1 && zolChannel_sendLevel(channel) == 0.5f);
     CHECK(zolSpeaker_playingSoundInstance(speaker, sound) == 1);
 
     CHECK(zolRenderDriver_render(renderer, block, (int)sizeof block) == ZOL_OK);

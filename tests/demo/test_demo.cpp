@@ -1,6 +1,7 @@
 // The demo renders its whole scene: every effect is heard, at its time, and the hum fades out.
 #include <gtest/gtest.h>
 #include <stdint.h>
+#include <math.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -24,13 +25,32 @@ int peak(const std::vector<unsigned char>& file, unsigned fromMs, unsigned toMs)
     return loudest;
 }
 
-TEST(Demo, RendersTheSceneIntoAWaveFile) {
+// Runs the command before + a file name + after, which writes a WAVE file there, and reads it.
+std::vector<unsigned char> rendered(const std::string& before, const std::string& after) {
     const std::string out = ::testing::TempDir() + "zol_demo_" + std::to_string(getpid()) + ".wav";
-    const std::string command = std::string(ZOL_DEMO_PATH) + " --out " + out + " " + ZOL_SOUNDS_DIR + " > /dev/null";
-    ASSERT_EQ(system(command.c_str()), 0);
+    const std::string line = before + out + after + " > /dev/null";
+    EXPECT_EQ(system(line.c_str()), 0) << line;
     std::ifstream in(out, std::ios::binary);
     const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     remove(out.c_str());
+    return file;
+}
+
+// The root mean square of one side (0 left, 1 right) over [fromMs, toMs), as peak reads it.
+double level(const std::vector<unsigned char>& file, unsigned fromMs, unsigned toMs, size_t side) {
+    double sum = 0;
+    size_t count = 0;
+    for (size_t frame = fromMs * 441 / 10; frame < toMs * 441 / 10 && 44 + 4 * frame + 3 < file.size(); ++frame) {
+        const size_t at = 44 + 4 * frame + 2 * side;
+        const double value = static_cast<int16_t>(file[at] | (file[at + 1] << 8));
+        sum += value * value;
+        ++count;
+    }
+    return count ? sqrt(sum / count) : 0;
+}
+
+TEST(Demo, RendersTheSceneIntoAWaveFile) {
+    const std::vector<unsigned char> file = rendered(std::string(ZOL_DEMO_PATH) + " --out ", std::string(" ") + ZOL_SOUNDS_DIR);
 
     ASSERT_EQ(file.size(), 44u + 4u * 44100u * 44u / 10u) << "4.4 s of 16-bit stereo";
     const int hum = peak(file, 0, 280);
@@ -40,6 +60,20 @@ TEST(Demo, RendersTheSceneIntoAWaveFile) {
     EXPECT_GT(peak(file, 1720, 2500), hum + 2000) << "the chord at 1.7 s";
     EXPECT_LT(peak(file, 3900, 4000), hum * 2 / 3) << "the hum fades";
     EXPECT_LT(peak(file, 4360, 4400), hum / 8) << "and is nearly gone at the end";
+}
+
+TEST(Demo, TheReverbExampleMovesItsSourceAndRingsOn) {
+    const std::vector<unsigned char> file =
+        rendered(std::string(ZOL_REVERB_EXAMPLE_PATH) + " ", std::string(" ") + ZOL_SOUNDS_DIR);
+    ASSERT_EQ(file.size(), 44u + 4u * 44100u * 10u) << "10 s of 16-bit stereo";
+    // The source starts hard left, is hard right at 2 s and left again at 4 s.
+    EXPECT_GT(level(file, 0, 400, 0), 1.5 * level(file, 0, 400, 1));
+    EXPECT_GT(level(file, 1800, 2200, 1), 1.5 * level(file, 1800, 2200, 0));
+    EXPECT_GT(level(file, 3800, 4200, 0), 1.5 * level(file, 3800, 4200, 1));
+    // After the source stops at 8 s the tail rings on and dies away.
+    const int tail = peak(file, 8100, 8400);
+    EXPECT_GT(tail, 200);
+    EXPECT_LT(peak(file, 9700, 10000) * 30, tail);
 }
 
 } // namespace

@@ -94,7 +94,17 @@ TEST(MixerAllocations, RenderingAllocatesNothing) {
                                     sinc);
                     // Half of them with virtual voices, which rise into the audible ones as they are raised.
                     speaker.audibleVoices(bits == 16 ? 64 : 0);
+                    // Half of them with buses (a reverb, an echo, a plain one ducked by the
+                    // echo's input) that most voices are sent to, and the limiter.
+                    const bool buses = stereo == (bits == 16);
+                    speaker.buses(buses ? 3 : 0);
+                    speaker.limiter(buses);
                     ASSERT_EQ(0, speaker.open(&driver, 22050, bits, stereo, 1, 300));
+                    if (buses) {
+                        ASSERT_EQ(0, speaker.busReverb(1, 1.5f, 0.3f));
+                        ASSERT_EQ(0, speaker.busEcho(2, 0.2f, 0.6f, 0.4f));
+                        ASSERT_EQ(0, speaker.busDucking(3, 2, 0.3f, 0.01f, 0.2f));
+                    }
                     for (int i = 0; i < 300; ++i) {
                         zolSound& sound = sounds[i % 4];
                         sound.loop(i % 3 != 0);
@@ -109,6 +119,9 @@ TEST(MixerAllocations, RenderingAllocatesNothing) {
                             channel.velocity(static_cast<float>(i % 11) * 10, 0, 0);
                         }
                         if (i % 5 == 2) channel.panLaw(ZOL_PAN_CONSTANT_POWER);
+                        if (buses && i % 4) {
+                            ASSERT_EQ(0, channel.send(i % 4, 0.5f, i % 8 < 4));
+                        }
                     }
                     std::vector<unsigned char> out(4096);
                     counting = true;

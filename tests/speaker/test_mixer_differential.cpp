@@ -47,6 +47,8 @@ public:
                                     : 0;
         for (Side& side : sides) {
             side.speaker.quality(quality);
+            // Buses no voice is sent to change nothing (the reference loop knows none).
+            side.speaker.buses(sounds % 4);
             if (side.speaker.open(&side.driver, rate, bits, stereo, music, sounds) != 0) return "open failed";
         }
 

@@ -144,6 +144,55 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
     }
 }
 
+TEST(HostThreads, BusesSendsAndTheLimiterRaceTheMixer) {
+    // Host threads start voices and send them to buses while others change the buses' effects,
+    // gains and ducking and switch the limiter, as blocks are mixed.
+    std::string folder, config;
+    zolWinMM device(chooseDevice(folder, config));
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.buses(3), 0);
+    ASSERT_EQ(speaker.open(&device, 22050, 16, true, 0, 8), 0);
+    std::vector<unsigned char> samples(4000 * 2);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<unsigned char>(i * 7);
+    zolSound sound;
+    zolTestAccess::setPcm(sound, samples.data(), 4000, false, false, 22050);
+    std::atomic<bool> failed{false};
+    auto host = [&](unsigned int self) {
+        std::mt19937 random(self + 11);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < end) {
+            const unsigned int bus = 1 + random() % 3;
+            const float value = static_cast<float>(random() % 1000) / 1000.0f;
+            int result = 0;
+            switch (random() % 8) {
+            case 0: {
+                const int played = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_STEAL);
+                if (played >= 0) result = speaker.channel(played)->send(bus, value, random() % 2 == 0);
+                break;
+            }
+            case 1: result = speaker.busReverb(bus, 0.1f + 3 * value, value); break;
+            case 2: result = speaker.busEcho(bus, 0.001f + value / 2, value * 0.9f, value); break;
+            case 3: result = speaker.busGain(bus, 2 * value); break;
+            case 4: result = speaker.busDucking(bus, 1 + bus % 3, value, value / 10, value / 5); break;
+            case 5: result = speaker.busPlain(bus); break;
+            case 6: speaker.limiter(random() % 2 == 0); break;
+            default: speaker.stopSounds(random() % 10); break;
+            }
+            if (result != 0) failed = true;
+        }
+    };
+    std::vector<std::thread> hosts;
+    for (unsigned int self = 0; self < 4; ++self) hosts.emplace_back(host, self);
+    for (std::thread& t : hosts) t.join();
+    EXPECT_FALSE(failed);
+    speaker.stopSounds();
+    EXPECT_EQ(speaker.close(), 0);
+    if (!config.empty()) {
+        remove(config.c_str());
+        rmdir(folder.c_str());
+    }
+}
+
 TEST(HostThreads, MusicReplaysRaceTheMixer) {
     std::string folder, config;
     zolWinMM device(chooseDevice(folder, config));

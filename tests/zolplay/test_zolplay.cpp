@@ -499,6 +499,60 @@ TEST(Zolplay, InfoDescribesCompressedSounds) {
 }
 
 // Streamed, each file renders the frames it renders as a sound.
+TEST_F(ZolplayOut, ReverbAddsADecayingTailAfterTheDrySound) {
+    // Until the reverb's shortest line has gone round once the output is the dry sound alone;
+    // after the sound, the tail plays for the decay time and dies away.
+    const auto render = [&](const std::string& options) {
+        const Outcome run = zolplay("--out " + out + " --rate 22050 " + options + " " + sound("noise.wav"));
+        EXPECT_EQ(run.status, 0) << options << "\n" << run.output;
+        return readWave(out);
+    };
+    const Wave dry = render("");
+    const Wave wet = render("--reverb 0.5");
+    ASSERT_EQ(wet.frames(), dry.frames() + 11025);
+    EXPECT_TRUE(std::equal(dry.data.begin(), dry.data.begin() + 4 * 500, wet.data.begin()));
+    EXPECT_FALSE(std::equal(dry.data.begin(), dry.data.end(), wet.data.begin()));
+    const auto peak = [&](size_t first, size_t count) {
+        int most = 0;
+        for (size_t i = 2 * first; i < 2 * (first + count); ++i) most = std::max(most, std::abs(int(wet.sample16(i))));
+        return most;
+    };
+    const size_t end = dry.frames();
+    EXPECT_GT(peak(end, 1000), 300);
+    EXPECT_LT(peak(end + 10000, 1000) * 30, peak(end, 1000)); // some 30 dB down after 0.45 s
+}
+
+TEST_F(ZolplayOut, LimiterKeepsLoudSoundsFromClippingAndOnlyDelaysQuietOnes) {
+    const auto render = [&](const std::string& options) {
+        const Outcome run = zolplay("--out " + out + " --rate 22050 --pan 0 " + options);
+        EXPECT_EQ(run.status, 0) << options << "\n" << run.output;
+        return readWave(out);
+    };
+    // Four copies of a loud sound at once: clipped runs without the limiter, none with it.
+    const std::string loud = "--together " + sound("noise.wav") + " " + sound("noise.wav") + " " + sound("noise.wav") +
+                             " " + sound("noise.wav");
+    const auto longestRailRun = [](const Wave& wave) {
+        size_t longest = 0, run = 0;
+        for (size_t i = 0; i < wave.frames(); ++i) {
+            const int v = wave.sample16(2 * i);
+            run = v == 32767 || v == -32768 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return longest;
+    };
+    EXPECT_GT(longestRailRun(render(loud)), 3u);
+    EXPECT_LE(longestRailRun(render("--limiter " + loud)), 1u);
+    // One copy stays below full scale: the same samples, a look-ahead later, and the file
+    // holds all of them.
+    const Wave plain = render(sound("noise.wav"));
+    const Wave limited = render("--limiter " + sound("noise.wav"));
+    ASSERT_GT(limited.frames(), plain.frames());
+    size_t lag = 0;
+    while (lag < 100 && limited.sample16(2 * lag) == 0) ++lag;
+    EXPECT_EQ(lag, 31u); // 32 frames of look-ahead at 22050 Hz, 1.45 ms
+    for (size_t i = 0; i < plain.frames(); ++i) ASSERT_EQ(plain.sample16(2 * i), limited.sample16(2 * (i + lag))) << i;
+}
+
 TEST_F(ZolplayOut, StreamsRenderWhatTheSoundsRender) {
     if (std::string(ZOL_CODECS_BUILT) != "VORBIS,OPUS,FLAC,MP3") GTEST_SKIP() << "built without some decoders";
     const std::string dir = ZOL_CODEC_DIR;
@@ -540,7 +594,7 @@ TEST(Zolplay, HelpNamesEveryOptionAndVersionIsTheLibrarys) {
     for (const char* option : {"--together", "--volume", "--pan", "--speed", "--frequency", "--loop", "--rate", "--bits",
                                "--mono", "--buffer", "--block", "--channels", "--device", "--devices", "--out", "--seconds",
                                "--info", "--help", "--version", "--position", "--distance-model",
-                               "--idle-suspend"})
+                               "--idle-suspend", "--reverb", "--limiter"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
     EXPECT_NE(help.output.find("on a module the spread of"), std::string::npos) << "what --pan does on a module";
 
@@ -623,6 +677,10 @@ TEST(Zolplay, EachFailureIsOneLineWithTheFileAndTheLibrarysText) {
         {"--speed 0 " + sound("zap.wav"), 1, sound("zap.wav") + ": at 0 Hz it never ends (see --speed and --frequency)"},
         {"--frequency 0 --loop 0 " + sound("zap.wav"), 1, "at 0 Hz it never ends"},
         {"--rate 44100 --frequency 100 " + sound("zap.wav"), 1, "at 100 Hz it never ends"},
+        {"--reverb 0.05 " + sound("zap.wav"), 2, "--reverb: expected a decay time of 0.1 to 30 seconds"},
+        {"--reverb 31 " + sound("zap.wav"), 2, "--reverb: expected a decay time of 0.1 to 30 seconds"},
+        {"--reverb x " + sound("zap.wav"), 2, "--reverb: expected a time in seconds above 0, got 'x'"},
+        {"--limiter=1 " + sound("zap.wav"), 2, "--limiter takes no value"},
         {"--no-such-option", 2, "unknown option --no-such-option"},
         {"", 2, "no file given"},
     };

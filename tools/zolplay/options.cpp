@@ -25,26 +25,29 @@ struct Option {
     long PlayOptions::*number;         // integer, into a signed field
     unsigned long PlayOptions::*count; // integer, into an unsigned field
     std::string PlayOptions::*text;    // text
+    double PlayOptions::*real;         // seconds
 };
 
 Option flagOption(const char* name, const char* alias, const char* usage, const char* help, Group group,
                   bool PlayOptions::*flag) {
-    return {name, alias, usage, help, group, Takes::nothing, 0, 0, false, flag, nullptr, nullptr, nullptr};
+    return {name, alias, usage, help, group, Takes::nothing, 0, 0, false, flag, nullptr, nullptr, nullptr, nullptr};
 }
 
 Option integerOption(const char* name, const char* usage, const char* help, Group group, long low, long high,
                      long PlayOptions::*number) {
-    return {name, nullptr, usage, help, group, Takes::integer, low, high, false, nullptr, number, nullptr, nullptr};
+    return {name, nullptr, usage, help, group, Takes::integer, low, high, false, nullptr, number, nullptr, nullptr,
+            nullptr};
 }
 
 Option countOption(const char* name, const char* usage, const char* help, Group group, long low, long high,
                    unsigned long PlayOptions::*count) {
-    return {name, nullptr, usage, help, group, Takes::integer, low, high, false, nullptr, nullptr, count, nullptr};
+    return {name, nullptr, usage, help, group, Takes::integer, low, high, false, nullptr, nullptr, count, nullptr,
+            nullptr};
 }
 
 Option textOption(const char* name, const char* usage, const char* help, Group group, std::string PlayOptions::*text,
                   bool PlayOptions::*given) {
-    return {name, nullptr, usage, help, group, Takes::text, 0, 0, false, given, nullptr, nullptr, text};
+    return {name, nullptr, usage, help, group, Takes::text, 0, 0, false, given, nullptr, nullptr, text, nullptr};
 }
 
 std::vector<Option> makeOptions() {
@@ -52,7 +55,13 @@ std::vector<Option> makeOptions() {
                               &PlayOptions::bits);
     bits.onlyEnds = true;
     Option seconds = {"--seconds", nullptr, "--seconds S", "stop after S seconds (needed by --out with --loop 0)",
-                      Group::what, Takes::seconds, 0, 86400, false, nullptr, nullptr, nullptr, nullptr};
+                      Group::what, Takes::seconds, 0, 86400, false, nullptr, nullptr, nullptr, nullptr,
+                      &PlayOptions::seconds};
+    Option reverb = {"--reverb", nullptr, "--reverb S",
+                     "send every playback to a reverb that decays by 60 dB in S seconds\n"
+                     "(0.1..30), beside its dry sound; its tail plays out after the last",
+                     Group::speaker, Takes::seconds, 0, 86400, false, nullptr, nullptr, nullptr, nullptr,
+                     &PlayOptions::reverb};
     return {
         flagOption("--info", nullptr, "--info", "print what the loader sees in each FILE and exit", Group::what,
                    &PlayOptions::info),
@@ -123,6 +132,11 @@ std::vector<Option> makeOptions() {
                       "after MS of silence pause the device and sleep until something plays\n"
                       "(default 0: the device runs while zolplay does)",
                       Group::speaker, 0, 600000, &PlayOptions::idleSuspendMs),
+        reverb,
+        flagOption("--limiter", nullptr, "--limiter",
+                   "limit the output to full scale instead of clipping (a look-ahead\n"
+                   "of at most 2 ms, smooth recovery)",
+                   Group::speaker, &PlayOptions::limiter),
     };
 }
 
@@ -166,7 +180,7 @@ bool takeValue(const Option& option, const std::string& value, PlayOptions& opti
             error = name + ": expected a time in seconds above 0, got '" + value + "'";
             return false;
         }
-        options.seconds = seconds;
+        options.*option.real = seconds;
         return true;
     }
     case Takes::integer: {
@@ -299,6 +313,10 @@ bool parseOptions(int argc, char** argv, PlayOptions& options, std::string& erro
     }
     if (options.hasDistanceModel && !options.hasPosition) {
         error = "--distance-model places nothing without --position";
+        return false;
+    }
+    if (options.reverb >= 0 && (options.reverb < 0.1 || options.reverb > 30)) {
+        error = "--reverb: expected a decay time of 0.1 to 30 seconds";
         return false;
     }
     if (options.speed >= 0 && options.frequency >= 0) {

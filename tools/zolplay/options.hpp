@@ -45,6 +45,9 @@ struct PlayOptions {
     bool hasDevice = false;
     std::string device;
 
+    double reverb = -1;   // a reverb bus of this decay time that every playback is sent to; -1: none
+    bool limiter = false; // the speaker's master limiter
+
     std::string out;      // render into this WAV file instead of playing
     double seconds = -1;  // stop after this long; -1: when everything has ended
 };

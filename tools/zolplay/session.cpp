@@ -28,6 +28,9 @@
 namespace {
 
 const uint64_t never = std::numeric_limits<uint64_t>::max();
+// --reverb's bus, and its damping: a room whose highs die away somewhat sooner than its body.
+const unsigned int reverbBus = 1;
+const float reverbDamping = 0.3f;
 const unsigned int renderChunkFrames = 4096;
 
 volatile sig_atomic_t interrupted = 0;
@@ -116,6 +119,13 @@ private:
     bool startMusic(Track& track);
     bool startStream(Track& track);
     bool nextPass(Voice& voice);
+    // With --reverb, sends the playback just started on channel number to the reverb bus.
+    void sendToReverb(int number);
+    // What sounds after the last playback has ended: the reverb's tail, the limiter's
+    // look-ahead, in frames; playTail plays it out from playedFrames on.
+    uint64_t tailFrames() const;
+    bool tailFollows() const { return tailFrames() != 0; }
+    bool playTail();
     bool advance(uint64_t until, bool last);
     uint64_t now() const { return rendering ? renderedFrames : meter.framesMixed(); }
     void updateVoices();
@@ -158,6 +168,8 @@ int Session::openOutput() {
             return 1;
         }
     }
+    speaker.buses(options.reverb > 0 ? 1 : 0);
+    speaker.limiter(options.limiter);
     speaker.quality(options.resampler == "sinc"     ? ZOL_QUALITY_SINC
                     : options.resampler == "linear" ? ZOL_QUALITY_BEST
                                                     : 0);
@@ -176,6 +188,7 @@ int Session::openOutput() {
     // The pause stops the mixing, and with it zolplay's clock: it comes only once everything
     // has ended (past its end frame), so no wait of the session is for a frame it stops short of.
     if (options.idleSuspendMs > 0) speaker.idleSuspend(static_cast<unsigned int>(options.idleSuspendMs));
+    if (options.reverb > 0) speaker.busReverb(reverbBus, static_cast<float>(options.reverb), reverbDamping);
     if (rendering) {
         block.resize(static_cast<size_t>(renderChunkFrames) * frameBytes);
         if (!wav.open(options.out, static_cast<unsigned int>(options.rate), options.bits == 8 ? 8 : 16,
@@ -230,6 +243,7 @@ bool Session::startTrack(Track& track) {
     // Read after the start: live, the refill thread may mix a block in between, and a start
     // taken late only moves the loop switch later, never before the wrap it waits for.
     const uint64_t start = now();
+    sendToReverb(number);
     Voice voice = startedVoice(speaker, track, number, length == never ? never : start + length);
     // The frame after the last wrap: from then on the sound ends by itself after its last pass.
     if (options.loops > 1 && length != never)
@@ -250,6 +264,7 @@ bool Session::startMusic(Track& track) {
         reportFailure(track.path, "cannot start the module", number);
         return false;
     }
+    sendToReverb(number);
     Voice voice = startedVoice(speaker, track, number, options.loops == 0 ? never : now() + pass);
     voice.passesLeft = options.loops == 0 ? 0 : static_cast<unsigned int>(options.loops - 1);
     if (options.volume >= 0) voice.channel->volume(static_cast<unsigned int>(options.volume));
@@ -273,6 +288,7 @@ bool Session::startStream(Track& track) {
     }
     const uint64_t start = now();
     const uint64_t length = options.loops == 0 ? never : framesForPasses(options.loops, stream, rate);
+    sendToReverb(number);
     Voice voice = startedVoice(speaker, track, number, length == never ? never : start + length);
     if (options.volume >= 0) voice.channel->volume(static_cast<unsigned int>(options.volume));
     if (options.pan >= 0) voice.channel->pan(static_cast<unsigned int>(options.pan));
@@ -294,10 +310,31 @@ bool Session::nextPass(Voice& voice) {
     const int number = speaker.playMusic(voice.track->music.get(), static_cast<unsigned int>(voice.number) |
                                                                         musicFlags(options.loops));
     if (number < 0) return false;
+    sendToReverb(number);
     voice.playbackId = voice.channel->playbackId();
     voice.ended = false;
     --voice.passesLeft;
     voice.endFrame += framesForPasses(1, *voice.track->music, static_cast<unsigned int>(options.rate));
+    return true;
+}
+
+void Session::sendToReverb(int number) {
+    if (options.reverb > 0) speaker.channel(number)->send(reverbBus, 1.0f);
+}
+
+uint64_t Session::tailFrames() const {
+    const double seconds = (options.reverb > 0 ? options.reverb : 0) + (options.limiter ? 0.002 : 0);
+    return static_cast<uint64_t>(seconds * options.rate + 0.5);
+}
+
+bool Session::playTail() {
+    const uint64_t tail = tailFrames();
+    const uint64_t start = playedFrames;
+    if (tail == 0 || start >= limitFrame) return true;
+    const uint64_t end = limitFrame - start > tail ? start + tail : limitFrame;
+    while (now() < end && !interrupted)
+        if (!advance(end, true)) return false;
+    playedFrames = now();
     return true;
 }
 
@@ -430,8 +467,9 @@ int Session::run() {
             if (voice.loopOffFrame < until) until = voice.loopOffFrame;
             lastEnd = voice.endFrame > lastEnd ? voice.endFrame : lastEnd;
         }
-        // Past the end of every playing sound the mix is silence, so the file can stop exactly there.
-        const bool last = until == limitFrame || until == lastEnd;
+        // Past the end of every playing sound the mix is silence, so the file can stop exactly
+        // there, unless a tail follows.
+        const bool last = until == limitFrame || (until == lastEnd && !tailFollows());
         if (!advance(until, last)) return finish(1);
 
         const auto clock = std::chrono::steady_clock::now();
@@ -448,6 +486,7 @@ int Session::run() {
         if (lastEnd != never) playedFrames = lastEnd;
         if (playedFrames > limitFrame) playedFrames = limitFrame;
     }
+    if (!interrupted && !playTail()) return finish(1);
     if (!rendering && !interrupted) {
         // Past the time limit nothing more is mixed; what the device holds plays out.
         if (now() >= limitFrame) {
