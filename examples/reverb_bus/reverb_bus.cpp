@@ -1,11 +1,12 @@
-// A source that moves from left to right and back through a reverb bus, rendered offline
-// into a WAVE file: a looping noise burst swept across the stereo field, with a zap from where
-// it stands every half second, all sent to a reverb whose tail rings on after they stop.
+// A source that circles the listener through a reverb bus, rendered offline into a WAVE file:
+// a looping noise burst placed in space (its level, pan and doppler pitch follow from where it
+// is and how fast it moves), with a zap from where it stands every half second, all sent to a
+// reverb whose tail rings on after they stop.
 //
 //   zol_example_reverb_bus OUT.wav [SOUND_FOLDER]
 //
 // SOUND_FOLDER holds noise.wav and zap.wav (default: "sounds", resolved by the library against
-// this program's folder). The source moves by its pan.
+// this program's folder). The listener stands at the origin facing -Z, OpenAL's convention.
 #include <math.h>
 #include <stdio.h>
 
@@ -43,10 +44,29 @@ bool load(zolSound& sound, const std::string& folder, const char* name) {
     return result == ZOL_OK;
 }
 
-// Where the source is after seconds: a sine from hard left to hard right and back every 4 s.
-unsigned int panAt(double seconds) {
-    const double side = -cos(seconds * 2 * 3.14159265358979323846 / 4.0); // -1 left .. 1 right
-    return static_cast<unsigned int>(lround(127.5 + 127.5 * side));
+const double pi = 3.14159265358979323846;
+const double radius = 2;        // units (metres, with the speed of sound at 343.3)
+const double roundSeconds = 4;  // one circle round the listener
+
+// Where the source is after seconds, and how fast it moves: once round every 4 s, starting in
+// front, turning to the right.
+void placeAt(zolSoundChannel& channel, double seconds, bool moving) {
+    const double angle = seconds * 2 * pi / roundSeconds;
+    const double speed = moving ? radius * 2 * pi / roundSeconds : 0;
+    channel.place(static_cast<float>(radius * sin(angle)), 0, static_cast<float>(-radius * cos(angle)));
+    channel.velocity(static_cast<float>(speed * cos(angle)), 0, static_cast<float>(speed * sin(angle)));
+}
+
+// Starts sound paused, places it where the source is after seconds, sends it to the reverb and
+// lets it play: a start clears a channel's place, so it is placed before it sounds.
+zolSoundChannel* playPlaced(zolSpeaker& speaker, zolSound& sound, double seconds, bool moving, float send) {
+    zolChannel* channel = speaker.channel(speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_PAUSED));
+    if (!channel) return nullptr;
+    zolSoundChannel* placed = static_cast<zolSoundChannel*>(channel);
+    placeAt(*placed, seconds, moving);
+    placed->send(reverbBus, send);
+    placed->resume();
+    return placed;
 }
 
 } // namespace
@@ -81,15 +101,14 @@ int main(int argc, char** argv) {
     writeWaveHeader(file, 0);
 
     noise.loop(true);
-    noise.volume(40);
+    noise.volume(56);
     zap.volume(16);
-    zolChannel* source = speaker.channel(speaker.playSound(&noise, ZOL_PLAY_ANY_CHANNEL));
+    // The send plays the source into the bus beside its dry sound.
+    zolSoundChannel* source = playPlaced(speaker, noise, 0, true, 0.5f);
     if (!source) {
         fprintf(stderr, "reverb_bus: %s\n", speaker.refusal());
         return 1;
     }
-    // The send plays the source into the bus beside its dry sound.
-    source->send(reverbBus, 0.5f);
 
     std::vector<unsigned char> block(blockFrames * 4);
     const unsigned int moving = 8 * outputRate, ringing = 2 * outputRate;
@@ -97,12 +116,8 @@ int main(int argc, char** argv) {
     for (; frames < moving + ringing; frames += blockFrames) {
         const double seconds = static_cast<double>(frames) / outputRate;
         if (frames < moving) {
-            source->pan(panAt(seconds));
-            if (frames % (outputRate / 2) < blockFrames) {
-                zap.pan(panAt(seconds));
-                zolChannel* hit = speaker.channel(speaker.playSound(&zap, ZOL_PLAY_ANY_CHANNEL));
-                if (hit) hit->send(reverbBus, 0.7f);
-            }
+            placeAt(*source, seconds, true);
+            if (frames % (outputRate / 2) < blockFrames) playPlaced(speaker, zap, seconds, false, 0.7f);
         } else if (frames < moving + blockFrames) {
             source->stopAfter(20); // the dry source ends; the reverb's tail rings on
         }
@@ -115,7 +130,7 @@ int main(int argc, char** argv) {
         perror(argv[1]);
         return 1;
     }
-    printf("wrote %s: %.1f s of a source moving through a reverb bus\n", argv[1],
+    printf("wrote %s: %.1f s of a source circling the listener through a reverb bus\n", argv[1],
            static_cast<double>(frames) / outputRate);
     return 0;
 }
