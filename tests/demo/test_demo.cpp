@@ -66,10 +66,11 @@ TEST(Demo, TheReverbExampleMovesItsSourceAndRingsOn) {
     const std::vector<unsigned char> file =
         rendered(std::string(ZOL_REVERB_EXAMPLE_PATH) + " ", std::string(" ") + ZOL_SOUNDS_DIR);
     ASSERT_EQ(file.size(), 44u + 4u * 44100u * 10u) << "10 s of 16-bit stereo";
-    // The source starts hard left, is hard right at 2 s and left again at 4 s.
-    EXPECT_GT(level(file, 0, 400, 0), 1.5 * level(file, 0, 400, 1));
-    EXPECT_GT(level(file, 1800, 2200, 1), 1.5 * level(file, 1800, 2200, 0));
-    EXPECT_GT(level(file, 3800, 4200, 0), 1.5 * level(file, 3800, 4200, 1));
+    // The source circles the listener from the front: on the right at 1 s, on the left at 3 s,
+    // on the right again at 5 s.
+    EXPECT_GT(level(file, 800, 1200, 1), 1.5 * level(file, 800, 1200, 0));
+    EXPECT_GT(level(file, 2800, 3200, 0), 1.5 * level(file, 2800, 3200, 1));
+    EXPECT_GT(level(file, 4800, 5200, 1), 1.5 * level(file, 4800, 5200, 0));
     // After the source stops at 8 s the tail rings on and dies away.
     const int tail = peak(file, 8100, 8400);
     EXPECT_GT(tail, 200);
