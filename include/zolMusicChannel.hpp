@@ -27,6 +27,8 @@ public:
     void pan(unsigned int p) override;
     using zolChannel::pan;
     // Order index x 64 + row; for a stream, its frame (within the loop once it has looped).
+    // Setting a stream's frame seeks it: the next frame mixed is that one (a looping stream's
+    // frame at or past its loop's end starts the loop again; past the end, the stream ends).
     void position(unsigned int p) override;
     unsigned int position() override;
     unsigned int length() override;

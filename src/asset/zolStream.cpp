@@ -88,6 +88,8 @@ int zolStream::open(zolStreamState* opening, zolCodec codec, const zolImageReade
         if (!made->scratch) return ZOL_ERROR_NO_MEMORY;
     }
     made->channels = made->fileChannels > 2 ? 2 : made->fileChannels;
+    made->seekBlock.reset(new (std::nothrow) int16_t[static_cast<size_t>(made->channels) * zolStreamFeedFrames]);
+    if (!made->seekBlock) return ZOL_ERROR_NO_MEMORY;
     made->length = decoder.length();
     made->fileLoop = decoder.loop();
     made->restoreFileLoop();

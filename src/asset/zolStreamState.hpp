@@ -31,6 +31,7 @@ struct zolStreamState {
     unsigned int fileChannels = 0; // as the decoder gives them
     zolStereoMix downmix;          // for files of more than two channels
     std::unique_ptr<int16_t[]> scratch; // fileChannels x zolStreamFeedFrames, for the downmix
+    std::unique_ptr<int16_t[]> seekBlock; // channels x zolStreamFeedFrames: a seek's first frames
     uint64_t length = UINT64_MAX;
     zolLoopPoints fileLoop;
     const char* refusal = "";
@@ -63,6 +64,16 @@ struct zolStreamState {
     // Decodes into the ring while it has room (at most limit frames), seeking at the loop's
     // end while looping, and finishes the ring at the file's end or at damaged data.
     void fill(unsigned int limit);
+    // The feeder's side of a seek on a playing stream: where a seek to frame lands (a looping
+    // stream's frame at or past its loop's end is the loop's start; a frame past a known length
+    // is the length), and the decoder moved there with seekBlock holding the first frames from
+    // it (*got of them). True when no frame follows those (the file's end, a failed seek).
+    uint64_t seekTarget(uint64_t frame);
+    bool decodeFrom(uint64_t frame, unsigned int* got);
+    // The mixer's side, under the driver's lock: the ring restarts at frame with those frames.
+    void restartAt(uint64_t frame, unsigned int got, bool ends);
+    // Up to frames frames from the decoder, as the ring holds them (mixed down to stereo).
+    int decode(int16_t* out, unsigned int frames, unsigned int* got);
     // The region a looping playback repeats: the host's, else the file's, else the whole file.
     void restoreFileLoop();
 };

@@ -5,6 +5,7 @@
 #include "asset/zolStreamState.hpp"
 #include "channel/zolModReplay.hpp"
 #include "channel/zolVolumeScale.hpp"
+#include "speaker/zolStreamFeeder.hpp"
 #include "zolDriver.hpp"
 
 namespace {
@@ -83,6 +84,10 @@ void zolMusicChannel::pan(unsigned int p) {
 }
 
 void zolMusicChannel::position(unsigned int pos) {
+    if (zolStreamState* playing = stream.load(relaxed)) {
+        zolStreamSeek(*playing, pos);
+        return;
+    }
     if (!moduleData.load(relaxed)) return;
     const unsigned int order = pos >> 6;
     const unsigned int stored = songLength.load(relaxed);

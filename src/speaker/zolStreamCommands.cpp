@@ -48,6 +48,29 @@ void zolSpeakerState::unbindStream(zolStreamState& stream) {
     feeder->lock.leave();
 }
 
+void zolStreamSeek(zolStreamState& stream, uint64_t frame) { zolSpeakerState::seekStream(stream, frame); }
+
+void zolSpeakerState::seekStream(zolStreamState& stream, uint64_t frame) {
+    zolStreamFeeder* const feeder = stream.feeder.load();
+    if (!feeder) return;
+    // The feeder's lock keeps its passes off the decoder; the decoding is done before the
+    // driver's lock is taken, so that the mixer waits only for the copy into the ring.
+    feeder->lock.enter();
+    if (stream.feeder.load() != feeder) {
+        feeder->lock.leave();
+        return;
+    }
+    const uint64_t target = stream.seekTarget(frame);
+    unsigned int got = 0;
+    const bool ends = stream.decodeFrom(target, &got);
+    zolSpeaker& speaker = feeder->owner.speaker;
+    speaker.driver->enterCriticalSection();
+    if (speaker.musicChannels[stream.channel].stream.load(relaxed) == &stream) stream.restartAt(target, got, ends);
+    speaker.driver->leaveCriticalSection();
+    feeder->lock.leave();
+    feeder->wake();
+}
+
 void zolSpeaker::feedStreams() {
     if (zolStreamFeeder* feeder = opened ? state->feeder.load() : nullptr) feeder->feedAll();
 }

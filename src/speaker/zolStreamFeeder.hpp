@@ -4,6 +4,8 @@
 #ifndef ZOL_SPEAKER_STREAM_FEEDER_HPP
 #define ZOL_SPEAKER_STREAM_FEEDER_HPP
 
+#include <stdint.h>
+
 #include <atomic>
 
 #include "platform/zolLock.hpp"
@@ -49,5 +51,10 @@ private:
 // no feeder is left alone. The host must not close the stream's speaker on another thread
 // at the same time.
 void zolStreamUnbind(zolStreamState& stream);
+
+// Moves a bound stream's playback to frame (see zolStreamState::seekTarget): the next frame
+// mixed is that frame of the file, decoded here on the calling thread. A stream fed by no
+// feeder is left alone; the same rule on closing holds.
+void zolStreamSeek(zolStreamState& stream, uint64_t frame);
 
 #endif

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <chrono>
@@ -42,13 +45,23 @@ struct Output {
 struct Codec {
     const char* file;
     bool built;
+    // How far a sample may part from a continuous decode after a seek: libmpg123 (1.31.2)
+    // decodes some frames of this MPEG-2 joint-stereo file 1 LSB apart once it has seeked.
+    int seekTolerance;
 };
-const Codec codecs[] = {{"vorbis_stereo.ogg", codecTest::vorbisBuilt},
-                        {"opus_stereo.opus", codecTest::opusBuilt},
-                        {"flac_stereo.flac", codecTest::flacBuilt},
-                        {"mp3_stereo.mp3", codecTest::mp3Built},
-                        {"flac_mono.flac", codecTest::flacBuilt},
-                        {"flac_surround.flac", codecTest::flacBuilt}};
+const Codec codecs[] = {{"vorbis_stereo.ogg", codecTest::vorbisBuilt, 0},
+                        {"opus_stereo.opus", codecTest::opusBuilt, 0},
+                        {"flac_stereo.flac", codecTest::flacBuilt, 0},
+                        {"mp3_stereo.mp3", codecTest::mp3Built, 1},
+                        {"flac_mono.flac", codecTest::flacBuilt, 0},
+                        {"flac_surround.flac", codecTest::flacBuilt, 0}};
+
+// The largest difference between two renders of the same length.
+int largestDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+    int largest = a.size() == b.size() ? 0 : 65536;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+    return largest;
+}
 const unsigned int blockFrames = 512;
 } // namespace
 
@@ -71,9 +84,6 @@ TEST_P(StreamAgainstSound, RendersTheSoundsFrames) {
     } cases[] = {{44100, false, false}, {22050, false, true}, {48000, true, false}, {32000, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.outputRate) + (c.fromFile ? " from the file" : ""));
-        // opusfile's seek lands on the loop's first frame, but its decoder state there is not a
-        // continuous decode's: the frames differ (by up to 1524 on this file) for some 80 ms.
-        if (c.loop && std::string(GetParam().file) == "opus_stereo.opus") continue;
         zolSound sound;
         ASSERT_EQ(sound.load(file.data(), static_cast<unsigned int>(file.size()), 0), ZOL_OK);
         zolStream stream;
@@ -104,6 +114,76 @@ TEST_P(StreamAgainstSound, RendersTheSoundsFrames) {
         zolEvent event;
         EXPECT_EQ(b.speaker.nextEvent(event), !c.loop);
         if (!c.loop) {
+            EXPECT_EQ(event.reason, ZOL_EVENT_REACHED_END);
+        }
+    }
+}
+
+// Seeking a playing stream: the next frame mixed is the one asked for, as a sound's position
+// gives it, read on exactly from there; back to the start, into a loop, at or past a looping
+// stream's loop end (the loop's start), past the end (the stream ends).
+TEST_P(StreamAgainstSound, SeeksToTheFrameAsked) {
+    if (!GetParam().built) GTEST_SKIP() << "decoder not built";
+    std::vector<unsigned char> file = readFixture(GetParam().file);
+    ASSERT_FALSE(file.empty());
+    zolStream probe;
+    ASSERT_EQ(probe.load(file.data(), file.size(), false), ZOL_OK);
+    const unsigned int frames = static_cast<unsigned int>(probe.length());
+    // A sound's position counts units of 2 frames (16-bit mono) or 4 (stereo): every frame
+    // here is a whole number of them.
+    const unsigned int unit = probe.channels() == 2 ? 4 : 2;
+    const unsigned int third = frames / 3 / unit * unit, half = frames / 2 / unit * unit;
+    struct Case {
+        bool loop;
+        unsigned int asked;   // position(p)
+        unsigned int landing; // the sound's frame it plays from
+        bool ends;
+    } cases[] = {{false, half, half, false},
+                 {false, 0, 0, false},
+                 {false, (frames - 100) / unit * unit, (frames - 100) / unit * unit, false},
+                 {false, frames + 5000, frames, true},
+                 {true, third + 8, third + 8, false},
+                 {true, half, third, false},
+                 {true, frames - 1, third, false},
+                 {true, 12, 12, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.asked) + (c.loop ? " looping" : ""));
+        zolSound sound;
+        ASSERT_EQ(sound.load(file.data(), static_cast<unsigned int>(file.size()), 0), ZOL_OK);
+        zolStream stream;
+        ASSERT_EQ(stream.load(file.data(), file.size(), false), ZOL_OK);
+        if (c.loop) {
+            sound.loop(true);
+            sound.loopRegion(third, half);
+            stream.loop(true);
+            stream.loopRegion(third, half);
+        }
+        Output a(44100), b(44100);
+        const int soundChannel = a.speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL);
+        const int streamChannel = b.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL);
+        ASSERT_GE(soundChannel, 0);
+        ASSERT_GE(streamChannel, 0);
+        feeder(b.speaker).held.store(true);
+        b.speaker.feedStreams();
+        a.render(blockFrames);
+        b.render(blockFrames);
+        a.speaker.channel(soundChannel)->position(c.landing / unit);
+        b.speaker.channel(streamChannel)->position(c.asked);
+        EXPECT_EQ(b.speaker.channel(streamChannel)->position(), c.landing);
+        // The seek decoded its first feed itself: the first block needs no feeder.
+        std::vector<int16_t> first = b.render(blockFrames);
+        const int tolerance = GetParam().seekTolerance;
+        if (!c.ends) {
+            ASSERT_LE(largestDifference(a.render(blockFrames), first), tolerance);
+        }
+        for (unsigned int done = blockFrames; !c.ends && done < 2 * frames; done += blockFrames) {
+            b.speaker.feedStreams();
+            ASSERT_LE(largestDifference(a.render(blockFrames), b.render(blockFrames)), tolerance) << "block at " << done;
+        }
+        EXPECT_EQ(stream.underruns(), 0u);
+        zolEvent event;
+        ASSERT_EQ(b.speaker.nextEvent(event), c.ends || (!c.loop && c.asked < frames));
+        if (c.ends || !c.loop) {
             EXPECT_EQ(event.reason, ZOL_EVENT_REACHED_END);
         }
     }
@@ -236,6 +316,7 @@ TEST(Streams, HostThreadsRaceTheMixerAndTheFeeder) {
                 stream.loopRegion(round * 100, round * 100 + 3000);
                 if (round % 3 == 0) c.pause();
                 (void)c.position();
+                if (round % 2 == 1) c.position(round * 211);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 c.resume();
                 if (round % 4 == 0) c.stopAfter(3);
