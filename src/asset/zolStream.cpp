@@ -17,12 +17,6 @@ zolStream::zolStream() : state(nullptr), failedRefusal("") {}
 
 zolStream::~zolStream() { unload(); }
 
-namespace {
-// Enough of a file's start to tell its codec: an Ogg page header with its first packet's
-// start, FLAC's marker, or two MPEG audio frame headers.
-const size_t detectionBytes = 16384;
-} // namespace
-
 int zolStream::load(const void* data, size_t size, bool copy) {
     unload();
     failedRefusal = "";
@@ -46,10 +40,7 @@ int zolStream::load(const wchar_t* path) {
     if (!made) return ZOL_ERROR_NO_MEMORY;
     if (const int failed = made->file.open(path)) return failed;
     const zolImageReader source(made->file.stream(), made->file.size());
-    unsigned char head[detectionBytes];
-    zolImageReader start = source;
-    const zolCodec codec = zolDetectCodec(head, start.read(head, sizeof head));
-    return open(made.release(), codec, source);
+    return open(made.release(), zolDetectCodec(source), source);
 }
 
 int zolStream::load(const char* utf8Path) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codecTestSupport.hpp"
+#include "soundTestSupport.hpp"
 #include "asset/zolStreamState.hpp"
 #include "speaker/zolSpeakerState.hpp"
 #include "speaker/zolStreamFeeder.hpp"
@@ -266,6 +267,27 @@ TEST(Streams, PauseStopAndGroupCommands) {
     EXPECT_FALSE(c.playing());
     EXPECT_EQ(out.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), ZOL_ERROR_REFUSED);
     EXPECT_STREQ(out.speaker.refusal(), "stream not loaded");
+}
+
+// A FLAC file behind an ID3v2 tag longer than the bytes that tell a codec (cover art) streams
+// from its file as FLAC, as it loads from memory.
+TEST(Streams, FlacBehindALongId3TagIsFlac) {
+    if (!codecTest::flacBuilt) GTEST_SKIP() << "FLAC not built";
+    const std::vector<unsigned char> flac = readFixture("flac_stereo.flac");
+    for (const unsigned int body : {100u, 40000u}) {
+        SCOPED_TRACE(body);
+        zolWave::Bytes tagged = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0};
+        for (unsigned int i = 0; i < 4; ++i) tagged[6 + i] = static_cast<unsigned char>((body >> (21 - 7 * i)) & 0x7F);
+        tagged.resize(tagged.size() + body, 0);
+        tagged.insert(tagged.end(), flac.begin(), flac.end());
+        soundTest::TempFile file("id3_flac_" + std::to_string(body), tagged);
+        zolStream fromFile, fromMemory;
+        ASSERT_EQ(fromFile.load(file.c_str()), ZOL_OK);
+        ASSERT_EQ(fromMemory.load(tagged.data(), tagged.size(), false), ZOL_OK);
+        EXPECT_STREQ(fromFile.codec(), "FLAC");
+        EXPECT_STREQ(fromMemory.codec(), "FLAC");
+        EXPECT_EQ(fromFile.length(), fromMemory.length());
+    }
 }
 
 TEST(Streams, RefusesWhatItCannotStream) {
