@@ -6,6 +6,7 @@
 #include <new>
 
 #include "asset/zolStreamState.hpp"
+#include "asset/zolWaveStreamDecoder.hpp"
 #include "speaker/zolStreamFeeder.hpp"
 #include "platform/zolSystem.hpp"
 #include "zolConstants.h"
@@ -30,7 +31,7 @@ int zolStream::load(const void* data, size_t size, bool copy) {
         if (size) memcpy(made->copy.get(), image, size);
         image = made->copy.get();
     }
-    return open(made.release(), zolDetectCodec(image, size), zolImageReader(image, size));
+    return open(made.release(), zolDetectCodec(image, size), zolImageReader(image, size), zolMissingFields::malformed);
 }
 
 int zolStream::load(const wchar_t* path) {
@@ -40,7 +41,7 @@ int zolStream::load(const wchar_t* path) {
     if (!made) return ZOL_ERROR_NO_MEMORY;
     if (const int failed = made->file.open(path)) return failed;
     const zolImageReader source(made->file.stream(), made->file.size());
-    return open(made.release(), zolDetectCodec(source), source);
+    return open(made.release(), zolDetectCodec(source), source, zolMissingFields::readAsZero);
 }
 
 int zolStream::load(const char* utf8Path) {
@@ -53,20 +54,18 @@ int zolStream::load(const char* utf8Path) {
     return load(widePath);
 }
 
-int zolStream::open(zolStreamState* opening, zolCodec codec, const zolImageReader& source) {
+int zolStream::open(zolStreamState* opening, zolCodec codec, const zolImageReader& source, zolMissingFields missing) {
     std::unique_ptr<zolStreamState> made(opening);
-    made->codec = codec;
-    if (made->codec == zolCodec::none) {
-        // Kept for refusal(): the state goes, its text is static.
-        failedRefusal = "not an Ogg Vorbis, Ogg Opus, FLAC or MP3 file";
-        return ZOL_ERROR_UNSUPPORTED;
-    }
+    // Anything not compressed is read as WAVE, as a sound is.
     const char* why = nullptr;
-    const int opened = zolOpenDecoder(made->codec, source, &made->decoder, &why);
+    const int opened = codec == zolCodec::none ? zolOpenWaveDecoder(source, missing, &made->decoder, &why)
+                                               : zolOpenDecoder(codec, source, &made->decoder, &why);
     if (opened != ZOL_OK) {
+        // Kept for refusal(): the state goes, its text is static.
         failedRefusal = opened == ZOL_ERROR_UNSUPPORTED && why ? why : "";
         return opened;
     }
+    made->codecName = codec == zolCodec::none ? "WAVE" : zolCodecName(codec);
     zolDecoder& decoder = *made->decoder;
     made->rate = decoder.rate();
     made->fileChannels = decoder.channels();
@@ -100,7 +99,7 @@ bool zolStream::loaded() const { return state != nullptr; }
 
 const char* zolStream::refusal() const { return failedRefusal; }
 
-const char* zolStream::codec() const { return state ? zolCodecName(state->codec) : nullptr; }
+const char* zolStream::codec() const { return state ? state->codecName : nullptr; }
 
 unsigned int zolStream::rate() const { return state ? state->rate : 0; }
 

@@ -25,7 +25,7 @@ struct zolStreamState {
     std::unique_ptr<unsigned char[]> copy; // the image, when load copied it
     zolAssetFile file;                     // the file, when loaded from one: read as it plays
     std::unique_ptr<zolDecoder> decoder;
-    zolCodec codec = zolCodec::none;
+    const char* codecName = nullptr; // static text
     unsigned int rate = 0;
     unsigned int channels = 0;     // 1 or 2, as the ring holds them
     unsigned int fileChannels = 0; // as the decoder gives them

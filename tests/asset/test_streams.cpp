@@ -290,11 +290,85 @@ TEST(Streams, FlacBehindALongId3TagIsFlac) {
     }
 }
 
-TEST(Streams, RefusesWhatItCannotStream) {
-    std::vector<unsigned char> wave = readFixture("../sound/pcm16_stereo.wav");
+// A WAVE stream plays every encoding a sound loads, frame for frame as the sound (from memory
+// as the memory loader reads it, from its file as the file loader does), its own loop region
+// and a sampler chunk's loop too.
+TEST(Streams, WaveStreamsRenderTheSoundsFrames) {
+    const char* const files[] = {"pcm8_mono.wav", "pcm8_stereo.wav", "pcm16_mono.wav", "pcm16_stereo.wav",
+                                 "adpcm_ffmpeg_mono.wav", "adpcm_sox_stereo.wav", "ima_ffmpeg_mono_b256.wav",
+                                 "ima_ffmpeg_stereo.wav", "ima_sox_mono.wav", "alaw_ffmpeg_stereo.wav",
+                                 "mulaw_ffmpeg_mono.wav", "float32_ffmpeg_mono_clipping.wav", "float64_ffmpeg_stereo.wav",
+                                 "pcm24_sox_mono.wav", "pcm32_ffmpeg_stereo.wav", "junk_first_ffmpeg.wav",
+                                 "list_pad.wav", "streamed_ffmpeg.wav"};
+    for (const char* name : files) {
+        const std::string path = std::string(ZOL_SOUND_FIXTURES) + "/../sound/" + name;
+        std::vector<unsigned char> file = readFixture(std::string("../sound/") + name);
+        ASSERT_FALSE(file.empty()) << name;
+        for (const bool fromFile : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (fromFile ? " from its file" : ""));
+            zolSound sound;
+            zolStream stream;
+            if (fromFile) {
+                ASSERT_EQ(sound.load(path.c_str(), 0), ZOL_OK);
+                ASSERT_EQ(stream.load(path.c_str()), ZOL_OK);
+            } else {
+                ASSERT_EQ(sound.load(file.data(), static_cast<unsigned int>(file.size()), 0), ZOL_OK);
+                ASSERT_EQ(stream.load(file.data(), file.size(), false), ZOL_OK);
+            }
+            EXPECT_STREQ(stream.codec(), "WAVE");
+            EXPECT_EQ(stream.rate(), static_cast<unsigned int>(sound.frequency()));
+            ASSERT_EQ(stream.length(), sound.frames());
+            const unsigned int frames = sound.frames();
+            // The file's loop from memory, a region of the host's from the file.
+            sound.loop(true);
+            stream.loop(true);
+            if (fromFile) {
+                sound.loopRegion(frames / 3, frames / 2);
+                stream.loopRegion(frames / 3, frames / 2);
+            }
+            Output a(44100), b(44100);
+            ASSERT_GE(a.speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL), 0);
+            ASSERT_GE(b.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), 0);
+            feeder(b.speaker).held.store(true);
+            const uint64_t outputFrames = 2ull * frames * 44100 / stream.rate() + 2 * blockFrames;
+            for (uint64_t done = 0; done < outputFrames; done += blockFrames) {
+                b.speaker.feedStreams();
+                ASSERT_EQ(a.render(blockFrames), b.render(blockFrames)) << "block at " << done;
+            }
+        }
+    }
+}
+
+// A sampler chunk's first forward loop is the stream's loop, as it is the sound's.
+TEST(Streams, WaveStreamsLoopAtTheSamplerChunksLoop) {
+    using namespace zolWave;
+    Bytes smpl;
+    for (int field = 0; field < 7; ++field) put32(smpl, field == 3 ? 60 : 0);
+    for (const uint32_t v : {1u, 0u, 0u, 0u, 700u, 2999u, 0u, 0u}) put32(smpl, v); // one loop, frames 700..2999
+    const Bytes wave = image({chunk("fmt ", pcmFormat(1, 22050, 16)), chunk("data", pattern(2 * 4000)), chunk("smpl", smpl)});
     zolStream stream;
-    EXPECT_EQ(stream.load(wave.data(), wave.size(), true), ZOL_ERROR_UNSUPPORTED);
-    EXPECT_STRNE(stream.refusal(), "");
+    ASSERT_EQ(stream.load(wave.data(), wave.size(), false), ZOL_OK);
+    EXPECT_EQ(stream.length(), 4000u);
+    EXPECT_EQ(stream.loopStart(), 700u);
+    EXPECT_EQ(stream.loopEnd(), 3000u);
+}
+
+TEST(Streams, RefusesWhatItCannotStream) {
+    zolStream stream;
+    struct Refused {
+        const char* file;
+        const char* why;
+    } refused[] = {{"../sound/rifx_sox.wav", "RIFX (big-endian)"}, {"../sound/quad_sox.wav", nullptr}, {"../sound/rf64_ffmpeg.wav", nullptr}};
+    for (const Refused& r : refused) {
+        std::vector<unsigned char> wave = readFixture(r.file);
+        ASSERT_FALSE(wave.empty()) << r.file;
+        zolSound sound;
+        EXPECT_EQ(sound.load(wave.data(), static_cast<unsigned int>(wave.size()), 0), ZOL_ERROR_UNSUPPORTED);
+        EXPECT_EQ(stream.load(wave.data(), wave.size(), true), ZOL_ERROR_UNSUPPORTED) << r.file;
+        EXPECT_STREQ(stream.refusal(), r.why ? r.why : sound.refusal());
+    }
+    const char text[] = "neither a compressed file nor a WAVE file";
+    EXPECT_EQ(stream.load(text, sizeof text, true), ZOL_ERROR_MALFORMED);
     EXPECT_EQ(stream.load(nullptr, 10, false), ZOL_ERROR_NO_MEMORY);
     EXPECT_EQ(stream.load((std::string(ZOL_SOUND_FIXTURES) + "/missing.ogg").c_str()), ZOL_ERROR_NOT_FOUND);
 #ifndef _WIN32 // the fixtures' folder is a Linux path

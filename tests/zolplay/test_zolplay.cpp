@@ -464,7 +464,8 @@ TEST_F(ZolplayOut, StreamsRenderWhatTheSoundsRender) {
     if (std::string(ZOL_CODECS_BUILT) != "VORBIS,OPUS,FLAC,MP3") GTEST_SKIP() << "built without some decoders";
     const std::string dir = ZOL_CODEC_DIR;
     const std::string whole = out + ".whole.wav";
-    for (const char* file : {"vorbis_stereo.ogg", "opus_stereo.opus", "flac_mono.flac", "mp3_stereo.mp3", "flac_surround.flac"}) {
+    for (const char* file : {"vorbis_stereo.ogg", "opus_stereo.opus", "flac_mono.flac", "mp3_stereo.mp3", "flac_surround.flac",
+                             "../sound/adpcm_sox_stereo.wav", "../sound/pcm8_mono.wav"}) {
         SCOPED_TRACE(file);
         const std::string rest = std::string(" --rate 32000 ") + dir + "/" + file;
         const Outcome streamed = zolplay("--stream --out " + out + rest);
