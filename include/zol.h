@@ -321,6 +321,9 @@ ZOL_API int zolStream_loadMemory(zolStream* stream, const void* data, size_t siz
  * (or the UTF-8 name is not valid), -300 for a folder or another file that is not a regular one. */
 ZOL_API int zolStream_loadFile(zolStream* stream, const wchar_t* path) ZOL_NOEXCEPT;
 ZOL_API int zolStream_loadFileUtf8(zolStream* stream, const char* utf8Path) ZOL_NOEXCEPT;
+/* The "WAVE" resource with integer id in module (as for zolSound_loadResource), used in place.
+ * The memory load's results, and -200 when there is no such resource. */
+ZOL_API int zolStream_loadResource(zolStream* stream, zolModuleHandle module, unsigned long id) ZOL_NOEXCEPT;
 ZOL_API void zolStream_unload(zolStream* stream) ZOL_NOEXCEPT;
 ZOL_API bool zolStream_loaded(const zolStream* stream) ZOL_NOEXCEPT;
 /* Why the last load gave -100, "" otherwise. */

@@ -10,6 +10,7 @@
 #include <wchar.h>
 
 #include "zolExport.h"
+#include "zolModuleHandle.h"
 
 struct zolStreamState;
 class zolImageReader;
@@ -39,6 +40,10 @@ public:
     // not valid), -300 for a folder or another file that is not a regular one.
     int load(const wchar_t* path);
     int load(const char* utf8Path);
+    // The "WAVE" resource with integer id in module (null: the program itself), as a sound
+    // finds it; borrowed, as it lives while the module is loaded. The memory load's results,
+    // and -200 when there is no such resource.
+    int load(zolModuleHandle module, unsigned long id);
     // Stops the channel that plays it, then frees it.
     void unload();
     bool loaded() const;

@@ -54,6 +54,15 @@ int zolStream::load(const char* utf8Path) {
     return load(widePath);
 }
 
+int zolStream::load(zolModuleHandle module, unsigned long id) {
+    unload();
+    failedRefusal = "";
+    const unsigned char* bytes = nullptr;
+    size_t size = 0;
+    if (!zolFindResource(module, "WAVE", static_cast<unsigned int>(id & 0xFFFF), &bytes, &size)) return ZOL_ERROR_NOT_FOUND;
+    return load(bytes, size, false);
+}
+
 int zolStream::open(zolStreamState* opening, zolCodec codec, const zolImageReader& source, zolMissingFields missing) {
     std::unique_ptr<zolStreamState> made(opening);
     // Anything not compressed is read as WAVE, as a sound is.
