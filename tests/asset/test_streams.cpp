@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <math.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -337,6 +338,81 @@ TEST(Streams, WaveStreamsRenderTheSoundsFrames) {
             }
         }
     }
+}
+
+namespace {
+// Seconds of a cosine at frequency Hz, 16-bit mono at 22050 Hz, as a WAVE image: it starts at
+// its peak, so that a start at full volume is a step.
+zolWave::Bytes sineWave(double frequency, unsigned int seconds) {
+    zolWave::Bytes samples;
+    for (unsigned int i = 0; i < seconds * 22050; ++i)
+        zolWave::put16(samples, static_cast<uint16_t>(static_cast<int16_t>(12000 * cos(2 * M_PI * frequency * i / 22050))));
+    return zolWave::image({zolWave::chunk("fmt ", zolWave::pcmFormat(1, 22050, 16)), zolWave::chunk("data", samples)});
+}
+
+// The largest step between neighbouring frames of the left channel in [from, to), and the
+// smallest RMS of its 10 ms windows there.
+struct Shape {
+    int largestStep = 0;
+    double quietestWindow = 1e9;
+};
+Shape shapeOf(const std::vector<int16_t>& out, size_t from, size_t to) {
+    Shape shape;
+    for (size_t i = from + 1; i < to; ++i) shape.largestStep = std::max(shape.largestStep, std::abs(out[2 * i] - out[2 * i - 2]));
+    for (size_t w = from; w + 220 <= to; w += 220) {
+        double sum = 0;
+        for (size_t i = w; i < w + 220; ++i) sum += double(out[2 * i]) * out[2 * i];
+        shape.quietestWindow = std::min(shape.quietestWindow, sqrt(sum / 220));
+    }
+    return shape;
+}
+} // namespace
+
+// Two streams on two music channels: the second fades in over 2 s while the first fades out and
+// stops. The sum never falls silent (no window quieter than half of either alone) and never
+// jumps (no step between frames larger than the faster sine's own).
+TEST(Streams, TwoSecondCrossfadeHasNoGapAndNoClick) {
+    const zolWave::Bytes low = sineWave(440, 5), high = sineWave(660, 5);
+    zolStream first, second;
+    ASSERT_EQ(first.load(low.data(), low.size(), false), ZOL_OK);
+    ASSERT_EQ(second.load(high.data(), high.size(), false), ZOL_OK);
+    Output out(22050);
+    const int a = out.speaker.playStream(&first, ZOL_PLAY_ANY_CHANNEL);
+    ASSERT_GE(a, 0);
+    feeder(out.speaker).held.store(true);
+    std::vector<int16_t> rendered;
+    const auto play = [&](unsigned int frames) {
+        for (unsigned int done = 0; done < frames; done += blockFrames) {
+            out.speaker.feedStreams();
+            const std::vector<int16_t> block = out.render(blockFrames);
+            rendered.insert(rendered.end(), block.begin(), block.end());
+        }
+    };
+    play(22050);
+    const size_t fadeStart = rendered.size() / 2;
+    const int b = out.speaker.playStream(&second, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_PAUSED);
+    ASSERT_GE(b, 0);
+    ASSERT_NE(a, b);
+    zolChannel& fadingIn = *out.speaker.channel(b);
+    zolChannel& fadingOut = *out.speaker.channel(a);
+    fadingIn.volume(0);
+    fadingIn.fadeTo(64, 2000);
+    fadingIn.resume();
+    fadingOut.stopAfter(2000);
+    play(3 * 22050);
+    const size_t fadeEnd = fadeStart + 2 * 22050;
+    const Shape alone = shapeOf(rendered, 0, fadeStart), after = shapeOf(rendered, fadeEnd + 220, rendered.size() / 2);
+    const Shape during = shapeOf(rendered, fadeStart - 1, fadeEnd + 220);
+    EXPECT_GT(alone.quietestWindow, 1000);
+    EXPECT_GE(during.quietestWindow, 0.5 * std::min(alone.quietestWindow, after.quietestWindow));
+    EXPECT_LE(during.largestStep, std::max(alone.largestStep, after.largestStep) + 16);
+    EXPECT_FALSE(fadingOut.playing());
+    EXPECT_EQ(fadingIn.volume(), 64u);
+    zolEvent event;
+    ASSERT_TRUE(out.speaker.nextEvent(event));
+    EXPECT_EQ(event.reason, ZOL_EVENT_FADED);
+    EXPECT_EQ(event.channel, a);
+    EXPECT_EQ(first.underruns() + second.underruns(), 0u);
 }
 
 // A sampler chunk's first forward loop is the stream's loop, as it is the sound's.
