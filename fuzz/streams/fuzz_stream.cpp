@@ -21,8 +21,9 @@ namespace {
 const unsigned int outputRate = 22050;
 const size_t blockBytes = 2048;
 
+// One music channel, no sound channels.
 struct Output {
-    Output() { opened = speaker.open(&driver, outputRate, 16, true, 0, 1) == ZOL_OK; }
+    Output() { opened = speaker.open(&driver, outputRate, 16, true, 1, 0) == ZOL_OK; }
     zolRenderDriver driver;
     zolSpeaker speaker;
     bool opened;
@@ -43,7 +44,9 @@ void render(Output& out, unsigned int blocks, std::vector<unsigned char>& render
 std::vector<unsigned char> play(Output& out, zolStream& stream, const uint8_t* data, size_t size) {
     std::vector<unsigned char> rendered;
     const int channel = out.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL);
-    require(channel >= 0);
+    // A damaged file whose decoder cannot go back to its start is refused, with its reason.
+    require(channel >= 0 || (channel == ZOL_ERROR_REFUSED && strcmp(out.speaker.refusal(), "") != 0));
+    if (channel < 0) return rendered;
     zolChannel& c = *out.speaker.channel(channel);
     render(out, 2, rendered);
     uint32_t choice = 0;
@@ -58,6 +61,7 @@ std::vector<unsigned char> play(Output& out, zolStream& stream, const uint8_t* d
     render(out, 4, rendered);
     c.stop();
     (void)c.position();
+    render(out, 1, rendered); // the mixer sees the stop: the channel is free for the next input
     return rendered;
 }
 
@@ -81,10 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int fileResult = fromFile.load(file.write(data, size));
     require(fromFile.loaded() == (fileResult == ZOL_OK));
     // The WAVE file loader takes fmt fields past the file's end as zero where the memory loader
-    // refuses them (as the sound loaders do): only the compressed files must agree always.
-    const bool wave = memoryResult == ZOL_OK ? strcmp(fromMemory.codec(), "WAVE") == 0
-                                             : fileResult == ZOL_OK && strcmp(fromFile.codec(), "WAVE") == 0;
-    if (!wave) require(fileResult == memoryResult);
+    // refuses them (as the sound loaders do): only a compressed file must load alike from both
+    // (the codec targets hold both loaders of sounds to the same codes for any compressed bytes).
+    const bool compressed = (memoryResult == ZOL_OK && strcmp(fromMemory.codec(), "WAVE") != 0) ||
+                            (fileResult == ZOL_OK && strcmp(fromFile.codec(), "WAVE") != 0);
+    if (compressed) require(fileResult == memoryResult);
     if (memoryResult != ZOL_OK || fileResult != ZOL_OK) return 0;
     require(fromFile.length() == fromMemory.length() && fromFile.rate() == fromMemory.rate() &&
             fromFile.channels() == fromMemory.channels() && strcmp(fromFile.codec(), fromMemory.codec()) == 0);
