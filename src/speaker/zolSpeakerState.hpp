@@ -73,7 +73,7 @@ struct zolSpeakerState {
 
     // Streams (zolStreamCommands.cpp): zolStreamUnbind, zolStreamSeek.
     static void unbindStream(zolStreamState& stream);
-    static void seekStream(zolStreamState& stream, uint64_t frame);
+    static bool seekStream(zolStreamFeeder& feeder, zolMusicChannel& channel, uint64_t frame);
 
     // Refusals (zolPlayRefusals.cpp). refuse keeps reason, a static text, for refusal() and
     // gives -1000; the pool refusals say why a pool, under the lock, had no channel to give.

@@ -48,27 +48,31 @@ void zolSpeakerState::unbindStream(zolStreamState& stream) {
     feeder->lock.leave();
 }
 
-void zolStreamSeek(zolStreamState& stream, uint64_t frame) { zolSpeakerState::seekStream(stream, frame); }
+bool zolStreamSeek(zolStreamFeeder& feeder, zolMusicChannel& channel, uint64_t frame) {
+    return zolSpeakerState::seekStream(feeder, channel, frame);
+}
 
-void zolSpeakerState::seekStream(zolStreamState& stream, uint64_t frame) {
-    zolStreamFeeder* const feeder = stream.feeder.load();
-    if (!feeder) return;
-    // The feeder's lock keeps its passes off the decoder; the decoding is done before the
-    // driver's lock is taken, so that the mixer waits only for the copy into the ring.
-    feeder->lock.enter();
-    if (stream.feeder.load() != feeder) {
-        feeder->lock.leave();
-        return;
-    }
-    const uint64_t target = stream.seekTarget(frame);
-    unsigned int got = 0;
-    const bool ends = stream.decodeFrom(target, &got);
-    zolSpeaker& speaker = feeder->owner.speaker;
+bool zolSpeakerState::seekStream(zolStreamFeeder& feeder, zolMusicChannel& channel, uint64_t frame) {
+    // The feeder's lock keeps its passes off the decoder and the stream it feeds the channel
+    // from being unloaded; the decoding is done before the driver's lock is taken, so that the
+    // mixer waits only for the copy into the ring.
+    feeder.lock.enter();
+    zolSpeaker& speaker = feeder.owner.speaker;
+    zolStreamState* const stream = feeder.fed[&channel - speaker.musicChannels];
     speaker.driver->enterCriticalSection();
-    if (speaker.musicChannels[stream.channel].stream.load(relaxed) == &stream) stream.restartAt(target, got, ends);
+    const bool plays = stream && channel.stream.load(relaxed) == stream;
     speaker.driver->leaveCriticalSection();
-    feeder->lock.leave();
-    feeder->wake();
+    if (plays) {
+        const uint64_t target = stream->seekTarget(frame);
+        unsigned int got = 0;
+        const bool ends = stream->decodeFrom(target, &got);
+        speaker.driver->enterCriticalSection();
+        if (channel.stream.load(relaxed) == stream) stream->restartAt(target, got, ends);
+        speaker.driver->leaveCriticalSection();
+    }
+    feeder.lock.leave();
+    if (plays) feeder.wake();
+    return plays;
 }
 
 void zolSpeaker::feedStreams() {
@@ -112,6 +116,7 @@ int zolSpeaker::playStream(zolStream* stream, unsigned int flags) {
     channel.songLength.store(0, relaxed);
     channel.replaying = false;
     channel.stream.store(&played, relaxed);
+    channel.feeder.store(&feeder, relaxed);
     channel.pan(128);
     channel.beginPlayback(state->nextPlaybackId(), played.rate, played.rate, 128, 64,
                           volumeMusicsLevel.load(relaxed), (flags & ZOL_PLAY_PAUSED) != 0);

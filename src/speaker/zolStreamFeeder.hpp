@@ -14,6 +14,7 @@ struct zolStreamState;
 struct zolSpeakerState;
 struct zolThread;
 struct zolEvent;
+class zolMusicChannel;
 
 class zolStreamFeeder {
 public:
@@ -52,9 +53,9 @@ private:
 // at the same time.
 void zolStreamUnbind(zolStreamState& stream);
 
-// Moves a bound stream's playback to frame (see zolStreamState::seekTarget): the next frame
-// mixed is that frame of the file, decoded here on the calling thread. A stream fed by no
-// feeder is left alone; the same rule on closing holds.
-void zolStreamSeek(zolStreamState& stream, uint64_t frame);
+// When channel (of feeder's speaker) plays a stream: moves the playback to frame (see
+// zolStreamState::seekTarget), so that the next frame mixed is that frame of the file, decoded
+// here on the calling thread, and returns true. False when it plays no stream.
+bool zolStreamSeek(zolStreamFeeder& feeder, zolMusicChannel& channel, uint64_t frame);
 
 #endif
