@@ -343,6 +343,10 @@ ZOL_API unsigned long long zolStream_loopStart(const zolStream* stream) ZOL_NOEX
 ZOL_API unsigned long long zolStream_loopEnd(const zolStream* stream) ZOL_NOEXCEPT;
 ZOL_API void zolStream_setLoop(zolStream* stream, bool loop) ZOL_NOEXCEPT;
 ZOL_API bool zolStream_getLoop(const zolStream* stream) ZOL_NOEXCEPT;
+/* While looping: round the loop this many times, then on to the end; 0 (the default) for
+ * ever. Counted afresh from each zolSpeaker_playStream and each seek; set it before playing. */
+ZOL_API void zolStream_setLoopCount(zolStream* stream, unsigned int times) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolStream_getLoopCount(const zolStream* stream) ZOL_NOEXCEPT;
 /* Frames of output mixed as silence because the stream's ring ran dry. */
 ZOL_API unsigned long long zolStream_underruns(const zolStream* stream) ZOL_NOEXCEPT;
 

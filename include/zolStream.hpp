@@ -68,6 +68,11 @@ public:
     uint64_t loopEnd() const;
     void loop(bool on);
     bool loop() const;
+    // While looping: goes round the loop this many times, then plays on to the end; 0 (the
+    // default) loops for ever. Counted afresh from each playStream and each seek; set it before
+    // playStream (the feeder decodes ahead, and position() counts with the value in force).
+    void loopCount(unsigned int times);
+    unsigned int loopCount() const;
 
     // Frames of output mixed as silence because the ring ran dry, since it was loaded.
     unsigned long long underruns() const;

@@ -151,6 +151,12 @@ void zolStream::loop(bool on) {
 
 bool zolStream::loop() const { return state && state->looping.load(std::memory_order_relaxed); }
 
+void zolStream::loopCount(unsigned int times) {
+    if (state) state->loopTimes.store(times, std::memory_order_relaxed);
+}
+
+unsigned int zolStream::loopCount() const { return state ? state->loopTimes.load(std::memory_order_relaxed) : 0; }
+
 unsigned long long zolStream::underruns() const {
     return state ? state->underruns.load(std::memory_order_relaxed) : 0;
 }

@@ -6,6 +6,7 @@
 
 int zolStreamState::rewind() {
     decoded = 0;
+    wraps = 0;
     played.store(0, std::memory_order_relaxed);
     fraction = 0;
     return decoder->seek(0) == 0 ? 0 : -300;
@@ -17,7 +18,11 @@ uint64_t zolStreamFramePlayed(zolStreamState& stream) {
     const uint64_t from = stream.loopFrom, to = stream.loopTo;
     stream.settings.leave();
     if (!stream.looping.load(std::memory_order_relaxed) || played < to || to <= from) return played;
-    return from + (played - from) % (to - from);
+    const uint64_t length = to - from;
+    // Past the last time round, the frames run on to the end.
+    const unsigned int times = stream.loopTimes.load(std::memory_order_relaxed);
+    if (times != 0 && (played - to) / length >= times) return played - uint64_t(times) * length;
+    return from + (played - from) % length;
 }
 
 void zolStreamState::restoreFileLoop() {
@@ -46,6 +51,8 @@ bool zolStreamState::decodeFrom(uint64_t frame, unsigned int* got) {
     settings.enter();
     const uint64_t to = loopTo;
     settings.leave();
+    // A seek counts the times round the loop afresh, so none is used up yet.
+    wraps = 0;
     const bool looped = looping.load(std::memory_order_relaxed) && frame < to;
     unsigned int span = zolStreamFeedFrames;
     if (looped && to - frame < span) span = static_cast<unsigned int>(to - frame);
@@ -75,16 +82,18 @@ void zolStreamState::fill(unsigned int limit) {
     settings.enter();
     const uint64_t from = loopFrom, to = loopTo;
     settings.leave();
+    const unsigned int times = loopTimes.load(std::memory_order_relaxed);
     while (limit > 0 && !ring.finished()) {
         unsigned int span = 0;
         int16_t* out = ring.writeSpan(&span);
         if (span == 0) return;
         if (span > limit) span = limit;
         if (span > zolStreamFeedFrames) span = zolStreamFeedFrames;
-        const bool looped = looping.load(std::memory_order_relaxed);
+        const bool looped = looping.load(std::memory_order_relaxed) && (times == 0 || wraps < times);
         if (looped && decoded >= to) {
             if (to <= from || decoder->seek(from) != 0) break;
             decoded = from;
+            ++wraps;
             continue;
         }
         if (looped && to - decoded < span) span = static_cast<unsigned int>(to - decoded);
@@ -94,6 +103,7 @@ void zolStreamState::fill(unsigned int limit) {
             // A loop to the end of a file of unknown length goes round here, if it holds a frame.
             if (!looped || decoded <= from || decoder->seek(from) != 0) break;
             decoded = from;
+            ++wraps;
             continue;
         }
         ring.commit(got);

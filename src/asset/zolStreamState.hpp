@@ -41,11 +41,14 @@ struct zolStreamState {
     uint64_t loopFrom = 0;
     uint64_t loopTo = UINT64_MAX;
     std::atomic<bool> looping{false};
+    std::atomic<unsigned int> loopTimes{0}; // 0: for ever
     std::atomic<unsigned long long> underruns{0};
 
     zolStreamRing ring;
-    // The feeder's (playStream's before the playback starts): the frame the decoder gives next.
+    // The feeder's (playStream's before the playback starts): the frame the decoder gives next,
+    // and how many times it has gone round the loop since the playback or a seek began.
     uint64_t decoded = 0;
+    unsigned int wraps = 0;
     // The mixer's: the first frame not yet read (also read by hosts), the 8-bit fraction past
     // it, and the 24.8 step of the output rate.
     std::atomic<uint64_t> played{0};

@@ -47,4 +47,8 @@ void zolStream_setLoop(zolStream* stream, bool loop) noexcept { stream->loop(loo
 
 bool zolStream_getLoop(const zolStream* stream) noexcept { return stream->loop(); }
 
+void zolStream_setLoopCount(zolStream* stream, unsigned int times) noexcept { stream->loopCount(times); }
+
+unsigned int zolStream_getLoopCount(const zolStream* stream) noexcept { return stream->loopCount(); }
+
 unsigned long long zolStream_underruns(const zolStream* stream) noexcept { return stream->underruns(); }

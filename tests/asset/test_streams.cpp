@@ -121,6 +121,42 @@ TEST_P(StreamAgainstSound, RendersTheSoundsFrames) {
     }
 }
 
+// A loop count: round the file's loop twice, then on to the end, frame for frame as a sound whose
+// looping is switched off during its third time round; position() runs on past the loop.
+TEST(Streams, LoopCountGoesRoundThatOftenThenPlaysToTheEnd) {
+    if (!codecTest::flacBuilt) GTEST_SKIP() << "FLAC not built";
+    std::vector<unsigned char> file = readFixture("flac_mono.flac");
+    zolSound sound;
+    zolStream stream;
+    ASSERT_EQ(sound.load(file.data(), static_cast<unsigned int>(file.size()), 0), ZOL_OK);
+    ASSERT_EQ(stream.load(file.data(), file.size(), false), ZOL_OK);
+    ASSERT_EQ(stream.loopStart(), 1000u); // the file's tags: [1000, 5000)
+    ASSERT_EQ(stream.loopEnd(), 5000u);
+    sound.loop(true);
+    stream.loop(true);
+    stream.loopCount(2);
+    EXPECT_EQ(stream.loopCount(), 2u);
+    Output a(stream.rate()), b(stream.rate()); // one output frame a file frame
+    zolChannel* voice = a.speaker.channel(a.speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL));
+    zolChannel* streamed = b.speaker.channel(b.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL));
+    ASSERT_TRUE(voice && streamed);
+    feeder(b.speaker).held.store(true);
+    const unsigned int secondWrap = 5000 + 4000, thirdWrap = secondWrap + 4000;
+    const unsigned int total = 22050 + 2 * 4000;
+    for (unsigned int done = 0; done < total + 2 * blockFrames; done += blockFrames) {
+        b.speaker.feedStreams();
+        ASSERT_EQ(a.render(blockFrames), b.render(blockFrames)) << "block at " << done;
+        if (done + blockFrames > secondWrap && done + blockFrames <= thirdWrap) voice->loop(false);
+        if (done + blockFrames > thirdWrap && done + blockFrames < total) {
+            EXPECT_EQ(streamed->position(), done + blockFrames - 2 * 4000);
+        }
+    }
+    EXPECT_FALSE(streamed->playing());
+    zolEvent event;
+    ASSERT_TRUE(b.speaker.nextEvent(event));
+    EXPECT_EQ(event.reason, ZOL_EVENT_REACHED_END);
+}
+
 // Seeking a playing stream: the next frame mixed is the one asked for, as a sound's position
 // gives it, read on exactly from there; back to the start, into a loop, at or past a looping
 // stream's loop end (the loop's start), past the end (the stream ends).
