@@ -85,7 +85,7 @@ void zolMusicChannel::pan(unsigned int p) {
 }
 
 void zolMusicChannel::position(unsigned int pos) {
-    if (zolStreamFeeder* streams = feeder.load(relaxed))
+    if (zolStreamFeeder* streams = feeder.load(std::memory_order_acquire))
         if (zolStreamSeek(*streams, *this, pos)) return;
     if (!moduleData.load(relaxed)) return;
     const unsigned int order = pos >> 6;

@@ -116,7 +116,8 @@ int zolSpeaker::playStream(zolStream* stream, unsigned int flags) {
     channel.songLength.store(0, relaxed);
     channel.replaying = false;
     channel.stream.store(&played, relaxed);
-    channel.feeder.store(&feeder, relaxed);
+    // Released: position(p) on another host thread uses the feeder without the lock.
+    channel.feeder.store(&feeder, std::memory_order_release);
     channel.pan(128);
     channel.beginPlayback(state->nextPlaybackId(), played.rate, played.rate, 128, 64,
                           volumeMusicsLevel.load(relaxed), (flags & ZOL_PLAY_PAUSED) != 0);
