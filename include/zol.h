@@ -304,7 +304,7 @@ ZOL_API unsigned int zolMusic_patterns(const zolMusic* music) ZOL_NOEXCEPT;
 /* Output frames at rate of one pass of the song (ZOL_PLAY_REPLAY | ZOL_PLAY_ONCE); 0 if none. */
 ZOL_API unsigned long long zolMusic_duration(const zolMusic* music, unsigned int rate) ZOL_NOEXCEPT;
 
-/* ---- Stream: Ogg Vorbis, Ogg Opus, FLAC or MP3 music, decoded while it plays ---- */
+/* ---- Stream: Ogg Vorbis, Ogg Opus, FLAC, MP3 or WAVE music, decoded while it plays ---- */
 
 /* The length of a file that does not tell it before it is decoded. */
 #define ZOL_STREAM_UNKNOWN_LENGTH 0xFFFFFFFFFFFFFFFFull
@@ -313,19 +313,22 @@ ZOL_API zolStream* zolStream_create(void) ZOL_NOEXCEPT;
 /* Stops the channel that plays it, then frees it; NULL does nothing. */
 ZOL_API void zolStream_destroy(zolStream* stream) ZOL_NOEXCEPT;
 /* Opens the file in memory; copy false borrows it (it must outlive the stream). 0; -10 (also
- * for NULL data); -100 for another format or a codec not built in (zolStream_refusal says
- * which); -300 for a damaged file. */
+ * for NULL data); -100 for a format or WAVE encoding it does not play, or a codec not built in
+ * (zolStream_refusal says which); -300 for a damaged file. */
 ZOL_API int zolStream_loadMemory(zolStream* stream, const void* data, size_t size, bool copy) ZOL_NOEXCEPT;
 /* Opens a file (a relative name from the executable's folder) and reads it as it plays, a few
  * kilobytes at a time. The memory load's results, and -200 when it cannot be found or opened
  * (or the UTF-8 name is not valid), -300 for a folder or another file that is not a regular one. */
 ZOL_API int zolStream_loadFile(zolStream* stream, const wchar_t* path) ZOL_NOEXCEPT;
 ZOL_API int zolStream_loadFileUtf8(zolStream* stream, const char* utf8Path) ZOL_NOEXCEPT;
+/* The "WAVE" resource with integer id in module (as for zolSound_loadResource), used in place.
+ * The memory load's results, and -200 when there is no such resource. */
+ZOL_API int zolStream_loadResource(zolStream* stream, zolModuleHandle module, unsigned long id) ZOL_NOEXCEPT;
 ZOL_API void zolStream_unload(zolStream* stream) ZOL_NOEXCEPT;
 ZOL_API bool zolStream_loaded(const zolStream* stream) ZOL_NOEXCEPT;
 /* Why the last load gave -100, "" otherwise. */
 ZOL_API const char* zolStream_refusal(const zolStream* stream) ZOL_NOEXCEPT;
-/* "Ogg Vorbis", "Ogg Opus", "FLAC", "MP3"; NULL when not loaded. */
+/* "Ogg Vorbis", "Ogg Opus", "FLAC", "MP3", "WAVE"; NULL when not loaded. */
 ZOL_API const char* zolStream_codec(const zolStream* stream) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolStream_rate(const zolStream* stream) ZOL_NOEXCEPT;
 /* 1 or 2: files of more channels play mixed down to stereo. */
@@ -340,6 +343,10 @@ ZOL_API unsigned long long zolStream_loopStart(const zolStream* stream) ZOL_NOEX
 ZOL_API unsigned long long zolStream_loopEnd(const zolStream* stream) ZOL_NOEXCEPT;
 ZOL_API void zolStream_setLoop(zolStream* stream, bool loop) ZOL_NOEXCEPT;
 ZOL_API bool zolStream_getLoop(const zolStream* stream) ZOL_NOEXCEPT;
+/* While looping: round the loop this many times, then on to the end; 0 (the default) for
+ * ever. Counted afresh from each zolSpeaker_playStream and each seek; set it before playing. */
+ZOL_API void zolStream_setLoopCount(zolStream* stream, unsigned int times) ZOL_NOEXCEPT;
+ZOL_API unsigned int zolStream_getLoopCount(const zolStream* stream) ZOL_NOEXCEPT;
 /* Frames of output mixed as silence because the stream's ring ran dry. */
 ZOL_API unsigned long long zolStream_underruns(const zolStream* stream) ZOL_NOEXCEPT;
 

@@ -9,6 +9,7 @@
 class zolMusic;
 class zolModReplay;
 struct zolStreamState;
+class zolStreamFeeder;
 
 class ZOL_API zolMusicChannel : public zolChannel {
     friend class zolSpeaker;
@@ -27,6 +28,8 @@ public:
     void pan(unsigned int p) override;
     using zolChannel::pan;
     // Order index x 64 + row; for a stream, its frame (within the loop once it has looped).
+    // Setting a stream's frame seeks it: the next frame mixed is that one (a looping stream's
+    // frame at or past its loop's end starts the loop again; past the end, the stream ends).
     void position(unsigned int p) override;
     unsigned int position() override;
     unsigned int length() override;
@@ -67,8 +70,11 @@ protected:
     zolModReplay* replay;
     bool replaying;
     // The stream this channel plays, set by playStream and cleared by playMusic or the stream's
-    // unbinding, under the lock; null for a module.
+    // unbinding, under the lock; null for a module. Host threads read the stream it points to
+    // only under the lock, or through the feeder: another thread may unload it.
     std::atomic<zolStreamState*> stream;
+    // The speaker's stream feeder once playStream has made it; it outlives the channel.
+    std::atomic<zolStreamFeeder*> feeder;
 
 private:
     zolMusicChannel();

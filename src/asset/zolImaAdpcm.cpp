@@ -38,10 +38,10 @@ inline int decodeCode(Channel& c, unsigned int code) {
     return sample;
 }
 
-// One block of the given bytes (a whole block, or the shorter last one) into frames of
-// output; returns the frames written.
-uint32_t decodeBlock(const unsigned char* in, uint32_t bytes, unsigned int channels, uint32_t framesPerBlock,
-                     unsigned char* out) {
+} // namespace
+
+uint32_t zolDecodeImaBlock(const unsigned char* in, uint32_t bytes, unsigned int channels, uint32_t framesPerBlock,
+                           unsigned char* out) {
     const unsigned int header = headerBytesPerChannel * channels;
     const uint32_t groups = (bytes - header) / (groupBytes * channels);
     uint32_t frames = 1 + groups * framesPerGroup;
@@ -75,32 +75,45 @@ uint32_t decodeBlock(const unsigned char* in, uint32_t bytes, unsigned int chann
     return frames;
 }
 
-} // namespace
-
-int zolDecodeImaAdpcm(const struct_WaveHeader& format, const unsigned char* in, uint32_t bytes,
-                      zolDecodedSamples* out) {
+int zolCheckImaLayout(const struct_WaveHeader& format) {
     const unsigned int channels = format.nChannels;
-    const uint32_t blockAlign = format.nBlockAlign;
+    const unsigned int header = headerBytesPerChannel * channels;
+    if (channels < 1 || channels > 2 || format.wSamplesPerBlock < 1 || format.nBlockAlign < header)
+        return ZOL_ERROR_UNSUPPORTED;
+    // A block must hold the codes of all its frames.
+    const uint64_t groupsNeeded = (format.wSamplesPerBlock - 1 + framesPerGroup - 1) / framesPerGroup;
+    if (header + groupsNeeded * groupBytes * channels > format.nBlockAlign) return ZOL_ERROR_UNSUPPORTED;
+    return ZOL_OK;
+}
+
+uint64_t zolImaFrames(const struct_WaveHeader& format, uint32_t bytes) {
+    const unsigned int channels = format.nChannels;
     const uint32_t framesPerBlock = format.wSamplesPerBlock;
     const unsigned int header = headerBytesPerChannel * channels;
-    if (channels < 1 || channels > 2 || framesPerBlock < 1 || blockAlign < header) return ZOL_ERROR_UNSUPPORTED;
-    // A block must hold the codes of all its frames.
-    const uint64_t groupsNeeded = (framesPerBlock - 1 + framesPerGroup - 1) / framesPerGroup;
-    if (header + groupsNeeded * groupBytes * channels > blockAlign) return ZOL_ERROR_UNSUPPORTED;
-
-    const uint32_t blocks = bytes / blockAlign;
-    const uint32_t rest = bytes % blockAlign; // a last block cut short keeps its whole groups
-    uint64_t frames = uint64_t(blocks) * framesPerBlock;
+    const uint32_t rest = bytes % format.nBlockAlign; // a last block cut short keeps its whole groups
+    uint64_t frames = uint64_t(bytes / format.nBlockAlign) * framesPerBlock;
     if (rest >= header) {
         const uint64_t restFrames = 1 + uint64_t((rest - header) / (groupBytes * channels)) * framesPerGroup;
         frames += restFrames < framesPerBlock ? restFrames : framesPerBlock;
     }
-    unsigned char* const data = zolAllocateDecoded(frames * channels * 2);
+    return frames;
+}
+
+int zolDecodeImaAdpcm(const struct_WaveHeader& format, const unsigned char* in, uint32_t bytes,
+                      zolDecodedSamples* out) {
+    if (const int refused = zolCheckImaLayout(format)) return refused;
+    const unsigned int channels = format.nChannels;
+    const uint32_t blockAlign = format.nBlockAlign;
+    const uint32_t framesPerBlock = format.wSamplesPerBlock;
+    const unsigned int header = headerBytesPerChannel * channels;
+    const uint32_t blocks = bytes / blockAlign;
+    const uint32_t rest = bytes % blockAlign;
+    unsigned char* const data = zolAllocateDecoded(zolImaFrames(format, bytes) * channels * 2);
     if (!data) return ZOL_ERROR_NO_MEMORY;
     unsigned char* o = data;
     for (uint32_t block = 0; block < blocks; ++block, in += blockAlign)
-        o += size_t(decodeBlock(in, blockAlign, channels, framesPerBlock, o)) * channels * 2;
-    if (rest >= header) o += size_t(decodeBlock(in, rest, channels, framesPerBlock, o)) * channels * 2;
+        o += size_t(zolDecodeImaBlock(in, blockAlign, channels, framesPerBlock, o)) * channels * 2;
+    if (rest >= header) o += size_t(zolDecodeImaBlock(in, rest, channels, framesPerBlock, o)) * channels * 2;
     out->data = data;
     out->bytes = static_cast<uint32_t>(o - data);
     return ZOL_OK;

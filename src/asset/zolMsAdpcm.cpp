@@ -78,7 +78,37 @@ unsigned char* decodeCodes(const unsigned char* in, unsigned int codes, struct_d
     return out;
 }
 
+// One whole block: its header, its first two frames, then its codes. Format is either form
+// of the fmt fields.
+template <class Format>
+bool decodeBlock(const Format& format, const unsigned char* in, struct_decodestate_MSADPCM* states[2],
+                 unsigned char*& out) {
+    const unsigned int channels = format.nChannels;
+    if (!readBlockHeader(in, channels, states)) return false;
+    in += blockHeaderBytes(channels);
+    for (unsigned int c = 0; c < channels; ++c) out = zolPutSample16(out, states[c]->sample2);
+    for (unsigned int c = 0; c < channels; ++c) out = zolPutSample16(out, states[c]->sample1);
+    out = decodeCodes(in, blockCodeCount(channels, format.wSamplesPerBlock), states, format.aCoef[states[0]->predictor],
+                      format.aCoef[states[1]->predictor], out);
+    return true;
+}
+
 } // namespace
+
+bool zolMsAdpcmLayoutFits(const struct_WaveHeader& format) {
+    if (format.wNumCoef != standardPairs) return false;
+    // Blocks that cannot hold their own header and codes would be read past the data.
+    const unsigned int channels = format.nChannels;
+    const unsigned int samplesPerBlock = format.wSamplesPerBlock;
+    if (channels < 1 || channels > 2 || format.nBlockAlign == 0 || samplesPerBlock < 2) return false;
+    return blockHeaderBytes(channels) + (blockCodeCount(channels, samplesPerBlock) + 1) / 2 <= format.nBlockAlign;
+}
+
+bool zolDecodeMsAdpcmBlock(const struct_WaveHeader& format, const unsigned char* in, unsigned char* out) {
+    struct_decodestate_MSADPCM states[2] = {};
+    struct_decodestate_MSADPCM* channelStates[2] = {&states[0], format.nChannels == 2 ? &states[1] : &states[0]};
+    return decodeBlock(format, in, channelStates, out);
+}
 
 int zolSound::init_MSADPCM(struct_WaveHeader* header) {
     adpcmFormat.wFormatTag = header->wFormatTag;
@@ -89,15 +119,7 @@ int zolSound::init_MSADPCM(struct_WaveHeader* header) {
     adpcmFormat.wBitsPerSample = header->wBitsPerSample;
     adpcmFormat.wSamplesPerBlock = header->wSamplesPerBlock;
     adpcmFormat.wNumCoef = header->wNumCoef;
-    if (header->wNumCoef != standardPairs) return -1;
-
-    // Blocks that cannot hold their own header and codes would be read past the data.
-    const unsigned int channels = header->nChannels;
-    const unsigned int samplesPerBlock = header->wSamplesPerBlock;
-    if (channels < 1 || channels > 2 || header->nBlockAlign == 0 || samplesPerBlock < 2) return -1;
-    const unsigned int neededBytes =
-        blockHeaderBytes(channels) + (blockCodeCount(channels, samplesPerBlock) + 1) / 2;
-    if (neededBytes > header->nBlockAlign) return -1;
+    if (!zolMsAdpcmLayoutFits(*header)) return -1;
 
     for (unsigned int pair = 0; pair < standardPairs; ++pair) {
         adpcmFormat.aCoef[pair][0] = header->aCoef[pair][0];
@@ -120,22 +142,14 @@ int zolSound::decode_MSADPCM(unsigned char** data, unsigned int* length, bool fr
     if (!output) return -1;
 
     struct_decodestate_MSADPCM* states[2] = {&adpcmState[0], channels == 2 ? &adpcmState[1] : &adpcmState[0]};
-    const unsigned int codes = blockCodeCount(channels, samplesPerBlock);
     unsigned char* out = output;
     for (uint32_t block = 0; block < blocks; ++block) {
         // Each block starts at its multiple of nBlockAlign, so spare bytes at a block's end
         // are never taken for the next block's header.
-        const unsigned char* in = input + static_cast<size_t>(block) * blockAlign;
-        if (!readBlockHeader(in, channels, states)) {
+        if (!decodeBlock(adpcmFormat, input + static_cast<size_t>(block) * blockAlign, states, out)) {
             free(output);
             return -1;
         }
-        in += blockHeaderBytes(channels);
-        for (unsigned int c = 0; c < channels; ++c) out = zolPutSample16(out, states[c]->sample2);
-        for (unsigned int c = 0; c < channels; ++c) out = zolPutSample16(out, states[c]->sample1);
-
-        out = decodeCodes(in, codes, states, adpcmFormat.aCoef[states[0]->predictor],
-                          adpcmFormat.aCoef[states[1]->predictor], out);
     }
 
     if (freeSource) free(input);

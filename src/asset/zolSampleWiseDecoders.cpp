@@ -82,16 +82,6 @@ double leDouble(const unsigned char* p) {
     return d;
 }
 
-unsigned int inputBytesOf(zolWaveEncoding encoding) {
-    switch (encoding) {
-    case zolWaveEncoding::pcm24: return 3;
-    case zolWaveEncoding::pcm32:
-    case zolWaveEncoding::float32: return 4;
-    case zolWaveEncoding::float64: return 8;
-    default: return 1; // G.711
-    }
-}
-
 int16_t decodeOne(zolWaveEncoding encoding, const unsigned char* p) {
     switch (encoding) {
     case zolWaveEncoding::muLaw: return muLawTable.value[*p];
@@ -105,6 +95,21 @@ int16_t decodeOne(zolWaveEncoding encoding, const unsigned char* p) {
 
 } // namespace
 
+unsigned int zolSampleBytesOf(zolWaveEncoding encoding) {
+    switch (encoding) {
+    case zolWaveEncoding::pcm24: return 3;
+    case zolWaveEncoding::pcm32:
+    case zolWaveEncoding::float32: return 4;
+    case zolWaveEncoding::float64: return 8;
+    default: return 1; // G.711
+    }
+}
+
+void zolDecodeSamples(zolWaveEncoding encoding, const unsigned char* in, size_t samples, unsigned char* out) {
+    const unsigned int step = zolSampleBytesOf(encoding);
+    for (size_t i = 0; i < samples; ++i, in += step) out = zolPutSample16(out, decodeOne(encoding, in));
+}
+
 unsigned char* zolAllocateDecoded(uint64_t bytes) {
     if (bytes > UINT32_MAX) return nullptr;
     return static_cast<unsigned char*>(malloc(bytes ? static_cast<size_t>(bytes) : 1));
@@ -112,12 +117,10 @@ unsigned char* zolAllocateDecoded(uint64_t bytes) {
 
 int zolDecodeSampleWise(zolWaveEncoding encoding, unsigned int channels, const unsigned char* in, uint32_t bytes,
                         zolDecodedSamples* out) {
-    const unsigned int step = inputBytesOf(encoding);
-    const uint32_t samples = bytes / (step * channels) * channels;
+    const uint32_t samples = bytes / (zolSampleBytesOf(encoding) * channels) * channels;
     unsigned char* const data = zolAllocateDecoded(uint64_t(samples) * 2);
     if (!data) return ZOL_ERROR_NO_MEMORY;
-    unsigned char* o = data;
-    for (uint32_t i = 0; i < samples; ++i, in += step) o = zolPutSample16(o, decodeOne(encoding, in));
+    zolDecodeSamples(encoding, in, samples, data);
     out->data = data;
     out->bytes = samples * 2;
     return ZOL_OK;

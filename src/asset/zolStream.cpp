@@ -6,6 +6,7 @@
 #include <new>
 
 #include "asset/zolStreamState.hpp"
+#include "asset/zolWaveStreamDecoder.hpp"
 #include "speaker/zolStreamFeeder.hpp"
 #include "platform/zolSystem.hpp"
 #include "zolConstants.h"
@@ -16,12 +17,6 @@ const uint64_t zolStream::unknownLength;
 zolStream::zolStream() : state(nullptr), failedRefusal("") {}
 
 zolStream::~zolStream() { unload(); }
-
-namespace {
-// Enough of a file's start to tell its codec: an Ogg page header with its first packet's
-// start, FLAC's marker, or two MPEG audio frame headers.
-const size_t detectionBytes = 16384;
-} // namespace
 
 int zolStream::load(const void* data, size_t size, bool copy) {
     unload();
@@ -36,7 +31,7 @@ int zolStream::load(const void* data, size_t size, bool copy) {
         if (size) memcpy(made->copy.get(), image, size);
         image = made->copy.get();
     }
-    return open(made.release(), zolDetectCodec(image, size), zolImageReader(image, size));
+    return open(made.release(), zolDetectCodec(image, size), zolImageReader(image, size), zolMissingFields::malformed);
 }
 
 int zolStream::load(const wchar_t* path) {
@@ -46,10 +41,7 @@ int zolStream::load(const wchar_t* path) {
     if (!made) return ZOL_ERROR_NO_MEMORY;
     if (const int failed = made->file.open(path)) return failed;
     const zolImageReader source(made->file.stream(), made->file.size());
-    unsigned char head[detectionBytes];
-    zolImageReader start = source;
-    const zolCodec codec = zolDetectCodec(head, start.read(head, sizeof head));
-    return open(made.release(), codec, source);
+    return open(made.release(), zolDetectCodec(source), source, zolMissingFields::readAsZero);
 }
 
 int zolStream::load(const char* utf8Path) {
@@ -62,20 +54,27 @@ int zolStream::load(const char* utf8Path) {
     return load(widePath);
 }
 
-int zolStream::open(zolStreamState* opening, zolCodec codec, const zolImageReader& source) {
+int zolStream::load(zolModuleHandle module, unsigned long id) {
+    unload();
+    failedRefusal = "";
+    const unsigned char* bytes = nullptr;
+    size_t size = 0;
+    if (!zolFindResource(module, "WAVE", static_cast<unsigned int>(id & 0xFFFF), &bytes, &size)) return ZOL_ERROR_NOT_FOUND;
+    return load(bytes, size, false);
+}
+
+int zolStream::open(zolStreamState* opening, zolCodec codec, const zolImageReader& source, zolMissingFields missing) {
     std::unique_ptr<zolStreamState> made(opening);
-    made->codec = codec;
-    if (made->codec == zolCodec::none) {
-        // Kept for refusal(): the state goes, its text is static.
-        failedRefusal = "not an Ogg Vorbis, Ogg Opus, FLAC or MP3 file";
-        return ZOL_ERROR_UNSUPPORTED;
-    }
+    // Anything not compressed is read as WAVE, as a sound is.
     const char* why = nullptr;
-    const int opened = zolOpenDecoder(made->codec, source, &made->decoder, &why);
+    const int opened = codec == zolCodec::none ? zolOpenWaveDecoder(source, missing, &made->decoder, &why)
+                                               : zolOpenDecoder(codec, source, &made->decoder, &why);
     if (opened != ZOL_OK) {
+        // Kept for refusal(): the state goes, its text is static.
         failedRefusal = opened == ZOL_ERROR_UNSUPPORTED && why ? why : "";
         return opened;
     }
+    made->codecName = codec == zolCodec::none ? "WAVE" : zolCodecName(codec);
     zolDecoder& decoder = *made->decoder;
     made->rate = decoder.rate();
     made->fileChannels = decoder.channels();
@@ -88,6 +87,8 @@ int zolStream::open(zolStreamState* opening, zolCodec codec, const zolImageReade
         if (!made->scratch) return ZOL_ERROR_NO_MEMORY;
     }
     made->channels = made->fileChannels > 2 ? 2 : made->fileChannels;
+    made->seekBlock.reset(new (std::nothrow) int16_t[static_cast<size_t>(made->channels) * zolStreamFeedFrames]);
+    if (!made->seekBlock) return ZOL_ERROR_NO_MEMORY;
     made->length = decoder.length();
     made->fileLoop = decoder.loop();
     made->restoreFileLoop();
@@ -107,7 +108,7 @@ bool zolStream::loaded() const { return state != nullptr; }
 
 const char* zolStream::refusal() const { return failedRefusal; }
 
-const char* zolStream::codec() const { return state ? zolCodecName(state->codec) : nullptr; }
+const char* zolStream::codec() const { return state ? state->codecName : nullptr; }
 
 unsigned int zolStream::rate() const { return state ? state->rate : 0; }
 
@@ -149,6 +150,12 @@ void zolStream::loop(bool on) {
 }
 
 bool zolStream::loop() const { return state && state->looping.load(std::memory_order_relaxed); }
+
+void zolStream::loopCount(unsigned int times) {
+    if (state) state->loopTimes.store(times, std::memory_order_relaxed);
+}
+
+unsigned int zolStream::loopCount() const { return state ? state->loopTimes.load(std::memory_order_relaxed) : 0; }
 
 unsigned long long zolStream::underruns() const {
     return state ? state->underruns.load(std::memory_order_relaxed) : 0;

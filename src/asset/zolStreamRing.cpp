@@ -6,10 +6,14 @@ bool zolStreamRing::allocate(unsigned int frames, unsigned int channels) {
     buffer.reset(new (std::nothrow) int16_t[static_cast<size_t>(frames) * channels]);
     frameCapacity = buffer ? frames : 0;
     channelCount = channels;
-    written.store(0, std::memory_order_relaxed);
-    read.store(0, std::memory_order_relaxed);
-    ended.store(false, std::memory_order_relaxed);
+    restart(0);
     return buffer != nullptr;
+}
+
+void zolStreamRing::restart(uint64_t frame) {
+    written.store(frame, std::memory_order_relaxed);
+    read.store(frame, std::memory_order_relaxed);
+    ended.store(false, std::memory_order_relaxed);
 }
 
 int16_t* zolStreamRing::writeSpan(unsigned int* frames) {

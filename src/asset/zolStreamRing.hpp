@@ -14,6 +14,9 @@ public:
     // Host, while neither side runs: room for frames frames; empty and not finished. False when
     // memory runs out (the ring is then empty of room).
     bool allocate(unsigned int frames, unsigned int channels);
+    // Host, while neither side runs: empty and not finished, its counters at frame, so that the
+    // frames written next are read from there.
+    void restart(uint64_t frame);
     unsigned int capacity() const { return frameCapacity; }
     const int16_t* samples() const { return buffer.get(); }
 

@@ -25,12 +25,13 @@ struct zolStreamState {
     std::unique_ptr<unsigned char[]> copy; // the image, when load copied it
     zolAssetFile file;                     // the file, when loaded from one: read as it plays
     std::unique_ptr<zolDecoder> decoder;
-    zolCodec codec = zolCodec::none;
+    const char* codecName = nullptr; // static text
     unsigned int rate = 0;
     unsigned int channels = 0;     // 1 or 2, as the ring holds them
     unsigned int fileChannels = 0; // as the decoder gives them
     zolStereoMix downmix;          // for files of more than two channels
     std::unique_ptr<int16_t[]> scratch; // fileChannels x zolStreamFeedFrames, for the downmix
+    std::unique_ptr<int16_t[]> seekBlock; // channels x zolStreamFeedFrames: a seek's first frames
     uint64_t length = UINT64_MAX;
     zolLoopPoints fileLoop;
     const char* refusal = "";
@@ -40,11 +41,14 @@ struct zolStreamState {
     uint64_t loopFrom = 0;
     uint64_t loopTo = UINT64_MAX;
     std::atomic<bool> looping{false};
+    std::atomic<unsigned int> loopTimes{0}; // 0: for ever
     std::atomic<unsigned long long> underruns{0};
 
     zolStreamRing ring;
-    // The feeder's (playStream's before the playback starts): the frame the decoder gives next.
+    // The feeder's (playStream's before the playback starts): the frame the decoder gives next,
+    // and how many times it has gone round the loop since the playback or a seek began.
     uint64_t decoded = 0;
+    unsigned int wraps = 0;
     // The mixer's: the first frame not yet read (also read by hosts), the 8-bit fraction past
     // it, and the 24.8 step of the output rate.
     std::atomic<uint64_t> played{0};
@@ -63,6 +67,16 @@ struct zolStreamState {
     // Decodes into the ring while it has room (at most limit frames), seeking at the loop's
     // end while looping, and finishes the ring at the file's end or at damaged data.
     void fill(unsigned int limit);
+    // The feeder's side of a seek on a playing stream: where a seek to frame lands (a looping
+    // stream's frame at or past its loop's end is the loop's start; a frame past a known length
+    // is the length), and the decoder moved there with seekBlock holding the first frames from
+    // it (*got of them). True when no frame follows those (the file's end, a failed seek).
+    uint64_t seekTarget(uint64_t frame);
+    bool decodeFrom(uint64_t frame, unsigned int* got);
+    // The mixer's side, under the driver's lock: the ring restarts at frame with those frames.
+    void restartAt(uint64_t frame, unsigned int got, bool ends);
+    // Up to frames frames from the decoder, as the ring holds them (mixed down to stereo).
+    int decode(int16_t* out, unsigned int frames, unsigned int* got);
     // The region a looping playback repeats: the host's, else the file's, else the whole file.
     void restoreFileLoop();
 };

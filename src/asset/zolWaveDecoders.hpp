@@ -25,6 +25,26 @@ int zolDecodeSampleWise(zolWaveEncoding encoding, unsigned int channels, const u
 int zolDecodeImaAdpcm(const struct_WaveHeader& format, const unsigned char* in, uint32_t bytes,
                       zolDecodedSamples* out);
 
+// The parts of it that a stream reads a block at a time. The layout check: 0 or -100. The
+// frames of bytes of data. One block (a whole one, or the shorter last one) into frames of
+// 16-bit output; returns the frames written.
+int zolCheckImaLayout(const struct_WaveHeader& format);
+uint64_t zolImaFrames(const struct_WaveHeader& format, uint32_t bytes);
+uint32_t zolDecodeImaBlock(const unsigned char* in, uint32_t bytes, unsigned int channels, uint32_t framesPerBlock,
+                           unsigned char* out);
+
+// MS-ADPCM, a block at a time (zolSound keeps the steps it is built from): whether a format's
+// blocks can be decoded (7 coefficient pairs, 1 or 2 channels, blocks that hold their header
+// and codes), and one whole block of format.wSamplesPerBlock frames into 16-bit output; false
+// for a block whose header names no coefficient pair.
+bool zolMsAdpcmLayoutFits(const struct_WaveHeader& format);
+bool zolDecodeMsAdpcmBlock(const struct_WaveHeader& format, const unsigned char* in, unsigned char* out);
+
+// Sample for sample as zolDecodeSampleWise, samples of them, into out.
+void zolDecodeSamples(zolWaveEncoding encoding, const unsigned char* in, size_t samples, unsigned char* out);
+// The bytes one sample of a sample-wise encoding takes.
+unsigned int zolSampleBytesOf(zolWaveEncoding encoding);
+
 // Stores one decoded sample as signed 16-bit little-endian; returns the byte after it.
 inline unsigned char* zolPutSample16(unsigned char* out, int sample) {
     out[0] = static_cast<unsigned char>(sample & 0xFF);

@@ -17,6 +17,10 @@ int zolStream_loadFile(zolStream* stream, const wchar_t* path) noexcept { return
 
 int zolStream_loadFileUtf8(zolStream* stream, const char* utf8Path) noexcept { return stream->load(utf8Path); }
 
+int zolStream_loadResource(zolStream* stream, zolModuleHandle module, unsigned long id) noexcept {
+    return stream->load(module, id);
+}
+
 void zolStream_unload(zolStream* stream) noexcept { stream->unload(); }
 
 bool zolStream_loaded(const zolStream* stream) noexcept { return stream->loaded(); }
@@ -42,5 +46,9 @@ unsigned long long zolStream_loopEnd(const zolStream* stream) noexcept { return 
 void zolStream_setLoop(zolStream* stream, bool loop) noexcept { stream->loop(loop); }
 
 bool zolStream_getLoop(const zolStream* stream) noexcept { return stream->loop(); }
+
+void zolStream_setLoopCount(zolStream* stream, unsigned int times) noexcept { stream->loopCount(times); }
+
+unsigned int zolStream_getLoopCount(const zolStream* stream) noexcept { return stream->loopCount(); }
 
 unsigned long long zolStream_underruns(const zolStream* stream) noexcept { return stream->underruns(); }

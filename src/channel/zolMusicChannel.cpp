@@ -5,6 +5,7 @@
 #include "asset/zolStreamState.hpp"
 #include "channel/zolModReplay.hpp"
 #include "channel/zolVolumeScale.hpp"
+#include "speaker/zolStreamFeeder.hpp"
 #include "zolDriver.hpp"
 
 namespace {
@@ -15,7 +16,7 @@ zolMusicChannel::zolMusicChannel()
     : moduleData(nullptr), patternData(nullptr), trackCount(0), currentPattern(0), rowOffset(0),
       currentOrder(0), restartOrder(0), trackVolume(), trackMixVolume(), trackPan(), sampleLength(),
       sampleLoopStart(), sampleLoopLength(), sampleVolume(), sampleFinetune(), sampleStart(), moduleSize(0), music(nullptr),
-      songLength(0), orderTable(), replay(nullptr), replaying(false), stream(nullptr) {
+      songLength(0), orderTable(), replay(nullptr), replaying(false), stream(nullptr), feeder(nullptr) {
     // A track plays at full volume until something sets it otherwise.
     for (std::atomic<unsigned int>& v : trackVolume) v.store(64, relaxed);
 }
@@ -53,6 +54,7 @@ zolMusicChannel& zolMusicChannel::operator=(const zolMusicChannel& other) {
     replay = other.replay;
     replaying = other.replaying;
     stream.store(other.stream.load(relaxed), relaxed);
+    feeder.store(other.feeder.load(relaxed), relaxed);
     return *this;
 }
 
@@ -83,6 +85,8 @@ void zolMusicChannel::pan(unsigned int p) {
 }
 
 void zolMusicChannel::position(unsigned int pos) {
+    if (zolStreamFeeder* streams = feeder.load(std::memory_order_acquire))
+        if (zolStreamSeek(*streams, *this, pos)) return;
     if (!moduleData.load(relaxed)) return;
     const unsigned int order = pos >> 6;
     const unsigned int stored = songLength.load(relaxed);
@@ -97,15 +101,27 @@ void zolMusicChannel::position(unsigned int pos) {
 }
 
 unsigned int zolMusicChannel::position() {
-    if (zolStreamState* playing = stream.load(relaxed)) return static_cast<unsigned int>(zolStreamFramePlayed(*playing));
+    if (stream.load(relaxed)) {
+        // Under the lock, so that the stream is not unloaded meanwhile.
+        mixLock->enterCriticalSection();
+        zolStreamState* playing = stream.load(relaxed);
+        const uint64_t frame = playing ? zolStreamFramePlayed(*playing) : 0;
+        mixLock->leaveCriticalSection();
+        if (playing) return static_cast<unsigned int>(frame);
+    }
     const unsigned int tracks = trackCount.load(relaxed);
     if (tracks == 0) return 0;
     return rowOffset.load(relaxed) / tracks + currentOrder.load(relaxed) * 64;
 }
 
 unsigned int zolMusicChannel::length() {
-    if (zolStreamState* playing = stream.load(relaxed))
-        return playing->length < 0xFFFFFFFFu ? static_cast<unsigned int>(playing->length) : 0xFFFFFFFFu;
+    if (stream.load(relaxed)) {
+        mixLock->enterCriticalSection();
+        zolStreamState* playing = stream.load(relaxed);
+        const uint64_t frames = playing ? playing->length : 0;
+        mixLock->leaveCriticalSection();
+        if (playing) return frames < 0xFFFFFFFFu ? static_cast<unsigned int>(frames) : 0xFFFFFFFFu;
+    }
     if (!moduleData.load(relaxed)) return 0;
     return songLength.load(relaxed) * 64u;
 }

@@ -74,8 +74,9 @@ struct zolSpeakerState {
     void pushEnded(const zolChannel& channel, int eventChannel, unsigned int reason, const zolSound* sound,
                    const zolMusic* music);
 
-    // Streams (zolStreamCommands.cpp): zolStreamUnbind.
+    // Streams (zolStreamCommands.cpp): zolStreamUnbind, zolStreamSeek.
     static void unbindStream(zolStreamState& stream);
+    static bool seekStream(zolStreamFeeder& feeder, zolMusicChannel& channel, uint64_t frame);
 
     // Refusals (zolPlayRefusals.cpp). refuse keeps reason, a static text, for refusal() and
     // gives -1000; the pool refusals say why a pool, under the lock, had no channel to give.

@@ -48,6 +48,33 @@ void zolSpeakerState::unbindStream(zolStreamState& stream) {
     feeder->lock.leave();
 }
 
+bool zolStreamSeek(zolStreamFeeder& feeder, zolMusicChannel& channel, uint64_t frame) {
+    return zolSpeakerState::seekStream(feeder, channel, frame);
+}
+
+bool zolSpeakerState::seekStream(zolStreamFeeder& feeder, zolMusicChannel& channel, uint64_t frame) {
+    // The feeder's lock keeps its passes off the decoder and the stream it feeds the channel
+    // from being unloaded; the decoding is done before the driver's lock is taken, so that the
+    // mixer waits only for the copy into the ring.
+    feeder.lock.enter();
+    zolSpeaker& speaker = feeder.owner.speaker;
+    zolStreamState* const stream = feeder.fed[&channel - speaker.musicChannels];
+    speaker.driver->enterCriticalSection();
+    const bool plays = stream && channel.stream.load(relaxed) == stream;
+    speaker.driver->leaveCriticalSection();
+    if (plays) {
+        const uint64_t target = stream->seekTarget(frame);
+        unsigned int got = 0;
+        const bool ends = stream->decodeFrom(target, &got);
+        speaker.driver->enterCriticalSection();
+        if (channel.stream.load(relaxed) == stream) stream->restartAt(target, got, ends);
+        speaker.driver->leaveCriticalSection();
+    }
+    feeder.lock.leave();
+    if (plays) feeder.wake();
+    return plays;
+}
+
 void zolSpeaker::feedStreams() {
     if (zolStreamFeeder* feeder = opened ? state->feeder.load() : nullptr) feeder->feedAll();
 }
@@ -89,6 +116,8 @@ int zolSpeaker::playStream(zolStream* stream, unsigned int flags) {
     channel.songLength.store(0, relaxed);
     channel.replaying = false;
     channel.stream.store(&played, relaxed);
+    // Released: position(p) on another host thread uses the feeder without the lock.
+    channel.feeder.store(&feeder, std::memory_order_release);
     channel.pan(128);
     channel.beginPlayback(state->nextPlaybackId(), played.rate, played.rate, 128, 64,
                           volumeMusicsLevel.load(relaxed), (flags & ZOL_PLAY_PAUSED) != 0);

@@ -4,6 +4,8 @@
 #ifndef ZOL_SPEAKER_STREAM_FEEDER_HPP
 #define ZOL_SPEAKER_STREAM_FEEDER_HPP
 
+#include <stdint.h>
+
 #include <atomic>
 
 #include "platform/zolLock.hpp"
@@ -12,6 +14,7 @@ struct zolStreamState;
 struct zolSpeakerState;
 struct zolThread;
 struct zolEvent;
+class zolMusicChannel;
 
 class zolStreamFeeder {
 public:
@@ -49,5 +52,10 @@ private:
 // no feeder is left alone. The host must not close the stream's speaker on another thread
 // at the same time.
 void zolStreamUnbind(zolStreamState& stream);
+
+// When channel (of feeder's speaker) plays a stream: moves the playback to frame (see
+// zolStreamState::seekTarget), so that the next frame mixed is that frame of the file, decoded
+// here on the calling thread, and returns true. False when it plays no stream.
+bool zolStreamSeek(zolStreamFeeder& feeder, zolMusicChannel& channel, uint64_t frame);
 
 #endif

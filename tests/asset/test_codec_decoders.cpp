@@ -1,10 +1,9 @@
 // The decoder seam that whole-file loading uses and streamed playback will: each codec's
 // decoder gives the file's own rate, channel count (before any downmix) and exact length, and
 // a seek to any frame lands there: the frames left to read are the length less the target.
-// Vorbis, FLAC and MP3 then read on exactly as a decode from the start does. Opus does not:
-// opusfile pre-rolls 80 ms before the target, and the decoder's state, unlike a decode from
-// the start, still differs there (by up to 3000 on this square wave, fading over 100 ms), so
-// its seeks are checked for position only.
+// Vorbis, FLAC and Opus then read on exactly as a decode from the start does (Opus because the
+// decoder pre-rolls 500 ms more than opusfile's own 80 ms, after which the decoder's state no
+// longer differs from a continuous decode's in 16 bits), MP3 within 1 LSB.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -28,7 +27,7 @@ struct SeamCase {
     bool builtIn;
     unsigned int rate;
     unsigned int channels;
-    int seekTolerance; // -1: the position only
+    int seekTolerance; // the largest difference from the reference after a seek
 };
 
 void PrintTo(const SeamCase& c, std::ostream* os) { *os << c.file; }
@@ -90,9 +89,7 @@ TEST_P(DecoderSeam, SeeksToAnyFrame) {
         ASSERT_EQ(decoder->seek(target), 0) << target;
         int worst = 0;
         EXPECT_EQ(readOnFrom(target, &worst), length - target) << "after a seek to frame " << target;
-        if (GetParam().seekTolerance >= 0) {
-            EXPECT_LE(worst, GetParam().seekTolerance) << "after a seek to " << target;
-        }
+        EXPECT_LE(worst, GetParam().seekTolerance) << "after a seek to " << target;
     }
 }
 
@@ -101,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SeamCase{"vorbis_stereo.ogg", "vorbis_stereo.oggdec.s16", zolCodec::vorbis, vorbisBuilt, 22050, 2, 0},
         SeamCase{"vorbis_surround.ogg", "vorbis_surround.oggdec.s16", zolCodec::vorbis, vorbisBuilt, 48000, 6, 0},
-        SeamCase{"opus_stereo.opus", "opus_stereo.opusdec.s16", zolCodec::opus, opusBuilt, 48000, 2, -1},
+        SeamCase{"opus_stereo.opus", "opus_stereo.opusdec.s16", zolCodec::opus, opusBuilt, 48000, 2, 0},
         SeamCase{"flac_surround.flac", "flac_surround.flac.s16", zolCodec::flac, flacBuilt, 48000, 6, 0},
         SeamCase{"flac_mono.flac", "flac_mono.flac.s16", zolCodec::flac, flacBuilt, 44100, 1, 0},
         SeamCase{"mp3_mono.mp3", "mp3_mono.mpg123.s16", zolCodec::mp3, mp3Built, 44100, 1, 0},

@@ -97,3 +97,23 @@ TEST(ResourceLoader, ALibraryWithoutResourcesHasNoneOfItsDependencys) {
 }
 
 } // namespace
+
+// A stream finds the resources a sound finds, compressed or WAVE, and the same refusals.
+TEST(ResourceLoader, StreamsOpenTheSameResources) {
+    zolStream stream;
+    zolSound sound;
+    ASSERT_EQ(stream.load(static_cast<zolModuleHandle>(nullptr), 102), 0);
+    ASSERT_EQ(sound.load(static_cast<zolModuleHandle>(nullptr), 102, 0), 0);
+    EXPECT_STREQ(stream.codec(), "WAVE");
+    EXPECT_EQ(stream.length(), sound.frames());
+    EXPECT_EQ(stream.channels(), 2u);
+#ifdef ZOL_TEST_HAVE_FLAC
+    ASSERT_EQ(stream.load(static_cast<zolModuleHandle>(nullptr), 0x10000ul + 104), 0);
+    EXPECT_STREQ(stream.codec(), "FLAC");
+    EXPECT_EQ(stream.loopStart(), 1000u);
+    EXPECT_EQ(stream.loopEnd(), 5000u);
+#endif
+    EXPECT_EQ(stream.load(static_cast<zolModuleHandle>(nullptr), 999), -200);
+    EXPECT_FALSE(stream.loaded());
+    EXPECT_EQ(stream.load(static_cast<zolModuleHandle>(nullptr), 7), -200); // a PTMOD, not a WAVE
+}

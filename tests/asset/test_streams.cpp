@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <math.h>
+#include <stdlib.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "codecTestSupport.hpp"
+#include "soundTestSupport.hpp"
 #include "asset/zolStreamState.hpp"
 #include "speaker/zolSpeakerState.hpp"
 #include "speaker/zolStreamFeeder.hpp"
@@ -42,13 +47,23 @@ struct Output {
 struct Codec {
     const char* file;
     bool built;
+    // How far a sample may part from a continuous decode after a seek: libmpg123 (1.31.2)
+    // decodes some frames of this MPEG-2 joint-stereo file 1 LSB apart once it has seeked.
+    int seekTolerance;
 };
-const Codec codecs[] = {{"vorbis_stereo.ogg", codecTest::vorbisBuilt},
-                        {"opus_stereo.opus", codecTest::opusBuilt},
-                        {"flac_stereo.flac", codecTest::flacBuilt},
-                        {"mp3_stereo.mp3", codecTest::mp3Built},
-                        {"flac_mono.flac", codecTest::flacBuilt},
-                        {"flac_surround.flac", codecTest::flacBuilt}};
+const Codec codecs[] = {{"vorbis_stereo.ogg", codecTest::vorbisBuilt, 0},
+                        {"opus_stereo.opus", codecTest::opusBuilt, 0},
+                        {"flac_stereo.flac", codecTest::flacBuilt, 0},
+                        {"mp3_stereo.mp3", codecTest::mp3Built, 1},
+                        {"flac_mono.flac", codecTest::flacBuilt, 0},
+                        {"flac_surround.flac", codecTest::flacBuilt, 0}};
+
+// The largest difference between two renders of the same length.
+int largestDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+    int largest = a.size() == b.size() ? 0 : 65536;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+    return largest;
+}
 const unsigned int blockFrames = 512;
 } // namespace
 
@@ -71,9 +86,6 @@ TEST_P(StreamAgainstSound, RendersTheSoundsFrames) {
     } cases[] = {{44100, false, false}, {22050, false, true}, {48000, true, false}, {32000, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.outputRate) + (c.fromFile ? " from the file" : ""));
-        // opusfile's seek lands on the loop's first frame, but its decoder state there is not a
-        // continuous decode's: the frames differ (by up to 1524 on this file) for some 80 ms.
-        if (c.loop && std::string(GetParam().file) == "opus_stereo.opus") continue;
         zolSound sound;
         ASSERT_EQ(sound.load(file.data(), static_cast<unsigned int>(file.size()), 0), ZOL_OK);
         zolStream stream;
@@ -104,6 +116,112 @@ TEST_P(StreamAgainstSound, RendersTheSoundsFrames) {
         zolEvent event;
         EXPECT_EQ(b.speaker.nextEvent(event), !c.loop);
         if (!c.loop) {
+            EXPECT_EQ(event.reason, ZOL_EVENT_REACHED_END);
+        }
+    }
+}
+
+// A loop count: round the file's loop twice, then on to the end, frame for frame as a sound whose
+// looping is switched off during its third time round; position() runs on past the loop.
+TEST(Streams, LoopCountGoesRoundThatOftenThenPlaysToTheEnd) {
+    if (!codecTest::flacBuilt) GTEST_SKIP() << "FLAC not built";
+    std::vector<unsigned char> file = readFixture("flac_mono.flac");
+    zolSound sound;
+    zolStream stream;
+    ASSERT_EQ(sound.load(file.data(), static_cast<unsigned int>(file.size()), 0), ZOL_OK);
+    ASSERT_EQ(stream.load(file.data(), file.size(), false), ZOL_OK);
+    ASSERT_EQ(stream.loopStart(), 1000u); // the file's tags: [1000, 5000)
+    ASSERT_EQ(stream.loopEnd(), 5000u);
+    sound.loop(true);
+    stream.loop(true);
+    stream.loopCount(2);
+    EXPECT_EQ(stream.loopCount(), 2u);
+    Output a(stream.rate()), b(stream.rate()); // one output frame a file frame
+    zolChannel* voice = a.speaker.channel(a.speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL));
+    zolChannel* streamed = b.speaker.channel(b.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL));
+    ASSERT_TRUE(voice && streamed);
+    feeder(b.speaker).held.store(true);
+    const unsigned int secondWrap = 5000 + 4000, thirdWrap = secondWrap + 4000;
+    const unsigned int total = 22050 + 2 * 4000;
+    for (unsigned int done = 0; done < total + 2 * blockFrames; done += blockFrames) {
+        b.speaker.feedStreams();
+        ASSERT_EQ(a.render(blockFrames), b.render(blockFrames)) << "block at " << done;
+        if (done + blockFrames > secondWrap && done + blockFrames <= thirdWrap) voice->loop(false);
+        if (done + blockFrames > thirdWrap && done + blockFrames < total) {
+            EXPECT_EQ(streamed->position(), done + blockFrames - 2 * 4000);
+        }
+    }
+    EXPECT_FALSE(streamed->playing());
+    zolEvent event;
+    ASSERT_TRUE(b.speaker.nextEvent(event));
+    EXPECT_EQ(event.reason, ZOL_EVENT_REACHED_END);
+}
+
+// Seeking a playing stream: the next frame mixed is the one asked for, as a sound's position
+// gives it, read on exactly from there; back to the start, into a loop, at or past a looping
+// stream's loop end (the loop's start), past the end (the stream ends).
+TEST_P(StreamAgainstSound, SeeksToTheFrameAsked) {
+    if (!GetParam().built) GTEST_SKIP() << "decoder not built";
+    std::vector<unsigned char> file = readFixture(GetParam().file);
+    ASSERT_FALSE(file.empty());
+    zolStream probe;
+    ASSERT_EQ(probe.load(file.data(), file.size(), false), ZOL_OK);
+    const unsigned int frames = static_cast<unsigned int>(probe.length());
+    // A sound's position counts units of 2 frames (16-bit mono) or 4 (stereo): every frame
+    // here is a whole number of them.
+    const unsigned int unit = probe.channels() == 2 ? 4 : 2;
+    const unsigned int third = frames / 3 / unit * unit, half = frames / 2 / unit * unit;
+    struct Case {
+        bool loop;
+        unsigned int asked;   // position(p)
+        unsigned int landing; // the sound's frame it plays from
+        bool ends;
+    } cases[] = {{false, half, half, false},
+                 {false, 0, 0, false},
+                 {false, (frames - 100) / unit * unit, (frames - 100) / unit * unit, false},
+                 {false, frames + 5000, frames, true},
+                 {true, third + 8, third + 8, false},
+                 {true, half, third, false},
+                 {true, frames - 1, third, false},
+                 {true, 12, 12, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.asked) + (c.loop ? " looping" : ""));
+        zolSound sound;
+        ASSERT_EQ(sound.load(file.data(), static_cast<unsigned int>(file.size()), 0), ZOL_OK);
+        zolStream stream;
+        ASSERT_EQ(stream.load(file.data(), file.size(), false), ZOL_OK);
+        if (c.loop) {
+            sound.loop(true);
+            sound.loopRegion(third, half);
+            stream.loop(true);
+            stream.loopRegion(third, half);
+        }
+        Output a(44100), b(44100);
+        const int soundChannel = a.speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL);
+        const int streamChannel = b.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL);
+        ASSERT_GE(soundChannel, 0);
+        ASSERT_GE(streamChannel, 0);
+        feeder(b.speaker).held.store(true);
+        b.speaker.feedStreams();
+        a.render(blockFrames);
+        b.render(blockFrames);
+        a.speaker.channel(soundChannel)->position(c.landing / unit);
+        b.speaker.channel(streamChannel)->position(c.asked);
+        EXPECT_EQ(b.speaker.channel(streamChannel)->position(), c.landing);
+        // The seek decoded its first feed itself: the first block needs no feeder.
+        std::vector<int16_t> first = b.render(blockFrames);
+        const int tolerance = GetParam().seekTolerance;
+        if (!c.ends) {
+            ASSERT_LE(largestDifference(a.render(blockFrames), first), tolerance);
+        }
+        for (unsigned int done = blockFrames; !c.ends && done < 2 * frames; done += blockFrames) {
+            b.speaker.feedStreams();
+            ASSERT_LE(largestDifference(a.render(blockFrames), b.render(blockFrames)), tolerance) << "block at " << done;
+        }
+        EXPECT_EQ(stream.underruns(), 0u);
+        zolEvent event;
+        ASSERT_EQ(b.speaker.nextEvent(event), c.ends || (!c.loop && c.asked < frames));
+        if (c.ends || !c.loop) {
             EXPECT_EQ(event.reason, ZOL_EVENT_REACHED_END);
         }
     }
@@ -188,11 +306,181 @@ TEST(Streams, PauseStopAndGroupCommands) {
     EXPECT_STREQ(out.speaker.refusal(), "stream not loaded");
 }
 
-TEST(Streams, RefusesWhatItCannotStream) {
-    std::vector<unsigned char> wave = readFixture("../sound/pcm16_stereo.wav");
+// A FLAC file behind an ID3v2 tag longer than the bytes that tell a codec (cover art) streams
+// from its file as FLAC, as it loads from memory.
+TEST(Streams, FlacBehindALongId3TagIsFlac) {
+    if (!codecTest::flacBuilt) GTEST_SKIP() << "FLAC not built";
+    const std::vector<unsigned char> flac = readFixture("flac_stereo.flac");
+    for (const unsigned int body : {100u, 40000u}) {
+        SCOPED_TRACE(body);
+        zolWave::Bytes tagged = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0};
+        for (unsigned int i = 0; i < 4; ++i) tagged[6 + i] = static_cast<unsigned char>((body >> (21 - 7 * i)) & 0x7F);
+        tagged.resize(tagged.size() + body, 0);
+        tagged.insert(tagged.end(), flac.begin(), flac.end());
+        soundTest::TempFile file("id3_flac_" + std::to_string(body), tagged);
+        zolStream fromFile, fromMemory;
+        ASSERT_EQ(fromFile.load(file.c_str()), ZOL_OK);
+        ASSERT_EQ(fromMemory.load(tagged.data(), tagged.size(), false), ZOL_OK);
+        EXPECT_STREQ(fromFile.codec(), "FLAC");
+        EXPECT_STREQ(fromMemory.codec(), "FLAC");
+        EXPECT_EQ(fromFile.length(), fromMemory.length());
+    }
+}
+
+// A WAVE stream plays every encoding a sound loads, frame for frame as the sound (from memory
+// as the memory loader reads it, from its file as the file loader does), its own loop region
+// and a sampler chunk's loop too.
+TEST(Streams, WaveStreamsRenderTheSoundsFrames) {
+    const char* const files[] = {"pcm8_mono.wav", "pcm8_stereo.wav", "pcm16_mono.wav", "pcm16_stereo.wav",
+                                 "adpcm_ffmpeg_mono.wav", "adpcm_sox_stereo.wav", "ima_ffmpeg_mono_b256.wav",
+                                 "ima_ffmpeg_stereo.wav", "ima_sox_mono.wav", "alaw_ffmpeg_stereo.wav",
+                                 "mulaw_ffmpeg_mono.wav", "float32_ffmpeg_mono_clipping.wav", "float64_ffmpeg_stereo.wav",
+                                 "pcm24_sox_mono.wav", "pcm32_ffmpeg_stereo.wav", "junk_first_ffmpeg.wav",
+                                 "list_pad.wav", "streamed_ffmpeg.wav"};
+    for (const char* name : files) {
+        const std::string path = std::string(ZOL_SOUND_FIXTURES) + "/../sound/" + name;
+        std::vector<unsigned char> file = readFixture(std::string("../sound/") + name);
+        ASSERT_FALSE(file.empty()) << name;
+        for (const bool fromFile : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (fromFile ? " from its file" : ""));
+            zolSound sound;
+            zolStream stream;
+            if (fromFile) {
+                ASSERT_EQ(sound.load(path.c_str(), 0), ZOL_OK);
+                ASSERT_EQ(stream.load(path.c_str()), ZOL_OK);
+            } else {
+                ASSERT_EQ(sound.load(file.data(), static_cast<unsigned int>(file.size()), 0), ZOL_OK);
+                ASSERT_EQ(stream.load(file.data(), file.size(), false), ZOL_OK);
+            }
+            EXPECT_STREQ(stream.codec(), "WAVE");
+            EXPECT_EQ(stream.rate(), static_cast<unsigned int>(sound.frequency()));
+            ASSERT_EQ(stream.length(), sound.frames());
+            const unsigned int frames = sound.frames();
+            // The file's loop from memory, a region of the host's from the file.
+            sound.loop(true);
+            stream.loop(true);
+            if (fromFile) {
+                sound.loopRegion(frames / 3, frames / 2);
+                stream.loopRegion(frames / 3, frames / 2);
+            }
+            Output a(44100), b(44100);
+            ASSERT_GE(a.speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL), 0);
+            ASSERT_GE(b.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), 0);
+            feeder(b.speaker).held.store(true);
+            const uint64_t outputFrames = 2ull * frames * 44100 / stream.rate() + 2 * blockFrames;
+            for (uint64_t done = 0; done < outputFrames; done += blockFrames) {
+                b.speaker.feedStreams();
+                ASSERT_EQ(a.render(blockFrames), b.render(blockFrames)) << "block at " << done;
+            }
+        }
+    }
+}
+
+namespace {
+// Seconds of a cosine at frequency Hz, 16-bit mono at 22050 Hz, as a WAVE image: it starts at
+// its peak, so that a start at full volume is a step.
+zolWave::Bytes sineWave(double frequency, unsigned int seconds) {
+    zolWave::Bytes samples;
+    for (unsigned int i = 0; i < seconds * 22050; ++i)
+        zolWave::put16(samples, static_cast<uint16_t>(static_cast<int16_t>(12000 * cos(2 * M_PI * frequency * i / 22050))));
+    return zolWave::image({zolWave::chunk("fmt ", zolWave::pcmFormat(1, 22050, 16)), zolWave::chunk("data", samples)});
+}
+
+// The largest step between neighbouring frames of the left channel in [from, to), and the
+// smallest RMS of its 10 ms windows there.
+struct Shape {
+    int largestStep = 0;
+    double quietestWindow = 1e9;
+};
+Shape shapeOf(const std::vector<int16_t>& out, size_t from, size_t to) {
+    Shape shape;
+    for (size_t i = from + 1; i < to; ++i) shape.largestStep = std::max(shape.largestStep, std::abs(out[2 * i] - out[2 * i - 2]));
+    for (size_t w = from; w + 220 <= to; w += 220) {
+        double sum = 0;
+        for (size_t i = w; i < w + 220; ++i) sum += double(out[2 * i]) * out[2 * i];
+        shape.quietestWindow = std::min(shape.quietestWindow, sqrt(sum / 220));
+    }
+    return shape;
+}
+} // namespace
+
+// Two streams on two music channels: the second fades in over 2 s while the first fades out and
+// stops. The sum never falls silent (no window quieter than half of either alone) and never
+// jumps (no step between frames larger than the faster sine's own).
+TEST(Streams, TwoSecondCrossfadeHasNoGapAndNoClick) {
+    const zolWave::Bytes low = sineWave(440, 5), high = sineWave(660, 5);
+    zolStream first, second;
+    ASSERT_EQ(first.load(low.data(), low.size(), false), ZOL_OK);
+    ASSERT_EQ(second.load(high.data(), high.size(), false), ZOL_OK);
+    Output out(22050);
+    const int a = out.speaker.playStream(&first, ZOL_PLAY_ANY_CHANNEL);
+    ASSERT_GE(a, 0);
+    feeder(out.speaker).held.store(true);
+    std::vector<int16_t> rendered;
+    const auto play = [&](unsigned int frames) {
+        for (unsigned int done = 0; done < frames; done += blockFrames) {
+            out.speaker.feedStreams();
+            const std::vector<int16_t> block = out.render(blockFrames);
+            rendered.insert(rendered.end(), block.begin(), block.end());
+        }
+    };
+    play(22050);
+    const size_t fadeStart = rendered.size() / 2;
+    const int b = out.speaker.playStream(&second, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_PAUSED);
+    ASSERT_GE(b, 0);
+    ASSERT_NE(a, b);
+    zolChannel& fadingIn = *out.speaker.channel(b);
+    zolChannel& fadingOut = *out.speaker.channel(a);
+    fadingIn.volume(0);
+    fadingIn.fadeTo(64, 2000);
+    fadingIn.resume();
+    fadingOut.stopAfter(2000);
+    play(3 * 22050);
+    const size_t fadeEnd = fadeStart + 2 * 22050;
+    const Shape alone = shapeOf(rendered, 0, fadeStart), after = shapeOf(rendered, fadeEnd + 220, rendered.size() / 2);
+    const Shape during = shapeOf(rendered, fadeStart - 1, fadeEnd + 220);
+    EXPECT_GT(alone.quietestWindow, 1000);
+    EXPECT_GE(during.quietestWindow, 0.5 * std::min(alone.quietestWindow, after.quietestWindow));
+    EXPECT_LE(during.largestStep, std::max(alone.largestStep, after.largestStep) + 16);
+    EXPECT_FALSE(fadingOut.playing());
+    EXPECT_EQ(fadingIn.volume(), 64u);
+    zolEvent event;
+    ASSERT_TRUE(out.speaker.nextEvent(event));
+    EXPECT_EQ(event.reason, ZOL_EVENT_FADED);
+    EXPECT_EQ(event.channel, a);
+    EXPECT_EQ(first.underruns() + second.underruns(), 0u);
+}
+
+// A sampler chunk's first forward loop is the stream's loop, as it is the sound's.
+TEST(Streams, WaveStreamsLoopAtTheSamplerChunksLoop) {
+    using namespace zolWave;
+    Bytes smpl;
+    for (int field = 0; field < 7; ++field) put32(smpl, field == 3 ? 60 : 0);
+    for (const uint32_t v : {1u, 0u, 0u, 0u, 700u, 2999u, 0u, 0u}) put32(smpl, v); // one loop, frames 700..2999
+    const Bytes wave = image({chunk("fmt ", pcmFormat(1, 22050, 16)), chunk("data", pattern(2 * 4000)), chunk("smpl", smpl)});
     zolStream stream;
-    EXPECT_EQ(stream.load(wave.data(), wave.size(), true), ZOL_ERROR_UNSUPPORTED);
-    EXPECT_STRNE(stream.refusal(), "");
+    ASSERT_EQ(stream.load(wave.data(), wave.size(), false), ZOL_OK);
+    EXPECT_EQ(stream.length(), 4000u);
+    EXPECT_EQ(stream.loopStart(), 700u);
+    EXPECT_EQ(stream.loopEnd(), 3000u);
+}
+
+TEST(Streams, RefusesWhatItCannotStream) {
+    zolStream stream;
+    struct Refused {
+        const char* file;
+        const char* why;
+    } refused[] = {{"../sound/rifx_sox.wav", "RIFX (big-endian)"}, {"../sound/quad_sox.wav", nullptr}, {"../sound/rf64_ffmpeg.wav", nullptr}};
+    for (const Refused& r : refused) {
+        std::vector<unsigned char> wave = readFixture(r.file);
+        ASSERT_FALSE(wave.empty()) << r.file;
+        zolSound sound;
+        EXPECT_EQ(sound.load(wave.data(), static_cast<unsigned int>(wave.size()), 0), ZOL_ERROR_UNSUPPORTED);
+        EXPECT_EQ(stream.load(wave.data(), wave.size(), true), ZOL_ERROR_UNSUPPORTED) << r.file;
+        EXPECT_STREQ(stream.refusal(), r.why ? r.why : sound.refusal());
+    }
+    const char text[] = "neither a compressed file nor a WAVE file";
+    EXPECT_EQ(stream.load(text, sizeof text, true), ZOL_ERROR_MALFORMED);
     EXPECT_EQ(stream.load(nullptr, 10, false), ZOL_ERROR_NO_MEMORY);
     EXPECT_EQ(stream.load((std::string(ZOL_SOUND_FIXTURES) + "/missing.ogg").c_str()), ZOL_ERROR_NOT_FOUND);
 #ifndef _WIN32 // the fixtures' folder is a Linux path
@@ -236,6 +524,7 @@ TEST(Streams, HostThreadsRaceTheMixerAndTheFeeder) {
                 stream.loopRegion(round * 100, round * 100 + 3000);
                 if (round % 3 == 0) c.pause();
                 (void)c.position();
+                if (round % 2 == 1) c.position(round * 211);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 c.resume();
                 if (round % 4 == 0) c.stopAfter(3);

@@ -59,7 +59,11 @@ TEST_F(CApi, StreamsGiveTheirResultsAndRefusals) {
     EXPECT_EQ(ZOL_ERROR_REFUSED, zolSpeaker_playStream(speaker, stream, ZOL_PLAY_ANY_CHANNEL));
     EXPECT_STREQ("stream not loaded", zolSpeaker_refusal(speaker));
     const std::vector<unsigned char> wave = capi::waveImage(22050, 8, 1, capi::rampSamples8(100));
-    EXPECT_EQ(ZOL_ERROR_UNSUPPORTED, zolStream_loadMemory(stream, wave.data(), wave.size(), true));
+    EXPECT_EQ(ZOL_OK, zolStream_loadMemory(stream, wave.data(), wave.size(), true));
+    EXPECT_STREQ("WAVE", zolStream_codec(stream));
+    EXPECT_EQ(100u, zolStream_length(stream));
+    const std::vector<unsigned char> threeChannels = capi::waveImage(22050, 8, 3, capi::rampSamples8(99));
+    EXPECT_EQ(ZOL_ERROR_UNSUPPORTED, zolStream_loadMemory(stream, threeChannels.data(), threeChannels.size(), true));
     EXPECT_STRNE("", zolStream_refusal(stream));
     EXPECT_FALSE(zolStream_loaded(stream));
     EXPECT_EQ(nullptr, zolStream_codec(stream));

@@ -557,7 +557,8 @@ TEST_F(ZolplayOut, StreamsRenderWhatTheSoundsRender) {
     if (std::string(ZOL_CODECS_BUILT) != "VORBIS,OPUS,FLAC,MP3") GTEST_SKIP() << "built without some decoders";
     const std::string dir = ZOL_CODEC_DIR;
     const std::string whole = out + ".whole.wav";
-    for (const char* file : {"vorbis_stereo.ogg", "opus_stereo.opus", "flac_mono.flac", "mp3_stereo.mp3", "flac_surround.flac"}) {
+    for (const char* file : {"vorbis_stereo.ogg", "opus_stereo.opus", "flac_mono.flac", "mp3_stereo.mp3", "flac_surround.flac",
+                             "../sound/adpcm_sox_stereo.wav", "../sound/pcm8_mono.wav"}) {
         SCOPED_TRACE(file);
         const std::string rest = std::string(" --rate 32000 ") + dir + "/" + file;
         const Outcome streamed = zolplay("--stream --out " + out + rest);
@@ -569,6 +570,32 @@ TEST_F(ZolplayOut, StreamsRenderWhatTheSoundsRender) {
         ASSERT_GT(a.frames(), 0u);
         EXPECT_TRUE(a.data == b.data);
     }
+    remove(whole.c_str());
+}
+
+// --loop N streams the file once and goes round its loop N - 1 more times: the whole file for a
+// file without loop points (as a sound's N passes), the tagged region for one with them.
+TEST_F(ZolplayOut, StreamsLoopAtTheFilesLoopPoints) {
+    if (std::string(ZOL_CODECS_BUILT).find("VORBIS") == std::string::npos) GTEST_SKIP() << "built without Vorbis";
+    const std::string whole = out + ".whole.wav";
+    const std::string hum = std::string(" --rate 22050 --loop 3 ") + ZOL_SOUNDS_DIR + "/hum.wav";
+    ASSERT_EQ(zolplay("--stream --out " + out + hum).status, 0);
+    ASSERT_EQ(zolplay("--out " + whole + hum).status, 0);
+    const Wave streamed = readWave(out), loaded = readWave(whole);
+    EXPECT_EQ(streamed.frames(), 3u * 22050);
+    EXPECT_TRUE(streamed.data == loaded.data);
+    remove(whole.c_str());
+    // vorbis_stereo.ogg: 13230 frames at 22050 Hz, looping over [2000, 10000) by its tags.
+    const std::string vorbis = std::string(" --rate 22050 ") + ZOL_CODEC_DIR + "/vorbis_stereo.ogg";
+    const Outcome tagged = zolplay("--stream --loop 3 --out " + out + vorbis);
+    ASSERT_EQ(tagged.status, 0) << tagged.output;
+    ASSERT_EQ(zolplay("--stream --out " + whole + vorbis).status, 0);
+    const Wave looped = readWave(out), once = readWave(whole);
+    ASSERT_EQ(looped.frames(), 13230u + 2 * 8000);
+    ASSERT_EQ(once.frames(), 13230u);
+    // After the last time round, the file's tail from frame 10000 to its end.
+    const size_t tailBytes = (13230 - 10000) * 4;
+    EXPECT_TRUE(std::equal(looped.data.end() - tailBytes, looped.data.end(), once.data.end() - tailBytes));
     remove(whole.c_str());
 }
 

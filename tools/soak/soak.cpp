@@ -1,5 +1,6 @@
 // A soak run on the null device: four host threads play, stop, pause, seek, fade and re-volume
-// random channels while a fifth loads, plays, stops and unloads assets of its own, for as long
+// random channels, and start and loop streams of their own, while a fifth loads, plays, stops
+// and unloads assets of its own (streams among them, unloaded while they play), for as long
 // as asked. Meanwhile the main thread watches: a sound channel that stays playing without
 // moving (after its sound ended, or stuck), a refill block that comes more than one block late,
 // and resident memory that grows by more than 1 MB after the first minute each fail the run.
@@ -9,7 +10,8 @@
 // ASan's own tables (the stack of every allocation seen), growing while new call paths appear.
 // Sanitizer reports end it on their own.
 //
-//   zol_soak SECONDS SOUND_FOLDER MUSIC_FOLDER
+//   zol_soak SECONDS SOUND_FOLDER MUSIC_FOLDER [STREAM_FOLDER]
+//   (STREAM_FOLDER: compressed files; the sound folder's WAVE files stream too)
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -31,7 +33,7 @@
 namespace {
 
 constexpr unsigned int outputRate = 22050;
-constexpr unsigned int musicChannels = 2;
+constexpr unsigned int musicChannels = 4;
 constexpr unsigned int soundChannels = 24;
 constexpr unsigned int hostThreads = 4;
 // Blocks a playing, unpaused, unlooped sound channel may go without its position moving.
@@ -136,6 +138,7 @@ struct Shared {
     std::vector<Bytes> soundImages;                // for the loader's memory loads
     std::vector<std::string> soundFiles;
     std::vector<std::string> musicFiles;
+    std::vector<std::string> streamFiles; // compressed and WAVE files
     std::atomic<bool> running{true};
     std::atomic<uint64_t> commands{0};
     std::atomic<uint64_t> loads{0};
@@ -145,8 +148,20 @@ zolChannel* anyChannel(Shared& s, std::mt19937& random) {
     return s.speaker.channel(static_cast<int>(random() % (musicChannels + soundChannels)));
 }
 
+// Loads one of the stream files, from its file or from memory (copied); 0 or a load's code.
+int loadStream(Shared& s, std::mt19937& random, zolStream& stream) {
+    const std::string& file = s.streamFiles[random() % s.streamFiles.size()];
+    if (random() % 2) return stream.load(file.c_str());
+    const Bytes image = readFile(file);
+    return stream.load(image.data(), image.size(), true);
+}
+
 void host(Shared& s, unsigned int seed) {
     std::mt19937 random(seed);
+    // Streams of this thread's own: a stream is started from one thread at a time.
+    zolStream streams[2];
+    for (zolStream& stream : streams)
+        if (loadStream(s, random, stream) != ZOL_OK) stream.unload();
     while (s.running.load(std::memory_order_relaxed)) {
         const unsigned int action = random() % 100;
         if (action < 25) {
@@ -180,6 +195,20 @@ void host(Shared& s, unsigned int seed) {
             case 85: s.speaker.volumeMusics(32 + random() % 33); break;
             case 86: if (random() % 8 == 0) s.speaker.stopSounds(); break;
             case 87: if (random() % 4 == 0) s.speaker.stopMusics(); break;
+            case 88: case 89: case 90: {
+                zolStream& stream = streams[random() % 2];
+                stream.loop(random() % 2 == 0);
+                s.speaker.playStream(&stream, random() % 8 == 0 ? ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_PAUSED
+                                                                : ZOL_PLAY_ANY_CHANNEL);
+                break;
+            }
+            case 91: {
+                zolStream& stream = streams[random() % 2];
+                const uint64_t length = stream.length() == zolStream::unknownLength ? 100000 : stream.length();
+                const uint64_t start = random() % (length + 1);
+                stream.loopRegion(start, start + 2048 + random() % 20000);
+                break;
+            }
             default:
                 (void)channel->playing();
                 (void)channel->position();
@@ -197,7 +226,14 @@ void host(Shared& s, unsigned int seed) {
 void loader(Shared& s, unsigned int seed) {
     std::mt19937 random(seed);
     while (s.running.load(std::memory_order_relaxed)) {
-        if (random() % 4 == 0 && !s.musicFiles.empty()) {
+        if (random() % 4 == 0 && !s.streamFiles.empty()) {
+            zolStream stream;
+            if (loadStream(s, random, stream) == ZOL_OK) {
+                stream.loop(random() % 2 == 0);
+                s.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
+            } // unloaded here, playing or not: the unload stops it
+        } else if (random() % 4 == 0 && !s.musicFiles.empty()) {
             zolMusic music;
             if (music.load(s.musicFiles[random() % s.musicFiles.size()].c_str(), 0) == ZOL_OK) {
                 const int number = s.speaker.playMusic(&music, ZOL_PLAY_ANY_CHANNEL);
@@ -230,14 +266,19 @@ struct Watch {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        fprintf(stderr, "usage: %s SECONDS SOUND_FOLDER MUSIC_FOLDER\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        fprintf(stderr, "usage: %s SECONDS SOUND_FOLDER MUSIC_FOLDER [STREAM_FOLDER]\n", argv[0]);
         return 2;
     }
     const double seconds = atof(argv[1]);
     Shared s;
     s.soundFiles = filesIn(argv[2], ".wav");
     s.musicFiles = filesIn(argv[3], ".mod");
+    if (argc == 5) {
+        for (const char* suffix : {".ogg", ".opus", ".flac", ".mp3"})
+            for (const std::string& file : filesIn(argv[4], suffix)) s.streamFiles.push_back(file);
+        s.streamFiles.insert(s.streamFiles.end(), s.soundFiles.begin(), s.soundFiles.end());
+    }
     for (const std::string& file : s.soundFiles) s.soundImages.push_back(readFile(file));
     s.soundImages.push_back(sawtooth(22050, 16, 1, 22050));
     s.soundImages.push_back(sawtooth(11025, 8, 2, 5000));

@@ -64,7 +64,7 @@ bool looksLikeWave(const std::string& path) {
 int loadTrack(const std::string& path, Track& track, bool streaming) {
     track.path = path;
     const std::string full = absolutePath(path);
-    if (streaming && startsCompressed(full)) {
+    if (streaming && (startsCompressed(full) || looksLikeWave(path))) {
         track.stream.reset(new zolStream());
         return track.stream->load(full.c_str());
     }

@@ -71,7 +71,7 @@ std::vector<Option> makeOptions() {
                    Group::what, &PlayOptions::devices),
         flagOption("--together", nullptr, "--together", "start every FILE at once (default: one after another)",
                    Group::what, &PlayOptions::together),
-        flagOption("--stream", nullptr, "--stream", "play Ogg, Opus, FLAC and MP3 files as streams, decoded while they play",
+        flagOption("--stream", nullptr, "--stream", "play Ogg, Opus, FLAC, MP3 and WAVE files as streams, decoded while they play",
                    Group::what, &PlayOptions::stream),
         seconds,
         flagOption("--help", "-h", "-h, --help", "print this help and exit", Group::what, &PlayOptions::help),

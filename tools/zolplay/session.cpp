@@ -78,11 +78,13 @@ uint64_t framesForPasses(uint64_t passes, const zolMusic& music, unsigned int ra
     return passes * music.duration(rate);
 }
 
-// The same for a stream, whose ring the mixer steps through as a sound's data.
+// The same for a stream, whose ring the mixer steps through as a sound's data: the whole file
+// once and its loop (the file's loop points) once more for each further pass.
 uint64_t framesForPasses(uint64_t passes, const zolStream& stream, unsigned int rate) {
     const uint64_t step = static_cast<uint64_t>(stream.rate()) * 256 / rate;
-    if (step == 0 || stream.length() == zolStream::unknownLength) return never;
-    return (passes * stream.length() * 256 + step - 1) / step;
+    if (step == 0 || stream.length() == zolStream::unknownLength || passes == 0) return never;
+    const uint64_t frames = stream.length() + (passes - 1) * (stream.loopEnd() - stream.loopStart());
+    return (frames * 256 + step - 1) / step;
 }
 
 uint64_t framesForPasses(uint64_t passes, const Track& track, unsigned int rate) {
@@ -275,12 +277,13 @@ bool Session::startMusic(Track& track) {
     return true;
 }
 
-// A stream loops at its loop points while more than one pass is asked for, and is stopped at the
-// end of its last pass (the feeder decodes ahead, so looping cannot be switched off in time).
+// A stream goes round its loop (the file's loop points) once for each pass after the first, then
+// plays on to its end; with --loop 0 it loops for ever.
 bool Session::startStream(Track& track) {
     zolStream& stream = *track.stream;
     const unsigned int rate = static_cast<unsigned int>(options.rate);
     stream.loop(options.loops != 1);
+    stream.loopCount(options.loops > 1 ? static_cast<unsigned int>(options.loops - 1) : 0);
     const int number = speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL);
     if (number < 0) {
         reportFailure(track.path, "cannot start the stream", number);

@@ -4,6 +4,8 @@
 
 #include <stddef.h>
 
+class zolImageReader;
+
 enum class zolCodec {
     none,     // not a compressed file: the WAVE loader reads it as it always has
     vorbis,   // Ogg Vorbis
@@ -16,6 +18,14 @@ enum class zolCodec {
 // What the image holds. A RIFF form or a fmt chunk at byte 12 is always WAVE; raw MPEG audio
 // counts only when a second valid frame header follows the first (or the image ends there).
 zolCodec zolDetectCodec(const unsigned char* image, size_t size);
+
+// Enough of a file's start to tell its codec: an Ogg page header with its first packet's
+// start, FLAC's marker, or two MPEG audio frame headers.
+const size_t zolDetectionBytes = 16384;
+
+// The same for a file read through source (a copy: the caller's cursor stays), from its first
+// zolDetectionBytes and, behind an ID3v2 tag longer than those, the bytes after the tag.
+zolCodec zolDetectCodec(zolImageReader source);
 
 // Whether the first bytes (up to 16 of them) may start a compressed file, for a loader that
 // reads the whole file only then; zolDetectCodec on the whole image decides.

@@ -1,6 +1,7 @@
 #include <string.h>
 
 #include "asset/codec/zolCodec.hpp"
+#include "asset/codec/zolImageReader.hpp"
 
 namespace {
 
@@ -26,15 +27,21 @@ zolCodec oggCodec(const unsigned char* image, size_t size) {
     return zolCodec::otherOgg;
 }
 
-// The byte after an ID3v2 tag at the start (its size is syncsafe; a footer adds 10 bytes).
-size_t afterId3(const unsigned char* image, size_t size) {
-    if (size < id3HeaderBytes) return size;
+// The byte after an ID3v2 tag at the start (its size is syncsafe; a footer adds 10 bytes),
+// wherever it lies; 0 for a header that gives no size.
+uint64_t id3TagEnd(const unsigned char* image, size_t size) {
+    if (size < id3HeaderBytes) return 0;
     const unsigned char* s = image + 6;
-    if ((s[0] | s[1] | s[2] | s[3]) & 0x80) return size;
-    const size_t body = (size_t(s[0]) << 21) | (size_t(s[1]) << 14) | (size_t(s[2]) << 7) | s[3];
-    const size_t footer = (image[5] & 0x10) ? 10 : 0;
-    const size_t end = id3HeaderBytes + body + footer;
-    return end < size ? end : size;
+    if ((s[0] | s[1] | s[2] | s[3]) & 0x80) return 0;
+    const uint64_t body = (uint64_t(s[0]) << 21) | (uint64_t(s[1]) << 14) | (uint64_t(s[2]) << 7) | s[3];
+    const uint64_t footer = (image[5] & 0x10) ? 10 : 0;
+    return id3HeaderBytes + body + footer;
+}
+
+// The same within the image: its size when the tag runs to or past its end.
+size_t afterId3(const unsigned char* image, size_t size) {
+    const uint64_t end = id3TagEnd(image, size);
+    return end != 0 && end < size ? static_cast<size_t>(end) : size;
 }
 
 // The length in bytes of the MPEG audio frame whose header is at p, or 0 when it is not one.
@@ -85,6 +92,20 @@ zolCodec zolDetectCodec(const unsigned char* image, size_t size) {
         return zolCodec::mp3;
     }
     return isMpegAudio(image, size, 0) ? zolCodec::mp3 : zolCodec::none;
+}
+
+zolCodec zolDetectCodec(zolImageReader source) {
+    unsigned char head[zolDetectionBytes];
+    const size_t got = source.read(head, sizeof head);
+    // A tag longer than the head (cover art) hides what follows it: look there.
+    const uint64_t tagEnd = startsWith(head, got, "ID3") ? id3TagEnd(head, got) : 0;
+    if (tagEnd >= got) {
+        unsigned char marker[4];
+        if (source.seek(static_cast<int64_t>(tagEnd), SEEK_SET) && source.read(marker, sizeof marker) == sizeof marker &&
+            memcmp(marker, "fLaC", sizeof marker) == 0)
+            return zolCodec::flac;
+    }
+    return zolDetectCodec(head, got);
 }
 
 bool zolMayBeCompressed(const unsigned char* head, size_t size) {

@@ -9,6 +9,11 @@
 namespace {
 
 const unsigned int opusRate = 48000;
+// A seek starts decoding this far before its frame: opusfile's own 80 ms leave a decoder state
+// that differs from a continuous decode's for some 100 ms (by up to 3000); after 500 ms more the
+// 16-bit output is the continuous decode's on every file tried.
+const unsigned int seekPreRoll = 24000;
+const unsigned int skipFrames = 1024;
 
 int readImage(void* source, unsigned char* out, int count) {
     return count <= 0 ? 0 : static_cast<int>(static_cast<zolImageReader*>(source)->read(out, size_t(count)));
@@ -38,6 +43,8 @@ public:
         if (!head || head->channel_count < 1) return ZOL_ERROR_MALFORMED;
         streamRate = opusRate;
         streamChannels = static_cast<unsigned int>(head->channel_count);
+        skipped.reset(new (std::nothrow) int16_t[size_t(skipFrames) * streamChannels]);
+        if (!skipped) return ZOL_ERROR_NO_MEMORY;
         channelOrder = head->mapping_family <= 1 ? zolChannelOrder::vorbis : zolChannelOrder::unknown;
         const ogg_int64_t total = op_pcm_total(file, -1);
         if (total >= 0) streamLength = static_cast<uint64_t>(total);
@@ -63,12 +70,21 @@ public:
     }
 
     int seek(uint64_t frame) override {
-        return op_pcm_seek(file, static_cast<ogg_int64_t>(frame)) == 0 ? ZOL_OK : ZOL_ERROR_MALFORMED;
+        const uint64_t start = frame > seekPreRoll ? frame - seekPreRoll : 0;
+        if (op_pcm_seek(file, static_cast<ogg_int64_t>(start)) != 0) return ZOL_ERROR_MALFORMED;
+        for (uint64_t left = frame - start; left > 0;) {
+            unsigned int got = 0;
+            const unsigned int span = left < skipFrames ? static_cast<unsigned int>(left) : skipFrames;
+            if (read(skipped.get(), span, &got) != ZOL_OK || got == 0) return ZOL_ERROR_MALFORMED;
+            left -= got;
+        }
+        return ZOL_OK;
     }
 
 private:
     zolImageReader reader;
     OggOpusFile* file = nullptr;
+    std::unique_ptr<int16_t[]> skipped; // the pre-roll a seek decodes and drops
 };
 
 } // namespace
