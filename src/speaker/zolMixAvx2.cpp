@@ -473,10 +473,10 @@ ZOL_TARGET_AVX2 inline __m256i sincSamples(__m256i sums) {
 
 // Eight frames' samples into one side's sums: gain0 x S1 + gain1 x S2 (S2 only for stereo data).
 template <bool StereoData>
-ZOL_TARGET_AVX2 inline void addSide(int32_t* sums, __m256i s1, __m256i s2, int32_t gain0, int32_t gain1) {
+ZOL_TARGET_AVX2 inline void addSide(int32_t* sums, __m256i s1, __m256i s2, __m256i gain0, __m256i gain1) {
     __m256i* p = reinterpret_cast<__m256i*>(sums);
-    __m256i v = _mm256_add_epi32(_mm256_loadu_si256(p), _mm256_mullo_epi32(s1, _mm256_set1_epi32(gain0)));
-    if (StereoData) v = _mm256_add_epi32(v, _mm256_mullo_epi32(s2, _mm256_set1_epi32(gain1)));
+    __m256i v = _mm256_add_epi32(_mm256_loadu_si256(p), _mm256_mullo_epi32(s1, gain0));
+    if (StereoData) v = _mm256_add_epi32(v, _mm256_mullo_epi32(s2, gain1));
     _mm256_storeu_si256(p, v);
 }
 
@@ -525,22 +525,32 @@ struct ReadyTaps {
 // same frame of the eight before it, for steps of which eight make whole frames.
 enum class SincTaps { rows, interpolated, repeating };
 
-// One frame's tap products at a position; ready holds its coefficients when repeating.
+// What a stretch's frames read, copied where the stores into the sums cannot change it.
+struct SincReads {
+    const int16_t* first;
+    const int16_t* second;
+    zolSincTable table;
+};
+
+// One frame's tap products at a position from the window's first frame; ready holds its
+// coefficients when repeating. Rows read as they stand are the table for steps up to one
+// frame's, whose layout is known here.
 template <bool StereoData, unsigned int Taps, SincTaps From>
-ZOL_TARGET_AVX2 inline void sincFrameTaps(const SincStretch& s, uint64_t position, const __m256i* ready, __m256i& sum1,
+ZOL_TARGET_AVX2 inline void sincFrameTaps(const SincReads& r, uint64_t position, const __m256i* ready, __m256i& sum1,
                                           __m256i& sum2) {
-    const unsigned int taps = Taps ? Taps : s.table.taps;
-    const size_t at = static_cast<size_t>(static_cast<int64_t>(position >> 32) - s.origin);
-    const int16_t* x1 = s.window.first + at;
-    const int16_t* x2 = s.window.second + at;
+    const unsigned int taps = Taps ? Taps : r.table.taps;
+    const size_t at = static_cast<size_t>(position >> 32);
+    const int16_t* x1 = r.first + at;
+    const int16_t* x2 = r.second + at;
     const uint32_t fraction = static_cast<uint32_t>(position);
     if (From == SincTaps::repeating) {
         sumTaps<StereoData>(taps, x1, x2, ReadyTaps{ready}, sum1, sum2);
     } else if (From == SincTaps::rows) {
-        sumTaps<StereoData>(taps, x1, x2, RowTaps{zolSincRowOf(s.table, fraction)}, sum1, sum2);
+        const int16_t* row = r.table.rows + static_cast<uintptr_t>(fraction >> (32 - zolSincBasePhaseBits)) * taps;
+        sumTaps<StereoData>(taps, x1, x2, RowTaps{row}, sum1, sum2);
     } else {
-        const InterpolatedTaps interpolated{zolSincRowOf(s.table, fraction), taps,
-                                            _mm256_set1_epi16(static_cast<short>(zolSincWeightOf(s.table, fraction)))};
+        const InterpolatedTaps interpolated{zolSincRowOf(r.table, fraction), taps,
+                                            _mm256_set1_epi16(static_cast<short>(zolSincWeightOf(r.table, fraction)))};
         sumTaps<StereoData>(taps, x1, x2, interpolated, sum1, sum2);
     }
 }
@@ -549,33 +559,40 @@ ZOL_TARGET_AVX2 inline void sincFrameTaps(const SincStretch& s, uint64_t positio
 template <zolMixSource Source, bool StereoOut, unsigned int Taps, SincTaps From>
 ZOL_TARGET_AVX2 void sincFramesAvx2(const SincStretch& s, const zolMixGains& g, int32_t* left, int32_t* right) {
     constexpr bool stereoData = isStereoSource(Source);
-    const unsigned int taps = Taps ? Taps : s.table.taps;
-    uint64_t position = s.position;
+    const SincReads reads{s.window.first, s.window.second, s.table};
+    const unsigned int taps = Taps ? Taps : reads.table.taps;
+    const uint64_t step = s.step;
+    const unsigned int count = s.count;
+    int32_t* const l = left + s.first;
+    int32_t* const r = right + s.first;
+    const __m256i left0 = _mm256_set1_epi32(g.left0), left1 = _mm256_set1_epi32(g.left1);
+    const __m256i right0 = _mm256_set1_epi32(g.right0), right1 = _mm256_set1_epi32(g.right1);
+    // The window's frames are whole frames from the origin on, so the fraction stays as it is.
+    uint64_t position = s.position - (static_cast<uint64_t>(s.origin) << 32);
     __m256i repeated[8][zolSincMaxTaps / 16];
     if (From == SincTaps::repeating)
-        for (unsigned int k = 0; k < 8 && k < s.count; ++k) {
-            const uint32_t fraction = static_cast<uint32_t>(position + k * s.step);
-            const InterpolatedTaps interpolated{zolSincRowOf(s.table, fraction), taps,
-                                                _mm256_set1_epi16(static_cast<short>(zolSincWeightOf(s.table, fraction)))};
+        for (unsigned int k = 0; k < 8 && k < count; ++k) {
+            const uint32_t fraction = static_cast<uint32_t>(position + k * step);
+            const InterpolatedTaps interpolated{zolSincRowOf(reads.table, fraction), taps,
+                                                _mm256_set1_epi16(static_cast<short>(zolSincWeightOf(reads.table, fraction)))};
             for (unsigned int j = 0; j < taps; j += 16) repeated[k][j / 16] = interpolated(j);
         }
     unsigned int n = 0;
-    for (; n + 8 <= s.count; n += 8) {
+    for (; n + 8 <= count; n += 8) {
         // Two frames' lanes at a time, so that few registers stay in use.
         __m256i sums1[4], sums2[4];
-#pragma GCC unroll 4
         for (unsigned int k = 0; k < 8; k += 2) {
             __m256i a1, a2, b1, b2;
-            sincFrameTaps<stereoData, Taps, From>(s, position, repeated[k], a1, a2);
-            sincFrameTaps<stereoData, Taps, From>(s, position + s.step, repeated[k + 1], b1, b2);
-            position += 2 * s.step;
+            sincFrameTaps<stereoData, Taps, From>(reads, position, repeated[k], a1, a2);
+            sincFrameTaps<stereoData, Taps, From>(reads, position + step, repeated[k + 1], b1, b2);
+            position += 2 * step;
             sums1[k / 2] = _mm256_hadd_epi32(a1, b1);
             if (stereoData) sums2[k / 2] = _mm256_hadd_epi32(a2, b2);
         }
         const __m256i s1 = sincSamples(sumLanes(sums1));
         const __m256i s2 = stereoData ? sincSamples(sumLanes(sums2)) : _mm256_setzero_si256();
-        addSide<stereoData>(left + s.first + n, s1, s2, g.left0, g.left1);
-        if (StereoOut) addSide<stereoData>(right + s.first + n, s1, s2, g.right0, g.right1);
+        addSide<stereoData>(l + n, s1, s2, left0, left1);
+        if (StereoOut) addSide<stereoData>(r + n, s1, s2, right0, right1);
     }
     sincStretchFrames<Source, StereoOut>(s, n, g, left, right);
 }
@@ -604,7 +621,7 @@ struct Avx2SincStretch {
         // The table for steps up to one frame is read as it stands and has a fixed number of
         // taps, so its loops unroll. Eight steps that make whole frames (a sound rate that
         // divides the output's, 8 x it, ...) repeat the other tables' coefficients.
-        if (!s.table.interpolated && s.table.taps == zolSincBaseTaps)
+        if (!s.table.interpolated && s.table.taps == zolSincBaseTaps && s.table.phaseBits == zolSincBasePhaseBits)
             sincFramesAvx2<Source, StereoOut, zolSincBaseTaps, SincTaps::rows>(s, g, left, right);
         else if (static_cast<uint32_t>(s.step * 8) == 0)
             sincFramesAvx2<Source, StereoOut, 0, SincTaps::repeating>(s, g, left, right);

@@ -113,8 +113,11 @@ Tables::Tables() {
         if (k > 0) values += static_cast<size_t>(zolSincPhases) * 2 * byBand[k].taps;
         bandLimit[k] = static_cast<uint64_t>(steps[k] * 4294967296.0);
     }
-    storage.resize(values);
-    int16_t* rows = storage.data();
+    // Rows start on a cache line (each table's rows are whole lines long), so that a frame's
+    // coefficients are read from as few lines as they fill.
+    constexpr uintptr_t line = 64;
+    storage.resize(values + line / sizeof(int16_t));
+    int16_t* rows = storage.data() + (line - reinterpret_cast<uintptr_t>(storage.data()) % line) % line / sizeof(int16_t);
     for (unsigned int k = 0; k <= stepBands; ++k) {
         byBand[k].rows = rows;
         if (k == 0) {
