@@ -171,6 +171,21 @@ void mixAudibleStarting(benchmark::State& state) {
 }
 const char* const startingName = "virtual/voices:2000-audible:64-one-start-a-block-vs-64";
 
+// The drifting voices in the quality mode (a) against the same voices band-limited (b): the
+// sinc mode's cost as a multiple of linear interpolation's, both measured in turns.
+void mixSincAgainstLinear(benchmark::State& state, Workload w) {
+    w.resampler = Resampler::linear;
+    ZolVoices linear(w, w.voices);
+    w.resampler = Resampler::sinc;
+    ZolVoices sinc(w, w.voices);
+    timeInTurns(state, linear, sinc, framesPerRender(w));
+}
+
+std::string sincAgainstLinearName(const Workload& w) {
+    return "sinc-vs-linear/" + std::to_string(w.sourceBits) + "bit/" + std::to_string(w.outputRate) +
+           "Hz/voices:" + std::to_string(w.voices);
+}
+
 constexpr unsigned int idleChannels[] = {256, 1024};
 
 std::string idleName(unsigned int channels) { return "idle/channels:" + std::to_string(channels) + "-vs-1"; }
@@ -264,6 +279,13 @@ void printTable(const Summary& s, const std::vector<Workload>& workloads, const 
         }
         std::printf("\n");
     }
+    if (againstLinear)
+        for (const Workload& w : workloads) {
+            const double ratio = s.ratio(sincAgainstLinearName(w), statistic);
+            if (ratio > 0)
+                std::printf("in turns: %s-bit %u Hz %u voices: sinc costs x%.2f of linear\n",
+                            w.sourceBits == 8 ? "8" : "16", w.outputRate, w.voices, ratio);
+        }
     if (workloads.front().shape != Shape::lockstep) return;
     for (unsigned int channels : idleChannels) {
         const double ratio = s.ratio(idleName(channels), statistic);
@@ -344,6 +366,8 @@ int main(int argc, char** argv) {
             registerOpenAl(w);
 #endif
         }
+    for (const Workload& w : sinc)
+        withStatistics(benchmark::RegisterBenchmark(sincAgainstLinearName(w).c_str(), mixSincAgainstLinear, w));
     for (unsigned int channels : idleChannels)
         withStatistics(benchmark::RegisterBenchmark(idleName(channels).c_str(), mixIdle, channels));
     withStatistics(benchmark::RegisterBenchmark(audibleName, mixAudible));

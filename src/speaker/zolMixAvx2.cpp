@@ -454,13 +454,15 @@ ZOL_TARGET_AVX2 void trackPairAvx2(const zolMixTrackRun& a, const zolMixTrackRun
     }
 }
 
-// Eight frames' sums of halved tap pairs, each spread over eight lanes, added up: lane k of the
-// result is frame k's whole sum.
-ZOL_TARGET_AVX2 inline __m256i sumLanes(const __m256i* sums) {
-    const __m256i quarters0 = _mm256_hadd_epi32(_mm256_hadd_epi32(sums[0], sums[1]), _mm256_hadd_epi32(sums[2], sums[3]));
-    const __m256i quarters1 = _mm256_hadd_epi32(_mm256_hadd_epi32(sums[4], sums[5]), _mm256_hadd_epi32(sums[6], sums[7]));
-    return _mm256_add_epi32(_mm256_permute2x128_si256(quarters0, quarters1, 0x20),
-                            _mm256_permute2x128_si256(quarters0, quarters1, 0x31));
+// Eight frames' tap products, frame k's in lanes of pairs[k / 2] by hadd of two frames' lanes
+// (taps of the first half in each frame's lanes 0-3, of the second in 4-7), added up: lane k of
+// the result is frame k's halved halves.
+ZOL_TARGET_AVX2 inline __m256i sumLanes(const __m256i* pairs) {
+    const __m256i quarters0 = _mm256_hadd_epi32(pairs[0], pairs[1]);
+    const __m256i quarters1 = _mm256_hadd_epi32(pairs[2], pairs[3]);
+    const __m256i first = _mm256_permute2x128_si256(quarters0, quarters1, 0x20);
+    const __m256i second = _mm256_permute2x128_si256(quarters0, quarters1, 0x31);
+    return _mm256_add_epi32(_mm256_srai_epi32(first, 1), _mm256_srai_epi32(second, 1));
 }
 
 // zolSincSample on eight sums.
@@ -471,15 +473,15 @@ ZOL_TARGET_AVX2 inline __m256i sincSamples(__m256i sums) {
 
 // Eight frames' samples into one side's sums: gain0 x S1 + gain1 x S2 (S2 only for stereo data).
 template <bool StereoData>
-ZOL_TARGET_AVX2 inline void addSide(int32_t* sums, __m256i s1, __m256i s2, int32_t gain0, int32_t gain1) {
+ZOL_TARGET_AVX2 inline void addSide(int32_t* sums, __m256i s1, __m256i s2, __m256i gain0, __m256i gain1) {
     __m256i* p = reinterpret_cast<__m256i*>(sums);
-    __m256i v = _mm256_add_epi32(_mm256_loadu_si256(p), _mm256_mullo_epi32(s1, _mm256_set1_epi32(gain0)));
-    if (StereoData) v = _mm256_add_epi32(v, _mm256_mullo_epi32(s2, _mm256_set1_epi32(gain1)));
+    __m256i v = _mm256_add_epi32(_mm256_loadu_si256(p), _mm256_mullo_epi32(s1, gain0));
+    if (StereoData) v = _mm256_add_epi32(v, _mm256_mullo_epi32(s2, gain1));
     _mm256_storeu_si256(p, v);
 }
 
-// One frame's sums of halved tap pairs over eight lanes, from its window at x1 and x2 and its
-// coefficients got by coefficients(j) for taps j .. j + 15.
+// One frame's tap products over eight lanes, from its window at x1 and x2 and its coefficients
+// got by coefficients(j) for taps j .. j + 15: lanes 0-3 add up the first half's, 4-7 the second's.
 template <bool StereoData, class Coefficients>
 ZOL_TARGET_AVX2 inline void sumTaps(unsigned int taps, const int16_t* x1, const int16_t* x2,
                                     Coefficients coefficients, __m256i& sum1, __m256i& sum2) {
@@ -487,14 +489,19 @@ ZOL_TARGET_AVX2 inline void sumTaps(unsigned int taps, const int16_t* x1, const 
     sum2 = _mm256_setzero_si256();
     for (unsigned int j = 0; j < taps; j += 16) {
         const __m256i c = coefficients(j);
-        const __m256i pairs1 = _mm256_madd_epi16(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x1 + j)));
-        sum1 = _mm256_add_epi32(sum1, _mm256_srai_epi32(pairs1, 1));
-        if (StereoData) {
-            const __m256i pairs2 = _mm256_madd_epi16(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x2 + j)));
-            sum2 = _mm256_add_epi32(sum2, _mm256_srai_epi32(pairs2, 1));
-        }
+        sum1 = _mm256_add_epi32(sum1, _mm256_madd_epi16(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x1 + j))));
+        if (StereoData)
+            sum2 = _mm256_add_epi32(sum2, _mm256_madd_epi16(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x2 + j))));
     }
 }
+
+// Sixteen coefficients of a row as it stands.
+struct RowTaps {
+    const int16_t* row;
+    ZOL_TARGET_AVX2 __m256i operator()(unsigned int j) const {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j));
+    }
+};
 
 // Sixteen coefficients of a row at a weight; the multiply-high rounds as zolSincCoefficient does.
 struct InterpolatedTaps {
@@ -514,57 +521,112 @@ struct ReadyTaps {
     ZOL_TARGET_AVX2 __m256i operator()(unsigned int j) const { return row[j / 16]; }
 };
 
-// Taps is the table's taps, or 0 for any; with Repeating, frame k of every eight has the same
-// fraction, so its coefficients are worked out once for the stretch.
-template <zolMixSource Source, bool StereoOut, unsigned int Taps, bool Repeating>
+// Where a frame's coefficients come from: its row as it stands, its row interpolated, or the
+// same frame of the eight before it, for steps of which eight make whole frames.
+enum class SincTaps { rows, interpolated, repeating };
+
+// What a stretch's frames read, copied where the stores into the sums cannot change it.
+struct SincReads {
+    const int16_t* first;
+    const int16_t* second;
+    zolSincTable table;
+};
+
+// One frame's tap products at a position from the window's first frame; ready holds its
+// coefficients when repeating. Rows read as they stand are the table for steps up to one
+// frame's, whose layout is known here.
+template <bool StereoData, unsigned int Taps, SincTaps From>
+ZOL_TARGET_AVX2 inline void sincFrameTaps(const SincReads& r, uint64_t position, const __m256i* ready, __m256i& sum1,
+                                          __m256i& sum2) {
+    const unsigned int taps = Taps ? Taps : r.table.taps;
+    const size_t at = static_cast<size_t>(position >> 32);
+    const int16_t* x1 = r.first + at;
+    const int16_t* x2 = r.second + at;
+    const uint32_t fraction = static_cast<uint32_t>(position);
+    if (From == SincTaps::repeating) {
+        sumTaps<StereoData>(taps, x1, x2, ReadyTaps{ready}, sum1, sum2);
+    } else if (From == SincTaps::rows) {
+        const int16_t* row = r.table.rows + static_cast<uintptr_t>(fraction >> (32 - zolSincBasePhaseBits)) * taps;
+        sumTaps<StereoData>(taps, x1, x2, RowTaps{row}, sum1, sum2);
+    } else {
+        const InterpolatedTaps interpolated{zolSincRowOf(r.table, fraction), taps,
+                                            _mm256_set1_epi16(static_cast<short>(zolSincWeightOf(r.table, fraction)))};
+        sumTaps<StereoData>(taps, x1, x2, interpolated, sum1, sum2);
+    }
+}
+
+// Taps is the table's taps, or 0 for any.
+template <zolMixSource Source, bool StereoOut, unsigned int Taps, SincTaps From>
 ZOL_TARGET_AVX2 void sincFramesAvx2(const SincStretch& s, const zolMixGains& g, int32_t* left, int32_t* right) {
     constexpr bool stereoData = isStereoSource(Source);
-    const unsigned int taps = Taps ? Taps : s.table.taps;
-    uint64_t position = s.position;
+    const SincReads reads{s.window.first, s.window.second, s.table};
+    const unsigned int taps = Taps ? Taps : reads.table.taps;
+    const uint64_t step = s.step;
+    const unsigned int count = s.count;
+    int32_t* const l = left + s.first;
+    int32_t* const r = right + s.first;
+    const __m256i left0 = _mm256_set1_epi32(g.left0), left1 = _mm256_set1_epi32(g.left1);
+    const __m256i right0 = _mm256_set1_epi32(g.right0), right1 = _mm256_set1_epi32(g.right1);
+    // The window's frames are whole frames from the origin on, so the fraction stays as it is.
+    uint64_t position = s.position - (static_cast<uint64_t>(s.origin) << 32);
     __m256i repeated[8][zolSincMaxTaps / 16];
-    if (Repeating)
-        for (unsigned int k = 0; k < 8 && k < s.count; ++k) {
-            const uint32_t fraction = static_cast<uint32_t>(position + k * s.step);
-            const InterpolatedTaps interpolated{s.table.rows + zolSincPhaseOf(fraction) * 2 * taps, taps,
-                                                _mm256_set1_epi16(static_cast<short>(zolSincWeightOf(fraction)))};
+    if (From == SincTaps::repeating)
+        for (unsigned int k = 0; k < 8 && k < count; ++k) {
+            const uint32_t fraction = static_cast<uint32_t>(position + k * step);
+            const InterpolatedTaps interpolated{zolSincRowOf(reads.table, fraction), taps,
+                                                _mm256_set1_epi16(static_cast<short>(zolSincWeightOf(reads.table, fraction)))};
             for (unsigned int j = 0; j < taps; j += 16) repeated[k][j / 16] = interpolated(j);
         }
     unsigned int n = 0;
-    for (; n + 8 <= s.count; n += 8) {
-        __m256i sums1[8], sums2[8];
-        for (unsigned int k = 0; k < 8; ++k, position += s.step) {
-            const size_t at = static_cast<size_t>(static_cast<int64_t>(position >> 32) - s.origin);
-            const int16_t* x1 = s.window.first + at;
-            const int16_t* x2 = s.window.second + at;
-            if (Repeating) {
-                sumTaps<stereoData>(taps, x1, x2, ReadyTaps{repeated[k]}, sums1[k], sums2[k]);
-            } else {
-                const uint32_t fraction = static_cast<uint32_t>(position);
-                const InterpolatedTaps interpolated{s.table.rows + zolSincPhaseOf(fraction) * 2 * taps, taps,
-                                                    _mm256_set1_epi16(static_cast<short>(zolSincWeightOf(fraction)))};
-                sumTaps<stereoData>(taps, x1, x2, interpolated, sums1[k], sums2[k]);
-            }
+    for (; n + 8 <= count; n += 8) {
+        // Two frames' lanes at a time, so that few registers stay in use.
+        __m256i sums1[4], sums2[4];
+        for (unsigned int k = 0; k < 8; k += 2) {
+            __m256i a1, a2, b1, b2;
+            sincFrameTaps<stereoData, Taps, From>(reads, position, repeated[k], a1, a2);
+            sincFrameTaps<stereoData, Taps, From>(reads, position + step, repeated[k + 1], b1, b2);
+            position += 2 * step;
+            sums1[k / 2] = _mm256_hadd_epi32(a1, b1);
+            if (stereoData) sums2[k / 2] = _mm256_hadd_epi32(a2, b2);
         }
         const __m256i s1 = sincSamples(sumLanes(sums1));
         const __m256i s2 = stereoData ? sincSamples(sumLanes(sums2)) : _mm256_setzero_si256();
-        addSide<stereoData>(left + s.first + n, s1, s2, g.left0, g.left1);
-        if (StereoOut) addSide<stereoData>(right + s.first + n, s1, s2, g.right0, g.right1);
+        addSide<stereoData>(l + n, s1, s2, left0, left1);
+        if (StereoOut) addSide<stereoData>(r + n, s1, s2, right0, right1);
     }
     sincStretchFrames<Source, StereoOut>(s, n, g, left, right);
 }
 
 struct Avx2SincStretch {
-    // The table for steps up to one frame has a fixed number of taps, so its loops unroll.
+    // Mono sources sixteen frames at a time; stereo ones frame by frame.
+    template <zolMixSource Source>
+    static ZOL_TARGET_AVX2 void convert(const unsigned char* from, unsigned int count, int16_t* first,
+                                        int16_t* second) {
+        unsigned int k = 0;
+        if (Source == zolSource16Mono)
+            for (; k + 16 <= count; k += 16)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + k),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 2 * k)));
+        if (Source == zolSource8Mono)
+            for (; k + 16 <= count; k += 16) {
+                const __m256i bytes = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + k),
+                                    _mm256_xor_si256(_mm256_slli_epi16(bytes, 8), _mm256_set1_epi16(static_cast<short>(0x8000))));
+            }
+        convertWindowFrames<Source>(from + k * bytesPerFrame(Source), count - k, first + k, second + k);
+    }
+
     template <zolMixSource Source, bool StereoOut>
     static void frames(const SincStretch& s, const zolMixGains& g, int32_t* left, int32_t* right) {
-        // Eight steps that make whole frames: a sound rate that divides the output's, 8 x it, ...
-        const bool repeating = static_cast<uint32_t>(s.step * 8) == 0;
-        if (s.table.taps == zolSincBaseTaps)
-            repeating ? sincFramesAvx2<Source, StereoOut, zolSincBaseTaps, true>(s, g, left, right)
-                      : sincFramesAvx2<Source, StereoOut, zolSincBaseTaps, false>(s, g, left, right);
+        // The table for steps up to one frame is read as it stands and has a fixed number of
+        // taps, so its loops unroll. Eight steps that make whole frames (a sound rate that
+        // divides the output's, 8 x it, ...) repeat the other tables' coefficients.
+        if (!s.table.interpolated && s.table.taps == zolSincBaseTaps && s.table.phaseBits == zolSincBasePhaseBits)
+            sincFramesAvx2<Source, StereoOut, zolSincBaseTaps, SincTaps::rows>(s, g, left, right);
+        else if (static_cast<uint32_t>(s.step * 8) == 0)
+            sincFramesAvx2<Source, StereoOut, 0, SincTaps::repeating>(s, g, left, right);
         else
-            repeating ? sincFramesAvx2<Source, StereoOut, 0, true>(s, g, left, right)
-                      : sincFramesAvx2<Source, StereoOut, 0, false>(s, g, left, right);
+            sincFramesAvx2<Source, StereoOut, 0, SincTaps::interpolated>(s, g, left, right);
     }
 };
 

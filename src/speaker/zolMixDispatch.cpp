@@ -51,7 +51,7 @@ bool cpuRunsAvx2() {
 #endif
 }
 
-const zolMixKernels sse2 = makeKernels(zolGenericAccumulate, zolGenericAccumulateFine, zolGenericAccumulateSinc, zolSse2Store);
+const zolMixKernels sse2 = makeKernels(zolGenericAccumulate, zolGenericAccumulateFine, zolSse2AccumulateSinc, zolSse2Store);
 const zolMixKernels avx2 = makeKernels(zolAvx2Accumulate, zolAvx2AccumulateFine, zolAvx2AccumulateSinc, zolAvx2Store, zolAvx2Track,
                                        zolAvx2TrackPair, zolAvx2Spread);
 // By level; a set the CPU does not run is left out.

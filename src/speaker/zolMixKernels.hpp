@@ -145,6 +145,7 @@ zolTrackPairFn zolGenericTrackPair(bool stereoOut);
 void zolGenericSpread(const int32_t* own, unsigned int count, int32_t level, int32_t step, int shift, int32_t* side);
 #if ZOL_MIX_X86
 zolStoreFn zolSse2Store(bool output16Bit, bool outputStereo);
+zolAccumulateSincFn zolSse2AccumulateSinc(zolMixSource source, bool stereoOut);
 // Only called once the CPU is known to run AVX2.
 zolAccumulateFn zolAvx2Accumulate(zolMixSource source, bool stereoOut);
 zolAccumulateFineFn zolAvx2AccumulateFine(zolMixSource source, bool stereoOut);

@@ -247,35 +247,52 @@ const zolStoreFn neonStores[2][2] = {
     {storeMono16, storeStereo16},
 };
 
-// One frame's sum of halved tap pairs: the doubling multiply-high rounds as zolSincCoefficient
-// does, and the pairwise add pairs taps 2j and 2j + 1.
-inline int32x4_t sincPairs(int16x8_t coefficients, const int16_t* x) {
+// Eight taps' products into four lanes.
+inline int32x4_t sincProducts(int16x8_t coefficients, const int16_t* x) {
     const int16x8_t samples = vld1q_s16(x);
-    const int32x4_t low = vmull_s16(vget_low_s16(coefficients), vget_low_s16(samples));
-    const int32x4_t high = vmull_high_s16(coefficients, samples);
-    return vshrq_n_s32(vpaddq_s32(low, high), 1);
+    return vmlal_high_s16(vmull_s16(vget_low_s16(coefficients), vget_low_s16(samples)), coefficients, samples);
+}
+
+// Sixteen coefficients of a row from tap j on, in two registers, moved to a weight between the
+// row and the next: the doubling multiply-high rounds as zolSincCoefficient does.
+inline void interpolate(const int16_t* row, unsigned int taps, unsigned int j, int16x8_t weight, int16x8_t& first,
+                        int16x8_t& second) {
+    first = vaddq_s16(first, vqrdmulhq_s16(vld1q_s16(row + taps + j), weight));
+    second = vaddq_s16(second, vqrdmulhq_s16(vld1q_s16(row + taps + j + 8), weight));
 }
 
 struct NeonSincStretch {
+    template <zolMixSource Source>
+    static void convert(const unsigned char* from, unsigned int count, int16_t* first, int16_t* second) {
+        convertWindowFrames<Source>(from, count, first, second);
+    }
     template <zolMixSource Source, bool StereoOut>
     static void frames(const SincStretch& s, const zolMixGains& g, int32_t* left, int32_t* right) {
         constexpr bool stereoData = isStereoSource(Source);
         const unsigned int taps = s.table.taps;
+        const bool interpolated = s.table.interpolated;
         uint64_t position = s.position;
         for (unsigned int n = 0; n < s.count; ++n, position += s.step) {
             const uint32_t fraction = static_cast<uint32_t>(position);
-            const int16_t* row = s.table.rows + zolSincPhaseOf(fraction) * 2 * taps;
-            const int16x8_t weight = vdupq_n_s16(static_cast<int16_t>(zolSincWeightOf(fraction)));
+            const int16_t* row = zolSincRowOf(s.table, fraction);
+            const int16x8_t weight = vdupq_n_s16(static_cast<int16_t>(zolSincWeightOf(s.table, fraction)));
             const uintptr_t at = static_cast<uintptr_t>(static_cast<int64_t>(position >> 32) - s.origin);
             const int16_t* x1 = s.window.first + at;
             const int16_t* x2 = s.window.second + at;
-            int32x4_t sum1 = vdupq_n_s32(0), sum2 = vdupq_n_s32(0);
-            for (unsigned int j = 0; j < taps; j += 8) {
-                const int16x8_t c = vaddq_s16(vld1q_s16(row + j), vqrdmulhq_s16(vld1q_s16(row + taps + j), weight));
-                sum1 = vaddq_s32(sum1, sincPairs(c, x1 + j));
-                if (stereoData) sum2 = vaddq_s32(sum2, sincPairs(c, x2 + j));
+            // Each register of eight taps goes to the half its first tap is in.
+            int32x4_t first1 = vdupq_n_s32(0), second1 = first1, first2 = first1, second2 = first1;
+            for (unsigned int j = 0; j < taps; j += 16) {
+                int16x8_t c0 = vld1q_s16(row + j), c1 = vld1q_s16(row + j + 8);
+                if (interpolated) interpolate(row, taps, j, weight, c0, c1);
+                first1 = vaddq_s32(first1, sincProducts(c0, x1 + j));
+                second1 = vaddq_s32(second1, sincProducts(c1, x1 + j + 8));
+                if (stereoData) {
+                    first2 = vaddq_s32(first2, sincProducts(c0, x2 + j));
+                    second2 = vaddq_s32(second2, sincProducts(c1, x2 + j + 8));
+                }
             }
-            addFrame<Source, StereoOut>(g, zolSincSample(vaddvq_s32(sum1)), zolSincSample(vaddvq_s32(sum2)), left,
+            addFrame<Source, StereoOut>(g, zolSincSample(zolSincHalves(vaddvq_s32(first1), vaddvq_s32(second1))),
+                                        zolSincSample(zolSincHalves(vaddvq_s32(first2), vaddvq_s32(second2))), left,
                                         right, s.first + n);
         }
     }

@@ -24,24 +24,41 @@ inline void putWindowFrame(const unsigned char* data, uint32_t frame, SincWindow
     if (isStereoSource(Source)) w.second[n] = static_cast<int16_t>(s2);
 }
 
-// Window frames 0 .. frames - 1 from source frame base on, by the run's rules for frames
-// outside the data.
+// Source frames 0 .. count - 1 from from on into first (and second) 0 .. count - 1, one by one.
 template <zolMixSource Source>
+inline void convertWindowFrames(const unsigned char* from, unsigned int count, int16_t* first, int16_t* second) {
+    // The window never overlaps the data: saying so lets the compiler widen the loop.
+    int16_t* __restrict to1 = first;
+    int16_t* __restrict to2 = second;
+    for (unsigned int k = 0; k < count; ++k) {
+        int32_t s1, s2 = 0;
+        readFrame<Source>(from, k, s1, s2);
+        to1[k] = static_cast<int16_t>(s1);
+        if (isStereoSource(Source)) to2[k] = static_cast<int16_t>(s2);
+    }
+}
+
+constexpr unsigned int bytesPerFrame(zolMixSource source) {
+    return (isStereoSource(source) ? 2 : 1) * (source == zolSource8Mono || source == zolSource8Stereo ? 1 : 2);
+}
+
+// Window frames 0 .. frames - 1 from source frame base on, by the run's rules for frames
+// outside the data; those within it converted by Stretch::convert.
+template <zolMixSource Source, class Stretch>
 inline void fillSincWindow(const zolMixSincRun& run, int64_t base, unsigned int frames, SincWindow& w) {
     unsigned int n = 0;
     for (; n < frames && base + n < 0; ++n) {
         w.first[n] = 0;
         if (isStereoSource(Source)) w.second[n] = 0;
     }
-    // The frames within the data, in a loop of plain conversions for the compiler to widen.
-    // (none for a window that starts past the last frame, which a loop's position may)
+    // The frames within the data, converted in one stretch
+    // (none for a window that starts past the last frame, which a loop's position may).
     int64_t inside = static_cast<int64_t>(run.lastFrame) + 1 - (base + n);
     if (inside < 0) inside = 0;
     const unsigned int end = inside < static_cast<int64_t>(frames - n) ? n + static_cast<unsigned int>(inside) : frames;
     if (end > n) {
-        const unsigned char* from = run.data + static_cast<uintptr_t>(base + n) * (isStereoSource(Source) ? 2 : 1) *
-                                                   (Source == zolSource8Mono || Source == zolSource8Stereo ? 1 : 2);
-        for (unsigned int k = 0; n + k < end; ++k) putWindowFrame<Source>(from, k, w, n + k);
+        Stretch::template convert<Source>(run.data + static_cast<uintptr_t>(base + n) * bytesPerFrame(Source), end - n,
+                                          w.first + n, w.second + n);
         n = end;
     }
     if (n == frames) return;
@@ -76,24 +93,31 @@ inline void sincStretchFrames(const SincStretch& s, unsigned int done, const zol
     uint64_t position = s.position + done * s.step;
     for (unsigned int n = done; n < s.count; ++n, position += s.step) {
         const uint32_t fraction = static_cast<uint32_t>(position);
-        const int16_t* row = s.table.rows + zolSincPhaseOf(fraction) * 2 * taps;
-        const int32_t weight = zolSincWeightOf(fraction);
+        const int16_t* row = zolSincRowOf(s.table, fraction);
+        const int32_t weight = zolSincWeightOf(s.table, fraction);
         const unsigned int at = static_cast<unsigned int>(static_cast<int64_t>(position >> 32) - s.origin);
         const int16_t* x1 = s.window.first + at;
         const int16_t* x2 = s.window.second + at;
-        int32_t sum1 = 0, sum2 = 0;
-        for (unsigned int j = 0; j < taps; j += 2) {
-            const int32_t c0 = zolSincCoefficient(row, taps, j, weight);
-            const int32_t c1 = zolSincCoefficient(row, taps, j + 1, weight);
-            sum1 += zolSincPair(c0, x1[j], c1, x1[j + 1]);
-            if (isStereoSource(Source)) sum2 += zolSincPair(c0, x2[j], c1, x2[j + 1]);
-        }
-        addFrame<Source, StereoOut>(g, zolSincSample(sum1), zolSincSample(sum2), left, right, s.first + n);
+        int32_t halves1[2] = {0, 0}, halves2[2] = {0, 0};
+        // Sixteen taps at a time: their first eight to the first half, the others to the second.
+        for (unsigned int j = 0; j < taps; j += 16)
+            for (unsigned int k = j; k < j + 16; ++k) {
+                const int32_t c = zolSincCoefficient(row, taps, k, weight);
+                const unsigned int half = k < j + 8 ? 0 : 1;
+                halves1[half] += c * x1[k];
+                if (isStereoSource(Source)) halves2[half] += c * x2[k];
+            }
+        addFrame<Source, StereoOut>(g, zolSincSample(zolSincHalves(halves1[0], halves1[1])),
+                                    zolSincSample(zolSincHalves(halves2[0], halves2[1])), left, right, s.first + n);
     }
 }
 
 // The plain set's stretches.
 struct PlainSincStretch {
+    template <zolMixSource Source>
+    static void convert(const unsigned char* from, unsigned int count, int16_t* first, int16_t* second) {
+        convertWindowFrames<Source>(from, count, first, second);
+    }
     template <zolMixSource Source, bool StereoOut>
     static void frames(const SincStretch& s, const zolMixGains& g, int32_t* left, int32_t* right) {
         sincStretchFrames<Source, StereoOut>(s, 0, g, left, right);
@@ -120,7 +144,7 @@ inline void accumulateSincFrames(const zolMixSincRun& run, unsigned int first, c
             const int64_t needed = static_cast<int64_t>(last >> 32) - before + taps - base;
             frames = needed < sincWindowFrames ? static_cast<unsigned int>(needed) : sincWindowFrames;
         }
-        fillSincWindow<Source>(run, base, frames, window);
+        fillSincWindow<Source, Stretch>(run, base, frames, window);
         // The frames up to the last whose taps all lie in the window.
         const uint64_t beyond = static_cast<uint64_t>(base + before + frames - taps + 1) << 32;
         const uint64_t fitting = step ? (beyond - 1 - position) / step + 1 : count; // a step of 0 stays

@@ -7,6 +7,9 @@
 #include <vector>
 
 namespace {
+constexpr unsigned int zolSincPhases = 1u << zolSincPhaseBits;
+constexpr unsigned int zolSincBasePhases = 1u << zolSincBasePhaseBits;
+
 // Chosen by measurement (README, quality modes). Up to one frame a step: the cut-off as a
 // fraction of the source's Nyquist and the window's shape, which put the images of tones near the
 // source's Nyquist (whose stop band begins a little above it) 68 dB and more below the tones.
@@ -68,7 +71,8 @@ void buildPhase(double fraction, unsigned int taps, double band, double beta, in
     out[largest] += 32768 - total;
 }
 
-void buildTable(unsigned int taps, double band, double beta, int16_t* rows) {
+// A table of interpolated rows: each row's taps, then their differences to the next row's.
+void buildInterpolatedTable(unsigned int taps, double band, double beta, int16_t* rows) {
     int32_t current[zolSincMaxTaps], next[zolSincMaxTaps];
     buildPhase(0, taps, band, beta, current);
     for (unsigned int p = 0; p < zolSincPhases; ++p) {
@@ -82,6 +86,16 @@ void buildTable(unsigned int taps, double band, double beta, int16_t* rows) {
     }
 }
 
+// A table of rows as they stand, and the zeros after the last.
+void buildPlainTable(unsigned int taps, double band, double beta, int16_t* rows) {
+    int32_t values[zolSincMaxTaps];
+    for (unsigned int p = 0; p < zolSincBasePhases; ++p) {
+        buildPhase(static_cast<double>(p) / zolSincBasePhases, taps, band, beta, values);
+        for (unsigned int j = 0; j < taps; ++j) rows[static_cast<size_t>(p) * taps + j] = static_cast<int16_t>(values[j]);
+    }
+    for (unsigned int j = 0; j < taps; ++j) rows[static_cast<size_t>(zolSincBasePhases) * taps + j] = 0;
+}
+
 unsigned int tapsFor(double step) {
     if (step <= 1) return zolSincBaseTaps;
     const unsigned int taps = static_cast<unsigned int>(ceil(downTapsPerStep * step / 16)) * 16;
@@ -90,22 +104,29 @@ unsigned int tapsFor(double step) {
 
 Tables::Tables() {
     double steps[stepBands + 1];
-    size_t values = 0;
+    size_t values = static_cast<size_t>(zolSincBasePhases + 1) * zolSincBaseTaps;
     for (unsigned int k = 0; k <= stepBands; ++k) {
         steps[k] = pow(largestStep, static_cast<double>(k) / stepBands);
         byBand[k].taps = tapsFor(steps[k]);
-        values += static_cast<size_t>(zolSincPhases) * 2 * byBand[k].taps;
+        byBand[k].interpolated = k > 0;
+        byBand[k].phaseBits = k > 0 ? zolSincPhaseBits : zolSincBasePhaseBits;
+        if (k > 0) values += static_cast<size_t>(zolSincPhases) * 2 * byBand[k].taps;
         bandLimit[k] = static_cast<uint64_t>(steps[k] * 4294967296.0);
     }
-    storage.resize(values);
-    int16_t* rows = storage.data();
+    // Rows start on a cache line (each table's rows are whole lines long), so that a frame's
+    // coefficients are read from as few lines as they fill.
+    constexpr uintptr_t line = 64;
+    storage.resize(values + line / sizeof(int16_t));
+    int16_t* rows = storage.data() + (line - reinterpret_cast<uintptr_t>(storage.data()) % line) % line / sizeof(int16_t);
     for (unsigned int k = 0; k <= stepBands; ++k) {
-        if (k == 0)
-            buildTable(zolSincBaseTaps, upCutoff, upBeta, rows);
-        else
-            buildTable(byBand[k].taps, 1 / steps[k] - downHalfTransition / byBand[k].taps, downBeta, rows);
         byBand[k].rows = rows;
-        rows += static_cast<size_t>(zolSincPhases) * 2 * byBand[k].taps;
+        if (k == 0) {
+            buildPlainTable(zolSincBaseTaps, upCutoff, upBeta, rows);
+            rows += static_cast<size_t>(zolSincBasePhases + 1) * zolSincBaseTaps;
+        } else {
+            buildInterpolatedTable(byBand[k].taps, 1 / steps[k] - downHalfTransition / byBand[k].taps, downBeta, rows);
+            rows += static_cast<size_t>(zolSincPhases) * 2 * byBand[k].taps;
+        }
     }
 }
 

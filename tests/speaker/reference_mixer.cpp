@@ -118,29 +118,26 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                 const uint32_t loopFirst = looping ? static_cast<uint32_t>(loopStart >> 32) : lastFrame;
                 const int64_t loopFrames = static_cast<int64_t>(lastFrame) - loopFirst + 1;
                 const uint32_t fraction = static_cast<uint32_t>(position);
-                const int16_t* row = table.rows + zolSincPhaseOf(fraction) * 2 * table.taps;
-                const int32_t w = zolSincWeightOf(fraction);
+                const int16_t* row = zolSincRowOf(table, fraction);
+                const int32_t w = zolSincWeightOf(table, fraction);
                 const unsigned char* data = channel.sampleData.load(relaxed);
                 const bool is8Bit = channel.is8Bit.load(relaxed), isStereo = channel.isStereo.load(relaxed);
-                int32_t sum1 = 0, sum2 = 0;
-                int32_t tap1[2], tap2[2];
+                int32_t halves1[2] = {0, 0}, halves2[2] = {0, 0};
                 for (unsigned int j = 0; j < table.taps; ++j) {
                     const int64_t k = static_cast<int64_t>(frame) - (table.taps / 2 - 1) + j;
-                    tap1[j & 1] = tap2[j & 1] = 0;
+                    int32_t tap1 = 0, tap2 = 0;
                     if (k >= 0)
                         readFrom(data, is8Bit, isStereo,
                                  k <= lastFrame ? static_cast<uint32_t>(k)
                                                 : loopFirst + static_cast<uint32_t>((k - lastFrame - 1) % loopFrames),
-                                 tap1[j & 1], tap2[j & 1]);
-                    if (j & 1) {
-                        const int32_t c0 = zolSincCoefficient(row, table.taps, j - 1, w);
-                        const int32_t c1 = zolSincCoefficient(row, table.taps, j, w);
-                        sum1 += zolSincPair(c0, tap1[0], c1, tap1[1]);
-                        sum2 += zolSincPair(c0, tap2[0], c1, tap2[1]);
-                    }
+                                 tap1, tap2);
+                    const int32_t c = zolSincCoefficient(row, table.taps, j, w);
+                    const unsigned int half = zolSincInFirstHalf(j) ? 0 : 1;
+                    halves1[half] += c * tap1;
+                    halves2[half] += c * tap2;
                 }
-                s1 = zolSincSample(sum1);
-                s2 = zolSincSample(sum2);
+                s1 = zolSincSample(zolSincHalves(halves1[0], halves1[1]));
+                s2 = zolSincSample(zolSincHalves(halves2[0], halves2[1]));
             }
             position += step;
             // The largest position a 24.8 cursor holds; a step past it stops there.

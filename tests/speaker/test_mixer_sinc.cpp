@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
+#include "speaker/zolSincTables.hpp"
 #include "zolTestAccess.hpp"
 #include "zolToneSpectrum.hpp"
 
@@ -106,5 +108,27 @@ TEST(MixerSinc, NothingAliasesBelowTheOutputsNyquist) {
         EXPECT_LT(loudest, -60) << c.sourceRate << " Hz source at " << c.frequency << " Hz into " << c.outputRate;
         std::printf("sweep of a %u Hz source at %u Hz into %u Hz: loudest alias or image %.1f dBFS\n", c.sourceRate,
                     c.frequency, c.outputRate, loudest);
+    }
+}
+
+TEST(MixerSinc, NeitherHalfOfAnyRowCanOutgrow32Bits) {
+    // Full-scale samples against a half's coefficients: the half's sum stays below 2^31 when its
+    // magnitudes add up to less than 2 (65536 in Q15). Between a row and the next, a coefficient
+    // lies between the two, so the larger of each pair bounds every weight.
+    for (double step = 0.25; step <= 8; step *= 1.05) {
+        const zolSincTable& table = zolSincTableFor(static_cast<uint64_t>(step * 4294967296.0));
+        const unsigned int taps = table.taps;
+        const unsigned int rows = 1u << table.phaseBits;
+        for (unsigned int p = 0; p < rows; ++p) {
+            const int16_t* row = table.rows + static_cast<size_t>(p) * (table.interpolated ? 2 : 1) * taps;
+            long halves[2] = {0, 0};
+            for (unsigned int j = 0; j < taps; ++j) {
+                const long here = std::labs(row[j]);
+                const long next = table.interpolated ? std::labs(row[j] + row[taps + j]) : here;
+                halves[zolSincInFirstHalf(j) ? 0 : 1] += here > next ? here : next;
+            }
+            ASSERT_LT(halves[0], 65536) << "step " << step << ", row " << p;
+            ASSERT_LT(halves[1], 65536) << "step " << step << ", row " << p;
+        }
     }
 }
