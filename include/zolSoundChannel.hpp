@@ -3,6 +3,8 @@
 #define ZOL_SOUND_CHANNEL_HPP
 
 #include "zolChannel.hpp"
+#include "zolFilter.h"
+#include "zolFilterState.hpp"
 
 class zolSound;
 
@@ -25,6 +27,14 @@ public:
     void position(unsigned int p) override;
     unsigned int position() override;
     unsigned int length() override;
+
+    // ---- Filter (zolFilter.h) ----
+    // Filters this playback through settings (ZOL_FILTER_NONE ends the filter): ZOL_OK, or
+    // ZOL_ERROR_INVALID, changing nothing, for an unknown type or a value NaN, infinite or out
+    // of its range. Any thread, without the lock. Set before the playback's first mixed frame
+    // (start it with ZOL_PLAY_PAUSED) it applies from that frame; later changes and the end
+    // glide over ZOL_FILTER_GLIDE_FRAMES. Every start begins unfiltered.
+    int filter(const zolFilter& settings);
 
 protected:
     ~zolSoundChannel() override;
@@ -54,6 +64,8 @@ protected:
         unsigned int fraction;
         unsigned int storedCursor;
     } fine;
+    zolFilterPublished filterShared; // written by filter() and the play commands
+    zolFilterVoice filterVoice;      // the mixer's own
 
 private:
     zolSoundChannel();

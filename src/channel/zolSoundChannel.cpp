@@ -2,6 +2,7 @@
 
 #include "channel/zolVolumeScale.hpp"
 #include "platform/zolSystem.hpp"
+#include "speaker/zolBiquad.hpp"
 #include "zolDriver.hpp"
 
 namespace {
@@ -10,7 +11,7 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 
 zolSoundChannel::zolSoundChannel()
     : sampleData(nullptr), step(0), cursor(0), end(0), loopStart(0), loopEnd(0), is8Bit(true), isStereo(false),
-      sound(nullptr), fine() {}
+      sound(nullptr), fine(), filterShared(), filterVoice() {}
 
 zolSoundChannel::~zolSoundChannel() {}
 
@@ -18,7 +19,9 @@ zolSoundChannel::zolSoundChannel(const zolSoundChannel& other)
     : zolChannel(other), sampleData(other.sampleData.load(relaxed)), step(other.step),
       cursor(other.cursor.load(relaxed)), end(other.end.load(relaxed)), loopStart(other.loopStart.load(relaxed)),
       loopEnd(other.loopEnd.load(relaxed)), is8Bit(other.is8Bit.load(relaxed)), isStereo(other.isStereo.load(relaxed)),
-      sound(other.sound), fine(other.fine) {}
+      sound(other.sound), fine(other.fine), filterShared(), filterVoice(other.filterVoice) {
+    zolFilterCopy(filterShared, other.filterShared);
+}
 
 zolSoundChannel& zolSoundChannel::operator=(const zolSoundChannel& other) {
     zolChannel::operator=(other);
@@ -32,7 +35,16 @@ zolSoundChannel& zolSoundChannel::operator=(const zolSoundChannel& other) {
     isStereo.store(other.isStereo.load(relaxed), relaxed);
     sound = other.sound;
     fine = other.fine;
+    zolFilterCopy(filterShared, other.filterShared);
+    filterVoice = other.filterVoice;
     return *this;
+}
+
+int zolSoundChannel::filter(const zolFilter& settings) {
+    zolBiquadCoefficients coefficients;
+    const int result = zolBiquadDesign(settings, outputRate, coefficients);
+    if (result == ZOL_OK) zolFilterPublish(filterShared, coefficients, settings.type != ZOL_FILTER_NONE);
+    return result;
 }
 
 void zolSoundChannel::applyVolume(unsigned int level, unsigned int group) {

@@ -13,8 +13,11 @@ zolMixKernels makeKernels(zolAccumulateFn (*accumulate)(zolMixSource, bool),
                           zolAccumulateFineFn (*accumulateFine)(zolMixSource, bool),
                           zolAccumulateSincFn (*accumulateSinc)(zolMixSource, bool), zolStoreFn (*store)(bool, bool),
                           zolTrackFn (*track)(bool) = zolGenericTrack,
-                          zolTrackPairFn (*trackPair)(bool) = zolGenericTrackPair) {
+                          zolTrackPairFn (*trackPair)(bool) = zolGenericTrackPair,
+                          zolFilterAddFn (*filterAdd)(bool, bool) = zolGenericFilterAdd) {
     zolMixKernels k;
+    for (int source = 0; source < 2; ++source)
+        for (int stereo = 0; stereo < 2; ++stereo) k.filterAdd[source][stereo] = filterAdd(source != 0, stereo != 0);
     for (int stereo = 0; stereo < 2; ++stereo) {
         k.track[stereo] = track(stereo != 0);
         k.trackPair[stereo] = trackPair(stereo != 0);

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "speaker/zolSincTables.hpp"
+#include "zolFilterState.hpp"
 
 #if defined(__x86_64__) || defined(_M_X64)
 #define ZOL_MIX_X86 1
@@ -115,6 +116,12 @@ struct zolTrackPairGains {
 };
 typedef void (*zolTrackPairFn)(const zolMixTrackRun& first, const zolMixTrackRun& second,
                                const zolTrackPairGains& gains, int32_t* left, int32_t* right);
+// A filtered voice's frames: each source channel's samples (first, and second for stereo data)
+// through its section (zolBiquadStep with history[0] and history[1], limited by zolFilterLimit),
+// then added into the sums at the gains as (y1 x weight1 + y2 x weight2) >> 7.
+typedef void (*zolFilterAddFn)(const zolBiquadCoefficients& coefficients, zolBiquadHistory* history,
+                               const int32_t* first, const int32_t* second, unsigned int count,
+                               const zolMixGains& gains, int32_t* left, int32_t* right);
 // Shifts, clamps and stores frames of sums as output samples, little-endian at any alignment,
 // and clears the sums it read for the next sub-block (right is not touched for mono output).
 typedef void (*zolStoreFn)(int32_t* left, int32_t* right, unsigned int frames, unsigned char* out);
@@ -126,6 +133,7 @@ struct zolMixKernels {
     zolStoreFn store[2][2];           // [16-bit output][stereo output]
     zolTrackFn track[2];              // [stereo output]
     zolTrackPairFn trackPair[2];      // [stereo output]
+    zolFilterAddFn filterAdd[2][2];   // [stereo source][stereo output]
 };
 
 // The kernels of each set, by table position.
@@ -135,6 +143,7 @@ zolAccumulateSincFn zolGenericAccumulateSinc(zolMixSource source, bool stereoOut
 zolStoreFn zolGenericStore(bool output16Bit, bool outputStereo);
 zolTrackFn zolGenericTrack(bool stereoOut);
 zolTrackPairFn zolGenericTrackPair(bool stereoOut);
+zolFilterAddFn zolGenericFilterAdd(bool stereoSource, bool stereoOut);
 #if ZOL_MIX_X86
 zolStoreFn zolSse2Store(bool output16Bit, bool outputStereo);
 // Only called once the CPU is known to run AVX2.

@@ -4,6 +4,7 @@
 #ifndef ZOL_MIX_LOOPS_HPP
 #define ZOL_MIX_LOOPS_HPP
 
+#include "speaker/zolBiquad.hpp"
 #include "speaker/zolMixKernels.hpp"
 
 namespace {
@@ -102,6 +103,23 @@ inline void zolTrackFrames(const zolMixTrackRun& run, unsigned int first, int32_
     }
 }
 
+// A filtered voice's frames first .. count - 1 (zolFilterAddFn).
+template <bool StereoSource, bool StereoOut>
+inline void filterAddFrames(const zolBiquadCoefficients& c, zolBiquadHistory* history, const int32_t* first,
+                            const int32_t* second, unsigned int from, unsigned int count, const zolMixGains& g,
+                            int32_t* left, int32_t* right) {
+    zolBiquadHistory a = history[0];
+    zolBiquadHistory b = history[1];
+    for (unsigned int i = from; i < count; ++i) {
+        const int32_t y1 = zolFilterLimit(zolBiquadStep(c, a, first[i]));
+        const int32_t y2 = StereoSource ? zolFilterLimit(zolBiquadStep(c, b, second[i])) : 0;
+        left[i] += (y1 * g.left0 + y2 * g.left1) >> 7;
+        if (StereoOut) right[i] += (y1 * g.right0 + y2 * g.right1) >> 7;
+    }
+    history[0] = a;
+    if (StereoSource) history[1] = b;
+}
+
 // The store's one clamp: sums shifted down (arithmetic, toward minus infinity) and clamped to
 // the output range, for 32-bit and 64-bit sums alike.
 template <class Sum>
@@ -168,6 +186,16 @@ zolAccumulateFineFn zolAccumulateFineLoop(zolMixSource source, bool stereoOut) {
          Set::template accumulateFine<zolSource16Stereo, true>},
     };
     return loops[source][stereoOut];
+}
+
+// The same for Set::filterAdd, by source and output channel count.
+template <class Set>
+zolFilterAddFn zolFilterAddLoop(bool stereoSource, bool stereoOut) {
+    static const zolFilterAddFn loops[2][2] = {
+        {Set::template filterAdd<false, false>, Set::template filterAdd<false, true>},
+        {Set::template filterAdd<true, false>, Set::template filterAdd<true, true>},
+    };
+    return loops[stereoSource][stereoOut];
 }
 
 #endif

@@ -63,6 +63,7 @@ struct zolTestAccess {
     // The quality mode's step and the 24 bits below the cursor.
     static unsigned long long fineStep(const zolSoundChannel& c) { return c.fine.step; }
     static unsigned int fineFraction(const zolSoundChannel& c) { return c.fine.fraction; }
+    static const zolFilterVoice& filterVoice(const zolSoundChannel& c) { return c.filterVoice; }
     static unsigned int end(const zolSoundChannel& c) { return c.end.load(); }
     // Binds raw sample bytes to a sound channel as a playback start would.
     static void bind(zolSoundChannel& c, const unsigned char* data, unsigned int frames, bool is8Bit,
