@@ -175,7 +175,6 @@ TEST(FilterSetter, RefusesWhatIsOutOfRangeAndChangesNothing) {
         {{7, 1000, 1, 1, 1}, ZOL_ERROR_INVALID},
         {{ZOL_FILTER_NONE, nan, nan, nan, nan}, ZOL_OK}, // ending a filter reads nothing else
     };
-    const std::vector<int16_t> before = FilterMix().render(0);
     for (const auto& c : cases) {
         EXPECT_EQ(c.result, channel.filter(c.filter)) << c.filter.type << " " << c.filter.frequency << " " << c.filter.q;
         EXPECT_EQ(c.result, zolChannel_setFilter(&channel, &c.filter));
@@ -212,9 +211,8 @@ TEST(VoiceFilter, AppliesFromTheFirstFrameAndLeavesNoTrace) {
     }
     // and the voice is filtered: its 9 kHz part is gone.
     for (unsigned int n = 2400; n < 2400 + 240; ++n) {
-        const int plainStep = reference[n] - reference[n - 1], filteredStep = first[n] - first[n - 1];
-        EXPECT_LT(std::abs(filteredStep), 200) << n;
-        (void)plainStep;
+        EXPECT_LT(std::abs(first[n] - first[n - 1]), 200) << n;
+        EXPECT_GT(std::abs(reference[n] - reference[n - 1]), 200) << n;
     }
     voice.filter(zolFilter{ZOL_FILTER_NONE, 0, 0, 0, 0});
     filtered.render(ZOL_FILTER_GLIDE_FRAMES);
