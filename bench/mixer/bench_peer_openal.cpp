@@ -1,9 +1,11 @@
 // OpenAL Soft on the same work: a loopback device rendered on the calling thread, HRTF and the
 // output limiter off, every source on the nearest-sample resampler (the linear one for the
-// quality workloads, bsinc24, named "23rd order Sinc" in 1.19, for the sinc ones).
+// quality workloads, bsinc24, named "23rd order Sinc" in 1.19, for the sinc ones); with the
+// low-pass, an EFX low-pass filter as every source's direct filter.
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx.h>
 
 #include <cmath>
 #include <cstring>
@@ -40,6 +42,26 @@ void mixOpenAl(benchmark::State& state, Workload w) {
         if (wanted) resampler = i;
     }
 
+    // EFX's entry points, for the low-pass workloads.
+    ALuint filter = 0;
+    auto genFilters = reinterpret_cast<LPALGENFILTERS>(alGetProcAddress("alGenFilters"));
+    auto deleteFilters = reinterpret_cast<LPALDELETEFILTERS>(alGetProcAddress("alDeleteFilters"));
+    auto filteri = reinterpret_cast<LPALFILTERI>(alGetProcAddress("alFilteri"));
+    auto filterf = reinterpret_cast<LPALFILTERF>(alGetProcAddress("alFilterf"));
+    if (w.filter == Filter::lowpass) {
+        if (!alcIsExtensionPresent(device, "ALC_EXT_EFX") || !genFilters || !deleteFilters || !filteri || !filterf) {
+            state.SkipWithError("no EFX in this OpenAL");
+            alcMakeContextCurrent(nullptr);
+            alcDestroyContext(context);
+            alcCloseDevice(device);
+            return;
+        }
+        genFilters(1, &filter);
+        filteri(filter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+        filterf(filter, AL_LOWPASS_GAIN, 1.0f);
+        filterf(filter, AL_LOWPASS_GAINHF, lowpassGainHF);
+    }
+
     std::vector<ALuint> buffers(w.voices), sources(w.voices);
     alGenBuffers(static_cast<ALsizei>(w.voices), buffers.data());
     alGenSources(static_cast<ALsizei>(w.voices), sources.data());
@@ -56,6 +78,7 @@ void mixOpenAl(benchmark::State& state, Workload w) {
         // Pan 0..255 as an angle from hard left to hard right.
         const float angle = (voicePan(v) / 255.0f - 0.5f) * 3.14159265f;
         alSource3f(s, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
+        if (filter) alSourcei(s, AL_DIRECT_FILTER, static_cast<ALint>(filter));
         alSourcePlay(s);
     }
 
@@ -68,6 +91,7 @@ void mixOpenAl(benchmark::State& state, Workload w) {
 
     alDeleteSources(static_cast<ALsizei>(w.voices), sources.data());
     alDeleteBuffers(static_cast<ALsizei>(w.voices), buffers.data());
+    if (filter) deleteFilters(1, &filter);
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context);
     alcCloseDevice(device);

@@ -4,7 +4,9 @@
 // shape voice i plays 22050 + 13 x i frames, so the loops wrap at different frames, in blocks
 // of about 30 ms as the refill thread renders them. With the linear resampler zol mixes in its
 // quality mode (exact pitch, linear interpolation) and OpenAL Soft uses its linear resampler;
-// with sinc, zol mixes band-limited (ZOL_QUALITY_SINC) and OpenAL Soft uses bsinc24.
+// with sinc, zol mixes band-limited (ZOL_QUALITY_SINC) and OpenAL Soft uses bsinc24. With the
+// low-pass every voice goes through EFX's low-pass at gain-HF 0.25 (zol's ZOL_FILTER_EFX_LOWPASS,
+// OpenAL Soft's AL_FILTER_LOWPASS as each source's direct filter).
 #ifndef ZOL_BENCH_WORKLOAD_HPP
 #define ZOL_BENCH_WORKLOAD_HPP
 
@@ -16,6 +18,8 @@
 
 enum class Shape { lockstep, drifting };
 enum class Resampler { nearest, linear, sinc };
+enum class Filter { none, lowpass };
+constexpr float lowpassGainHF = 0.25f;
 
 struct Workload {
     unsigned int voices;
@@ -23,6 +27,7 @@ struct Workload {
     unsigned int outputRate;
     Shape shape;
     Resampler resampler;
+    Filter filter = Filter::none;
 };
 
 constexpr unsigned int sourceRate = 22050;
@@ -60,7 +65,8 @@ inline std::vector<unsigned char> sourceSamples(const Workload& w, unsigned int 
 }
 
 inline std::string workloadName(const char* engine, const Workload& w) {
-    return std::string(engine) + (w.shape == Shape::drifting ? "/drifting/" : "/") + (w.resampler == Resampler::linear ? "quality/" : w.resampler == Resampler::sinc ? "sinc/" : "") +
+    return std::string(engine) + (w.filter == Filter::lowpass ? "/lowpass" : "") +
+           (w.shape == Shape::drifting ? "/drifting/" : "/") + (w.resampler == Resampler::linear ? "quality/" : w.resampler == Resampler::sinc ? "sinc/" : "") +
            std::to_string(w.sourceBits) + "bit/" + std::to_string(w.outputRate) + "Hz/voices:" + std::to_string(w.voices);
 }
 

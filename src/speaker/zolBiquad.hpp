@@ -37,6 +37,30 @@ inline int32_t zolBiquadStep(const zolBiquadCoefficients& c, zolBiquadHistory& h
     return y;
 }
 
+// zolBiquadStep over count inputs of each of Signals signals (in[s][i] to out[s][i]), one
+// section, the signals' histories apart. The same sums in another order: everything but the
+// last output's term is added before it is known, so that each output waits for one multiply.
+template <int Signals>
+inline void zolBiquadRun(const zolBiquadCoefficients& c, zolBiquadHistory* h, const int32_t* const* in,
+                         int32_t* const* out, unsigned int count) {
+    const int64_t b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
+    constexpr int64_t half = int64_t{1} << (zolBiquadFractionBits - 1);
+    int64_t x1[Signals], x2[Signals], y1[Signals], y2[Signals];
+    for (int s = 0; s < Signals; ++s) x1[s] = h[s].x1, x2[s] = h[s].x2, y1[s] = h[s].y1, y2[s] = h[s].y2;
+    for (unsigned int i = 0; i < count; ++i) {
+        for (int s = 0; s < Signals; ++s) {
+            const int64_t x = in[s][i];
+            const int64_t ahead = (b0 * x + b1 * x1[s] + b2 * x2[s]) * zolBiquadOutputScale + half - a2 * y2[s];
+            const int64_t y = (ahead - a1 * y1[s]) >> zolBiquadFractionBits;
+            out[s][i] = static_cast<int32_t>(y);
+            x2[s] = x1[s], x1[s] = x, y2[s] = y1[s], y1[s] = y;
+        }
+    }
+    for (int s = 0; s < Signals; ++s)
+        h[s] = {static_cast<int32_t>(x1[s]), static_cast<int32_t>(x2[s]), static_cast<int32_t>(y1[s]),
+                static_cast<int32_t>(y2[s])};
+}
+
 // A voice's filtered sample as it goes into the sums: at most twice full scale (x 128), so that
 // a resonance cannot reach past what the mixer's headroom allows for the voice.
 constexpr int32_t zolFilterOutputLimit = (1 << 23) - 1;

@@ -54,12 +54,12 @@ bool cpuRunsAvx2() {
 
 const zolMixKernels sse2 = makeKernels(zolGenericAccumulate, zolGenericAccumulateFine, zolGenericAccumulateSinc, zolSse2Store);
 const zolMixKernels avx2 = makeKernels(zolAvx2Accumulate, zolAvx2AccumulateFine, zolAvx2AccumulateSinc, zolAvx2Store, zolAvx2Track,
-                                       zolAvx2TrackPair);
+                                       zolAvx2TrackPair, zolAvx2FilterAdd);
 // By level; a set the CPU does not run is left out.
 const zolMixKernels* const sets[zolMixLevels] = {&generic, &sse2, cpuRunsAvx2() ? &avx2 : nullptr};
 #elif ZOL_MIX_NEON
 const zolMixKernels neon = makeKernels(zolNeonAccumulate, zolNeonAccumulateFine, zolNeonAccumulateSinc, zolNeonStore, zolNeonTrack,
-                                       zolNeonTrackPair);
+                                       zolNeonTrackPair, zolNeonFilterAdd);
 const zolMixKernels* const sets[zolMixLevels] = {&generic, &neon};
 #else
 const zolMixKernels* const sets[zolMixLevels] = {&generic};

@@ -18,10 +18,10 @@ struct GenericLoops {
         accumulateSincFrames<Source, StereoOut, PlainSincStretch>(run, 0, gains, left, right);
     }
     template <bool StereoSource, bool StereoOut>
-    static void filterAdd(const zolBiquadCoefficients& c, zolBiquadHistory* history, const int32_t* first,
-                          const int32_t* second, unsigned int count, const zolMixGains& gains, int32_t* left,
-                          int32_t* right) {
-        filterAddFrames<StereoSource, StereoOut>(c, history, first, second, 0, count, gains, left, right);
+    static void filterAdd(const zolBiquadCoefficients& c, zolBiquadHistory* history, int32_t* first, int32_t* second,
+                          unsigned int count, const zolMixGains& gains, int32_t* left, int32_t* right) {
+        filterSections<StereoSource>(c, history, first, second, count);
+        addFilteredFrames<StereoSource, StereoOut>(first, second, 0, count, gains, left, right);
     }
 };
 

@@ -117,10 +117,10 @@ struct zolTrackPairGains {
 typedef void (*zolTrackPairFn)(const zolMixTrackRun& first, const zolMixTrackRun& second,
                                const zolTrackPairGains& gains, int32_t* left, int32_t* right);
 // A filtered voice's frames: each source channel's samples (first, and second for stereo data)
-// through its section (zolBiquadStep with history[0] and history[1], limited by zolFilterLimit),
-// then added into the sums at the gains as (y1 x weight1 + y2 x weight2) >> 7.
+// through its section in place (zolBiquadStep with history[0] and history[1]), then limited by
+// zolFilterLimit and added into the sums at the gains as (y1 x weight1 + y2 x weight2) >> 7.
 typedef void (*zolFilterAddFn)(const zolBiquadCoefficients& coefficients, zolBiquadHistory* history,
-                               const int32_t* first, const int32_t* second, unsigned int count,
+                               int32_t* first, int32_t* second, unsigned int count,
                                const zolMixGains& gains, int32_t* left, int32_t* right);
 // Shifts, clamps and stores frames of sums as output samples, little-endian at any alignment,
 // and clears the sums it read for the next sub-block (right is not touched for mono output).
@@ -153,6 +153,7 @@ zolAccumulateSincFn zolAvx2AccumulateSinc(zolMixSource source, bool stereoOut);
 zolStoreFn zolAvx2Store(bool output16Bit, bool outputStereo);
 zolTrackFn zolAvx2Track(bool stereoOut);
 zolTrackPairFn zolAvx2TrackPair(bool stereoOut);
+zolFilterAddFn zolAvx2FilterAdd(bool stereoSource, bool stereoOut);
 #endif
 #if ZOL_MIX_NEON
 zolAccumulateFn zolNeonAccumulate(zolMixSource source, bool stereoOut);
@@ -161,6 +162,7 @@ zolAccumulateSincFn zolNeonAccumulateSinc(zolMixSource source, bool stereoOut);
 zolStoreFn zolNeonStore(bool output16Bit, bool outputStereo);
 zolTrackFn zolNeonTrack(bool stereoOut);
 zolTrackPairFn zolNeonTrackPair(bool stereoOut);
+zolFilterAddFn zolNeonFilterAdd(bool stereoSource, bool stereoOut);
 #endif
 
 // The store pass for sums that outgrew 32 bits (hundreds of loud channels at once).

@@ -103,21 +103,24 @@ inline void zolTrackFrames(const zolMixTrackRun& run, unsigned int first, int32_
     }
 }
 
-// A filtered voice's frames first .. count - 1 (zolFilterAddFn).
+// A filtered voice's source channels through its section, in place.
+template <bool StereoSource>
+inline void filterSections(const zolBiquadCoefficients& c, zolBiquadHistory* history, int32_t* first, int32_t* second,
+                           unsigned int count) {
+    int32_t* const signals[2] = {first, second};
+    zolBiquadRun<StereoSource ? 2 : 1>(c, history, signals, signals, count);
+}
+
+// Filtered frames first .. count - 1, limited, added into the sums at the gains (zolFilterAddFn).
 template <bool StereoSource, bool StereoOut>
-inline void filterAddFrames(const zolBiquadCoefficients& c, zolBiquadHistory* history, const int32_t* first,
-                            const int32_t* second, unsigned int from, unsigned int count, const zolMixGains& g,
-                            int32_t* left, int32_t* right) {
-    zolBiquadHistory a = history[0];
-    zolBiquadHistory b = history[1];
+inline void addFilteredFrames(const int32_t* first, const int32_t* second, unsigned int from, unsigned int count,
+                              const zolMixGains& g, int32_t* left, int32_t* right) {
     for (unsigned int i = from; i < count; ++i) {
-        const int32_t y1 = zolFilterLimit(zolBiquadStep(c, a, first[i]));
-        const int32_t y2 = StereoSource ? zolFilterLimit(zolBiquadStep(c, b, second[i])) : 0;
+        const int32_t y1 = zolFilterLimit(first[i]);
+        const int32_t y2 = StereoSource ? zolFilterLimit(second[i]) : 0;
         left[i] += (y1 * g.left0 + y2 * g.left1) >> 7;
         if (StereoOut) right[i] += (y1 * g.right0 + y2 * g.right1) >> 7;
     }
-    history[0] = a;
-    if (StereoSource) history[1] = b;
 }
 
 // The store's one clamp: sums shifted down (arithmetic, toward minus infinity) and clamped to
