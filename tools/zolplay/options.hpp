@@ -20,6 +20,8 @@ struct PlayOptions {
     long speed = -1;
     long frequency = -1;
     unsigned long loops = 1; // 0: until interrupted
+    long lowpass = -1;  // Hz; -1: no filter
+    long highpass = -1;
 
     // Speaker settings.
     unsigned long rate = 44100;

@@ -210,7 +210,17 @@ bool Session::startTrack(Track& track) {
     zolSound& sound = *track.sound;
     const unsigned int rate = static_cast<unsigned int>(options.rate);
     const uint64_t length = options.loops == 0 ? never : framesForPasses(options.loops, sound, rate);
-    const int number = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL);
+    // A filter is set on a paused start, so that it applies from the first frame.
+    const bool filtered = options.lowpass >= 0 || options.highpass >= 0;
+    const int number = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL | (filtered ? ZOL_PLAY_PAUSED : 0));
+    if (number >= 0 && filtered) {
+        zolChannel* const channel = speaker.channel(number);
+        const zolFilter filter = {options.lowpass >= 0 ? ZOL_FILTER_LOWPASS : ZOL_FILTER_HIGHPASS,
+                                  static_cast<float>(options.lowpass >= 0 ? options.lowpass : options.highpass),
+                                  0.7071f, 1.0f, 1.0f};
+        static_cast<zolSoundChannel*>(channel)->filter(filter);
+        channel->resume();
+    }
     if (number < 0) {
         const bool poolFull = number == ZOL_ERROR_REFUSED && voices.size() >= options.channels;
         reportFailure(track.path, poolFull ? "cannot start the sound, every sound channel is busy (see --channels)"
