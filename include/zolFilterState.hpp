@@ -16,12 +16,22 @@ struct zolBiquadHistory {
     int32_t x1, x2, y1, y2;
 };
 
-// What a host thread publishes: the coefficients behind a sequence number, odd while a writer
-// stores them, so that the mixer takes a whole set without a lock.
+// One setting as the mixer takes it: the identity when off.
+struct zolFilterSet {
+    zolBiquadCoefficients coefficients;
+    bool on;
+};
+
+// What host threads publish, in three sets that change hands whole: host threads (one at a time)
+// fill the back one and swap it with the middle one, marked fresh; the mixer swaps a fresh middle
+// one with its front one and reads that. Neither side ever waits for the other.
+constexpr unsigned char zolFilterFresh = 4;
 struct zolFilterPublished {
-    std::atomic<uint32_t> sequence;
-    std::atomic<int32_t> coefficients[5];
-    std::atomic<bool> on;
+    zolFilterSet sets[3] = {};
+    std::atomic<unsigned char> middle{1}; // its index, | zolFilterFresh until the mixer takes it
+    std::atomic<bool> writing{false};     // a host thread fills the back set
+    unsigned char back = 0;               // the host threads', while writing
+    unsigned char front = 2;              // the mixer's
 };
 
 // The mixer's own, for the voice's current playback: the glide from one set to the next and the
@@ -30,7 +40,6 @@ struct zolFilterVoice {
     zolBiquadCoefficients from, to;
     unsigned int glided;   // frames filtered since the glide began, up to the glide's length
     unsigned int playback; // the playback it describes; another one starts afresh
-    uint32_t sequence;     // the publication it took last
     bool started;          // a change after the playback's first sub-block glides
     bool active;           // the voice renders through the filter
     bool ending;           // gliding to the identity, then inactive

@@ -92,50 +92,33 @@ zolBiquadCoefficients zolFilterCoefficients(const zolFilterVoice& voice) {
 }
 
 void zolFilterPublish(zolFilterPublished& published, const zolBiquadCoefficients& c, bool on) {
-    uint32_t sequence = published.sequence.load(relaxed);
-    for (;;) {
-        if (sequence & 1) {
-            std::this_thread::yield(); // another host thread is writing
-            sequence = published.sequence.load(relaxed);
-        } else if (published.sequence.compare_exchange_weak(sequence, sequence + 1, std::memory_order_acquire,
-                                                            relaxed)) {
-            break;
-        }
-    }
-    const int32_t values[5] = {c.b0, c.b1, c.b2, c.a1, c.a2};
-    for (int i = 0; i < 5; ++i) published.coefficients[i].store(values[i], relaxed);
-    published.on.store(on, relaxed);
-    published.sequence.store(sequence + 2, std::memory_order_release);
+    while (published.writing.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+    published.sets[published.back] = zolFilterSet{c, on};
+    published.back = published.middle.exchange(published.back | zolFilterFresh, std::memory_order_acq_rel) & 3;
+    published.writing.store(false, std::memory_order_release);
 }
 
-void zolFilterTake(const zolFilterPublished& published, zolFilterVoice& voice, unsigned int playback) {
+void zolFilterTake(zolFilterPublished& published, zolFilterVoice& voice, unsigned int playback) {
     if (voice.playback != playback || !voice.started) {
         voice = zolFilterVoice{};
         voice.playback = playback;
         voice.glided = ZOL_FILTER_GLIDE_FRAMES;
         voice.from = voice.to = zolBiquadIdentity;
-        voice.sequence = published.sequence.load(relaxed) + 2; // differs from any the writer leaves
     }
     if (voice.ending && voice.glided >= ZOL_FILTER_GLIDE_FRAMES) voice.active = voice.ending = false;
-    const uint32_t sequence = published.sequence.load(std::memory_order_acquire);
-    if (sequence == voice.sequence || (sequence & 1)) {
-        voice.started = true;
-        return;
+    bool newer = false;
+    if (published.middle.load(relaxed) & zolFilterFresh) {
+        published.front = published.middle.exchange(published.front, std::memory_order_acq_rel) & 3;
+        newer = true;
     }
-    int32_t c[5];
-    for (int i = 0; i < 5; ++i) c[i] = published.coefficients[i].load(relaxed);
-    const bool on = published.on.load(relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (published.sequence.load(relaxed) != sequence) {
-        voice.started = true;
-        return;
-    }
-    voice.sequence = sequence;
-    const zolBiquadCoefficients target = on ? zolBiquadCoefficients{c[0], c[1], c[2], c[3], c[4]} : zolBiquadIdentity;
+    // A new playback takes the set in force, fresh or not.
+    if (!newer && voice.started) return;
+    const zolFilterSet& set = published.sets[published.front];
+    const zolBiquadCoefficients target = set.on ? set.coefficients : zolBiquadIdentity;
     if (!voice.started) {
         voice.from = voice.to = target;
-        voice.active = on;
-    } else if (voice.active || on) {
+        voice.active = set.on;
+    } else if (voice.active || set.on) {
         if (!voice.active) voice.history[0] = voice.history[1] = zolBiquadHistory{};
         // The glide starts from the set of the last frame filtered.
         if (voice.active && voice.glided > 0 && voice.glided < ZOL_FILTER_GLIDE_FRAMES) {
@@ -150,13 +133,12 @@ void zolFilterTake(const zolFilterPublished& published, zolFilterVoice& voice, u
         voice.to = target;
         voice.glided = 0;
         voice.active = true;
-        voice.ending = !on;
+        voice.ending = !set.on;
     }
     voice.started = true;
 }
 
 void zolFilterCopy(zolFilterPublished& to, const zolFilterPublished& from) {
-    to.sequence.store(from.sequence.load(relaxed), relaxed);
-    for (int i = 0; i < 5; ++i) to.coefficients[i].store(from.coefficients[i].load(relaxed), relaxed);
-    to.on.store(from.on.load(relaxed), relaxed);
+    to.sets[to.front] = from.sets[from.front];
+    to.middle.store(to.middle.load(relaxed) & 3, relaxed);
 }

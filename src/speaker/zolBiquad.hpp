@@ -79,15 +79,16 @@ inline void zolFilterAdvance(zolFilterVoice& voice, unsigned int frames) {
     voice.glided += frames < left ? frames : left;
 }
 
-// Host threads: publish coefficients (on) or the filter's end (off). Writers wait for each other,
-// never for the mixer.
+// Host threads: publish coefficients (on) or the filter's end (off). Host threads wait for each
+// other, never for the mixer.
 void zolFilterPublish(zolFilterPublished& published, const zolBiquadCoefficients& coefficients, bool on);
-// The mixer, before each sub-block of a voice: starts afresh for a new playback and takes a
-// newer publication whole (one being written is taken next time). Before the playback's first
+// The mixer, before each sub-block of a voice: starts afresh for a new playback and takes the
+// newest publication whole. Before the playback's first
 // sub-block a setting applies at once; after it, it glides over ZOL_FILTER_GLIDE_FRAMES from the
 // set in use, and an end glides to the identity, after which the voice is unfiltered again.
-void zolFilterTake(const zolFilterPublished& published, zolFilterVoice& voice, unsigned int playback);
-// The same copy of another voice's state (a hidden twin takes over a playback).
+void zolFilterTake(zolFilterPublished& published, zolFilterVoice& voice, unsigned int playback);
+// Under the lock, for a voice that takes over another's playback and state (a hidden twin): the
+// set that voice's mixer holds, with nothing fresh (one that no mixer took yet stays behind).
 void zolFilterCopy(zolFilterPublished& to, const zolFilterPublished& from);
 
 #endif

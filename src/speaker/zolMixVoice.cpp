@@ -140,8 +140,8 @@ namespace {
 // A filtered voice's frames: its source channels read at unit gains into sums of their own, then
 // through the filter into the voice's sums at its gains, one piece for each set of a glide.
 template <class Position>
-void mixFiltered(Position& p, zolFilterVoice& filter, const zolFilterAddFn add, unsigned int count,
-                 const zolMixGains& g, int32_t* left, int32_t* right) {
+void mixFiltered(Position& p, zolFilterVoice& filter, const zolFilterAddFn add, bool stereoSource,
+                 unsigned int count, const zolMixGains& g, int32_t* left, int32_t* right) {
     static const zolMixGains unit = {1, 0, 0, 1};
     int32_t first[zolMixSubBlockFrames];
     int32_t second[zolMixSubBlockFrames];
@@ -149,7 +149,7 @@ void mixFiltered(Position& p, zolFilterVoice& filter, const zolFilterAddFn add, 
         const unsigned int rest = count - done;
         const unsigned int slice = rest < zolMixSubBlockFrames ? rest : zolMixSubBlockFrames;
         memset(first, 0, slice * sizeof first[0]);
-        memset(second, 0, slice * sizeof second[0]);
+        if (stereoSource) memset(second, 0, slice * sizeof second[0]); // mono data reads into first alone
         p.mix(slice, unit, first, second);
         for (unsigned int i = 0; i < slice;) {
             const unsigned int steady = zolFilterSteadyFrames(filter);
@@ -194,7 +194,8 @@ zolEndReason zolMixer::renderAt(zolSoundChannel& channel, const zolVoiceBlock& b
         if (rest * p.step >= ahead) count = static_cast<unsigned int>((ahead + p.step - 1) / p.step);
         if (!audible) p.move(count);
         else if (filtered)
-            mixFiltered(p, filter, kernels.filterAdd[stereoSource][stereoOut], count, g, left + done, right + done);
+            mixFiltered(p, filter, kernels.filterAdd[stereoSource][stereoOut], stereoSource, count, g, left + done,
+                        right + done);
         else {
             p.mix(count, g, left + done, right + done);
             p.move(count);

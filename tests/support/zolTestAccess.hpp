@@ -64,10 +64,9 @@ struct zolTestAccess {
     static unsigned long long fineStep(const zolSoundChannel& c) { return c.fine.step; }
     static unsigned int fineFraction(const zolSoundChannel& c) { return c.fine.fraction; }
     static const zolFilterVoice& filterVoice(const zolSoundChannel& c) { return c.filterVoice; }
-    // The coefficients a host published last (b0, b1, b2, a1, a2).
+    // The coefficients a host published last, while no other host publishes.
     static zolBiquadCoefficients publishedFilter(const zolSoundChannel& c) {
-        const auto& p = c.filterShared.coefficients;
-        return {p[0].load(), p[1].load(), p[2].load(), p[3].load(), p[4].load()};
+        return c.filterShared.sets[c.filterShared.middle.load() & 3].coefficients;
     }
     static unsigned int end(const zolSoundChannel& c) { return c.end.load(); }
     // Binds raw sample bytes to a sound channel as a playback start would.
