@@ -55,6 +55,11 @@ protected:
     std::atomic<unsigned int> loopEnd;
     std::atomic<bool> is8Bit;
     std::atomic<bool> isStereo;
+    // Beside the format the mixer reads anyway, so that an unfiltered voice costs no other line:
+    // filterNews is set after each publication (publishFilter) and cleared by the mixer, which then
+    // takes it (rateChanged's pattern); filtering is the mixer's own: the voice goes through its filter.
+    std::atomic<bool> filterNews;
+    bool filtering;
     const zolSound* sound; // what the current or last playback started, for its end event
     // The mixer's own for the quality mode: the step in 32.32 frames, the 24 bits below the
     // cursor's fraction, and the cursor it last stored (any other was set by a host and
@@ -64,8 +69,10 @@ protected:
         unsigned int fraction;
         unsigned int storedCursor;
     } fine;
-    zolFilterPublished filterShared; // written by filter() and the play commands
+    zolFilterPublished filterShared; // written by publishFilter
     zolFilterVoice filterVoice;      // the mixer's own
+    // filter() and the play commands (ZOL_FILTER_NONE at every start): hands a set to the mixer.
+    void publishFilter(const zolBiquadCoefficients& coefficients, bool on);
 
 private:
     zolSoundChannel();

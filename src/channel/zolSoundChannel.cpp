@@ -11,7 +11,7 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 
 zolSoundChannel::zolSoundChannel()
     : sampleData(nullptr), step(0), cursor(0), end(0), loopStart(0), loopEnd(0), is8Bit(true), isStereo(false),
-      sound(nullptr), fine(), filterShared(), filterVoice() {}
+      filterNews(false), filtering(false), sound(nullptr), fine(), filterShared(), filterVoice() {}
 
 zolSoundChannel::~zolSoundChannel() {}
 
@@ -19,7 +19,7 @@ zolSoundChannel::zolSoundChannel(const zolSoundChannel& other)
     : zolChannel(other), sampleData(other.sampleData.load(relaxed)), step(other.step),
       cursor(other.cursor.load(relaxed)), end(other.end.load(relaxed)), loopStart(other.loopStart.load(relaxed)),
       loopEnd(other.loopEnd.load(relaxed)), is8Bit(other.is8Bit.load(relaxed)), isStereo(other.isStereo.load(relaxed)),
-      sound(other.sound), fine(other.fine), filterShared(), filterVoice(other.filterVoice) {
+      filterNews(other.filterNews.load(relaxed)), filtering(other.filtering), sound(other.sound), fine(other.fine), filterShared(), filterVoice(other.filterVoice) {
     zolFilterCopy(filterShared, other.filterShared);
 }
 
@@ -33,6 +33,8 @@ zolSoundChannel& zolSoundChannel::operator=(const zolSoundChannel& other) {
     loopEnd.store(other.loopEnd.load(relaxed), relaxed);
     is8Bit.store(other.is8Bit.load(relaxed), relaxed);
     isStereo.store(other.isStereo.load(relaxed), relaxed);
+    filterNews.store(other.filterNews.load(relaxed), relaxed);
+    filtering = other.filtering;
     sound = other.sound;
     fine = other.fine;
     zolFilterCopy(filterShared, other.filterShared);
@@ -43,8 +45,13 @@ zolSoundChannel& zolSoundChannel::operator=(const zolSoundChannel& other) {
 int zolSoundChannel::filter(const zolFilter& settings) {
     zolBiquadCoefficients coefficients;
     const int result = zolBiquadDesign(settings, outputRate, coefficients);
-    if (result == ZOL_OK) zolFilterPublish(filterShared, coefficients, settings.type != ZOL_FILTER_NONE);
+    if (result == ZOL_OK) publishFilter(coefficients, settings.type != ZOL_FILTER_NONE);
     return result;
+}
+
+void zolSoundChannel::publishFilter(const zolBiquadCoefficients& coefficients, bool on) {
+    zolFilterPublish(filterShared, coefficients, on);
+    filterNews.store(true, relaxed); // after the set: the mixer that clears it finds the set
 }
 
 void zolSoundChannel::applyVolume(unsigned int level, unsigned int group) {

@@ -26,7 +26,11 @@ bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel,
         const uint64_t exact = (frequency << 32) / speaker.outputRate;
         channel.fine.step = exact < zolMixFineStepLimit ? exact : zolMixFineStepLimit;
     }
-    zolFilterTake(channel.filterShared, channel.filterVoice, channel.playback.load(relaxed));
+    if (channel.filtering || channel.filterNews.load(relaxed)) {
+        channel.filterNews.store(false, relaxed); // before the take: news that comes after is seen next time
+        zolFilterTake(channel.filterShared, channel.filterVoice, channel.playback.load(relaxed));
+        channel.filtering = channel.filterVoice.active;
+    }
     if (block.heard) setGains(speaker, channel, channel.mixVolume.load(relaxed), block);
     return true;
 }
@@ -34,7 +38,7 @@ bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel,
 void zolMixer::setGains(const zolSpeaker& speaker, const zolSoundChannel& channel, unsigned int mixVolume,
                         zolVoiceBlock& block) {
     setGains(speaker, channel.isStereo.load(relaxed), channel.panPosition.load(relaxed), mixVolume, block);
-    if (channel.filterVoice.active) block.bound *= 2; // zolFilterLimit: twice full scale
+    if (channel.filtering) block.bound *= 2; // zolFilterLimit: twice full scale
 }
 
 void zolMixer::setGains(const zolSpeaker& speaker, bool stereoData, unsigned int panPosition, unsigned int mixVolume,
@@ -177,7 +181,7 @@ zolEndReason zolMixer::renderAt(zolSoundChannel& channel, const zolVoiceBlock& b
     const unsigned int source = zolMixSourceOf(channel.is8Bit.load(relaxed), stereoSource);
     // A filtered voice reads its source channels apart: as many sums as the data has channels.
     zolFilterVoice& filter = channel.filterVoice;
-    const bool filtered = filter.active;
+    const bool filtered = channel.filtering;
     Position p(channel, span, looping, kernels, quality, source, filtered ? stereoSource : stereoOut);
     unsigned int done = 0;
     bool ended = false;

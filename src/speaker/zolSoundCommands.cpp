@@ -51,7 +51,7 @@ int zolSpeakerState::playSoundOn(zolSound* sound, unsigned int flags, unsigned i
     channel.panPosition.store(sound->panPosition, relaxed);
     channel.is8Bit.store(sound->is8Bit, relaxed);
     channel.isStereo.store(sound->isStereo, relaxed);
-    zolFilterPublish(channel.filterShared, zolBiquadIdentity, false);
+    channel.publishFilter(zolBiquadIdentity, false);
     channel.beginPlayback(nextPlaybackId(), sound->baseRate, sound->playFrequency, sound->playSpeed, startVolume,
                           s.volumeSoundsLevel.load(relaxed), (flags & ZOL_PLAY_PAUSED) != 0);
     noteSoundStarted(index);
