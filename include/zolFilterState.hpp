@@ -46,4 +46,10 @@ struct zolFilterVoice {
     zolBiquadHistory history[2];
 };
 
+// Both, for one sound voice: made with the pools, beside the channels, which point to theirs.
+struct zolFilterSlot {
+    zolFilterPublished shared;
+    zolFilterVoice voice{};
+};
+
 #endif

@@ -69,8 +69,9 @@ protected:
         unsigned int fraction;
         unsigned int storedCursor;
     } fine;
-    zolFilterPublished filterShared; // written by publishFilter
-    zolFilterVoice filterVoice;      // the mixer's own
+    // Given by the speaker when it makes its pools: the voice's filter, out of the lines the mixer
+    // reads for every voice. shared is written by publishFilter, voice is the mixer's own.
+    zolFilterSlot* filterSlot;
     // filter() and the play commands (ZOL_FILTER_NONE at every start): hands a set to the mixer.
     void publishFilter(const zolBiquadCoefficients& coefficients, bool on);
 

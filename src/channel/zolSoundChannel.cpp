@@ -11,7 +11,7 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 
 zolSoundChannel::zolSoundChannel()
     : sampleData(nullptr), step(0), cursor(0), end(0), loopStart(0), loopEnd(0), is8Bit(true), isStereo(false),
-      filterNews(false), filtering(false), sound(nullptr), fine(), filterShared(), filterVoice() {}
+      filterNews(false), filtering(false), sound(nullptr), fine(), filterSlot(nullptr) {}
 
 zolSoundChannel::~zolSoundChannel() {}
 
@@ -19,9 +19,7 @@ zolSoundChannel::zolSoundChannel(const zolSoundChannel& other)
     : zolChannel(other), sampleData(other.sampleData.load(relaxed)), step(other.step),
       cursor(other.cursor.load(relaxed)), end(other.end.load(relaxed)), loopStart(other.loopStart.load(relaxed)),
       loopEnd(other.loopEnd.load(relaxed)), is8Bit(other.is8Bit.load(relaxed)), isStereo(other.isStereo.load(relaxed)),
-      filterNews(other.filterNews.load(relaxed)), filtering(other.filtering), sound(other.sound), fine(other.fine), filterShared(), filterVoice(other.filterVoice) {
-    zolFilterCopy(filterShared, other.filterShared);
-}
+      filterNews(other.filterNews.load(relaxed)), filtering(other.filtering), sound(other.sound), fine(other.fine), filterSlot(nullptr) {}
 
 zolSoundChannel& zolSoundChannel::operator=(const zolSoundChannel& other) {
     zolChannel::operator=(other);
@@ -37,12 +35,16 @@ zolSoundChannel& zolSoundChannel::operator=(const zolSoundChannel& other) {
     filtering = other.filtering;
     sound = other.sound;
     fine = other.fine;
-    zolFilterCopy(filterShared, other.filterShared);
-    filterVoice = other.filterVoice;
+    // The slot stays this channel's own; what it holds follows the playback.
+    if (filterSlot && other.filterSlot) {
+        zolFilterCopy(filterSlot->shared, other.filterSlot->shared);
+        filterSlot->voice = other.filterSlot->voice;
+    }
     return *this;
 }
 
 int zolSoundChannel::filter(const zolFilter& settings) {
+    if (!filterSlot) return ZOL_ERROR_NOT_OPEN;
     zolBiquadCoefficients coefficients;
     const int result = zolBiquadDesign(settings, outputRate, coefficients);
     if (result == ZOL_OK) publishFilter(coefficients, settings.type != ZOL_FILTER_NONE);
@@ -50,7 +52,7 @@ int zolSoundChannel::filter(const zolFilter& settings) {
 }
 
 void zolSoundChannel::publishFilter(const zolBiquadCoefficients& coefficients, bool on) {
-    zolFilterPublish(filterShared, coefficients, on);
+    zolFilterPublish(filterSlot->shared, coefficients, on);
     filterNews.store(true, relaxed); // after the set: the mixer that clears it finds the set
 }
 

@@ -28,8 +28,9 @@ bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel,
     }
     if (channel.filtering || channel.filterNews.load(relaxed)) {
         channel.filterNews.store(false, relaxed); // before the take: news that comes after is seen next time
-        zolFilterTake(channel.filterShared, channel.filterVoice, channel.playback.load(relaxed));
-        channel.filtering = channel.filterVoice.active;
+        zolFilterSlot& slot = *channel.filterSlot;
+        zolFilterTake(slot.shared, slot.voice, channel.playback.load(relaxed));
+        channel.filtering = slot.voice.active;
     }
     if (block.heard) setGains(speaker, channel, channel.mixVolume.load(relaxed), block);
     return true;
@@ -142,9 +143,15 @@ struct zolMixer::FinePosition {
 
 namespace {
 // A filtered voice's frames: its source channels read at unit gains into sums of their own, then
-// through the filter into the voice's sums at its gains, one piece for each set of a glide.
+// through the filter into the voice's sums at its gains, one piece for each set of a glide. Kept
+// out of renderAt, whose loop every unfiltered voice runs.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZOL_MIX_OUT_OF_LINE __attribute__((noinline))
+#else
+#define ZOL_MIX_OUT_OF_LINE
+#endif
 template <class Position>
-void mixFiltered(Position& p, zolFilterVoice& filter, const zolFilterAddFn add, bool stereoSource,
+ZOL_MIX_OUT_OF_LINE void mixFiltered(Position& p, zolFilterVoice& filter, const zolFilterAddFn add, bool stereoSource,
                  unsigned int count, const zolMixGains& g, int32_t* left, int32_t* right) {
     static const zolMixGains unit = {1, 0, 0, 1};
     int32_t first[zolMixSubBlockFrames];
@@ -180,7 +187,6 @@ zolEndReason zolMixer::renderAt(zolSoundChannel& channel, const zolVoiceBlock& b
     const bool stereoSource = channel.isStereo.load(relaxed);
     const unsigned int source = zolMixSourceOf(channel.is8Bit.load(relaxed), stereoSource);
     // A filtered voice reads its source channels apart: as many sums as the data has channels.
-    zolFilterVoice& filter = channel.filterVoice;
     const bool filtered = channel.filtering;
     Position p(channel, span, looping, kernels, quality, source, filtered ? stereoSource : stereoOut);
     unsigned int done = 0;
@@ -198,7 +204,7 @@ zolEndReason zolMixer::renderAt(zolSoundChannel& channel, const zolVoiceBlock& b
         if (rest * p.step >= ahead) count = static_cast<unsigned int>((ahead + p.step - 1) / p.step);
         if (!audible) p.move(count);
         else if (filtered)
-            mixFiltered(p, filter, kernels.filterAdd[stereoSource][stereoOut], stereoSource, count, g, left + done,
+            mixFiltered(p, channel.filterSlot->voice, kernels.filterAdd[stereoSource][stereoOut], stereoSource, count, g, left + done,
                         right + done);
         else {
             p.mix(count, g, left + done, right + done);

@@ -114,15 +114,18 @@ int zolSpeakerState::openOn(unsigned int rate, unsigned int bits, bool stereo, u
     s.activeSoundChannels = new (std::nothrow) zolSoundChannel*[voices];
     soundWatched = new (std::nothrow) unsigned long long[(voices + 63) / 64]();
     soundEndPending = new (std::nothrow) unsigned long long[(soundCount + 63) / 64]();
+    filterSlots = new (std::nothrow) zolFilterSlot[voices]();
     s.soundChannelCount = s.soundChannels ? soundCount : 0;
     soundTailsStarted.store(false, relaxed);
-    if (!s.soundChannels || !s.activeSoundChannels || !soundWatched || !soundEndPending) return failPools();
+    if (!s.soundChannels || !s.activeSoundChannels || !soundWatched || !soundEndPending || !filterSlots)
+        return failPools();
     s.volumeSoundsLevel.store(64, relaxed);
     for (unsigned int i = 0; i < voices; ++i) {
         s.soundChannels[i].mixLock = s.driver;
         s.soundChannels[i].groupVolume = &s.volumeSoundsLevel;
         s.soundChannels[i].groupFading = &soundsFade.running;
         s.soundChannels[i].outputRate = rate;
+        s.soundChannels[i].filterSlot = &filterSlots[i];
     }
 
     // Room for every channel to end a few times between two drains of the host.
@@ -169,6 +172,8 @@ void zolSpeakerState::releasePools() {
     soundWatched = nullptr;
     delete[] soundEndPending;
     soundEndPending = nullptr;
+    delete[] filterSlots;
+    filterSlots = nullptr;
     delete[] musicEndPending;
     musicEndPending = nullptr;
     if (events) events->release();

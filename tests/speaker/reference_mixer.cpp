@@ -225,7 +225,7 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                 continue;
             }
             // A filter's setting is taken as the voice's frame begins.
-            zolFilterTake(channel.filterShared, channel.filterVoice, channel.playback.load(relaxed));
+            zolFilterTake(channel.filterSlot->shared, channel.filterSlot->voice, channel.playback.load(relaxed));
             if (channel.rateChanged.load(relaxed)) {
                 channel.rateChanged.store(false, relaxed);
                 const uint64_t frequency = channel.playFrequency.load(relaxed);
@@ -275,7 +275,7 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                 channel.cursor.store(cursor + channel.step, relaxed);
             }
             const int32_t gain = static_cast<int32_t>(channel.mixVolume.load(relaxed));
-            zolFilterVoice& filter = channel.filterVoice;
+            zolFilterVoice& filter = channel.filterSlot->voice;
             if (filter.active && gain != 0) {
                 const bool stereoData = channel.isStereo.load(relaxed);
                 const int32_t y1 = filterSample(filter, filter.history[0], s1);
