@@ -1,4 +1,5 @@
-// The library's own per-voice filter state, kept inside each sound channel: hosts never touch it.
+// The library's own per-voice filter state, in a slot beside each sound channel: hosts never
+// touch it.
 #ifndef ZOL_FILTER_STATE_HPP
 #define ZOL_FILTER_STATE_HPP
 

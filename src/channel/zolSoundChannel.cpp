@@ -19,7 +19,8 @@ zolSoundChannel::zolSoundChannel(const zolSoundChannel& other)
     : zolChannel(other), sampleData(other.sampleData.load(relaxed)), step(other.step),
       cursor(other.cursor.load(relaxed)), end(other.end.load(relaxed)), loopStart(other.loopStart.load(relaxed)),
       loopEnd(other.loopEnd.load(relaxed)), is8Bit(other.is8Bit.load(relaxed)), isStereo(other.isStereo.load(relaxed)),
-      filterNews(other.filterNews.load(relaxed)), filtering(other.filtering), sound(other.sound), fine(other.fine), filterSlot(nullptr) {}
+      filterNews(other.filterNews.load(relaxed)), filtering(other.filtering), sound(other.sound), fine(other.fine),
+      filterSlot(nullptr) {}
 
 zolSoundChannel& zolSoundChannel::operator=(const zolSoundChannel& other) {
     zolChannel::operator=(other);

@@ -22,24 +22,11 @@ constexpr unsigned int zolFilterGlideStepFrames = ZOL_FILTER_GLIDE_FRAMES / zolF
 // ZOL_FILTER_NONE gives the identity. Host threads only: it uses the floating-point library.
 int zolBiquadDesign(const zolFilter& settings, unsigned int rate, zolBiquadCoefficients& out);
 
-// One input x (|x| < 2^20) through the section: returns the output x zolBiquadOutputScale.
-// Direct form I in 64 bits, rounded once; with the identity the output is exactly x x 128.
-inline int32_t zolBiquadStep(const zolBiquadCoefficients& c, zolBiquadHistory& h, int32_t x) {
-    const int64_t forward = static_cast<int64_t>(c.b0) * x + static_cast<int64_t>(c.b1) * h.x1 +
-                            static_cast<int64_t>(c.b2) * h.x2;
-    const int64_t sum = forward * zolBiquadOutputScale - static_cast<int64_t>(c.a1) * h.y1 -
-                        static_cast<int64_t>(c.a2) * h.y2;
-    const int32_t y = static_cast<int32_t>((sum + (int64_t{1} << (zolBiquadFractionBits - 1))) >> zolBiquadFractionBits);
-    h.x2 = h.x1;
-    h.x1 = x;
-    h.y2 = h.y1;
-    h.y1 = y;
-    return y;
-}
-
-// zolBiquadStep over count inputs of each of Signals signals (in[s][i] to out[s][i]), one
-// section, the signals' histories apart. The same sums in another order: everything but the
-// last output's term is added before it is known, so that each output waits for one multiply.
+// count inputs of each of Signals signals (in[s][i], |x| < 2^20) through one section, each
+// signal with its own history, into out[s][i], the output x zolBiquadOutputScale: direct form I
+// in 64 bits, rounded once, y = (128 (b0 x + b1 x1 + b2 x2) - a1 y1 - a2 y2 + 2^27) >> 28, so that
+// the identity gives exactly x x 128. All but the a1 y1 term is added before the last output is
+// known, so that each output waits for one multiply.
 template <int Signals>
 inline void zolBiquadRun(const zolBiquadCoefficients& c, zolBiquadHistory* h, const int32_t* const* in,
                          int32_t* const* out, unsigned int count) {
@@ -75,7 +62,8 @@ inline unsigned int zolFilterSteadyFrames(const zolFilterVoice& voice) {
     return zolFilterGlideStepFrames - voice.glided % zolFilterGlideStepFrames;
 }
 inline void zolFilterAdvance(zolFilterVoice& voice, unsigned int frames) {
-    const unsigned int left = ZOL_FILTER_GLIDE_FRAMES - (voice.glided < ZOL_FILTER_GLIDE_FRAMES ? voice.glided : ZOL_FILTER_GLIDE_FRAMES);
+    if (voice.glided >= ZOL_FILTER_GLIDE_FRAMES) return;
+    const unsigned int left = ZOL_FILTER_GLIDE_FRAMES - voice.glided;
     voice.glided += frames < left ? frames : left;
 }
 

@@ -117,7 +117,7 @@ struct zolTrackPairGains {
 typedef void (*zolTrackPairFn)(const zolMixTrackRun& first, const zolMixTrackRun& second,
                                const zolTrackPairGains& gains, int32_t* left, int32_t* right);
 // A filtered voice's frames: each source channel's samples (first, and second for stereo data)
-// through its section in place (zolBiquadStep with history[0] and history[1]), then limited by
+// through its section in place (zolBiquadRun with history[0] and history[1]), then limited by
 // zolFilterLimit and added into the sums at the gains as (y1 x weight1 + y2 x weight2) >> 7.
 typedef void (*zolFilterAddFn)(const zolBiquadCoefficients& coefficients, zolBiquadHistory* history,
                                int32_t* first, int32_t* second, unsigned int count,

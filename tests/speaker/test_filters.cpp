@@ -14,6 +14,15 @@
 namespace {
 const double pi = 3.14159265358979323846;
 
+// One input through the section, as a voice's filter runs it.
+int32_t step(const zolBiquadCoefficients& c, zolBiquadHistory& h, int32_t x) {
+    const int32_t* in[1] = {&x};
+    int32_t y;
+    int32_t* out[1] = {&y};
+    zolBiquadRun<1>(c, &h, in, out, 1);
+    return y;
+}
+
 // The cookbook's transfer function |H(e^jw)| in double precision, written from its formulas.
 double cookbookGain(const zolFilter& f, double rate, double hz) {
     double b[3], a[3];
@@ -51,7 +60,7 @@ double measuredGain(const zolBiquadCoefficients& c, double rate, double hz) {
     double inPhase = 0, quadrature = 0;
     for (unsigned int n = 0; n < settle + span; ++n) {
         const int32_t x = static_cast<int32_t>(lrint(amplitude * sin(w * n)));
-        const double y = zolBiquadStep(c, h, x) / 128.0;
+        const double y = step(c, h, x) / 128.0;
         if (n >= settle) {
             inPhase += y * sin(w * n);
             quadrature += y * cos(w * n);
@@ -206,7 +215,7 @@ TEST(VoiceFilter, AppliesFromTheFirstFrameAndLeavesNoTrace) {
     zolBiquadHistory h{};
     for (unsigned int n = 0; n < 64; ++n) {
         const int32_t x = static_cast<int16_t>(filtered.data[2 * n] | (filtered.data[2 * n + 1] << 8));
-        const int32_t y = zolFilterLimit(zolBiquadStep(c, h, x));
+        const int32_t y = zolFilterLimit(step(c, h, x));
         EXPECT_EQ((y * 64) >> 14, first[n]) << n; // at gain 64: x 64 >> 7, then the store's >> 7
     }
     // and the voice is filtered: its 9 kHz part is gone.
