@@ -1,10 +1,12 @@
 // Per-voice filters: the fixed-point sections against the Audio EQ cookbook's response, the
 // setter's limits, and what a voice sounds like as a filter comes, changes and goes.
+#include <ctype.h>
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
 #include <complex>
-#include <memory>
+#include <string>
 #include <vector>
 
 #include "speaker/zolBiquad.hpp"
