@@ -17,6 +17,7 @@
 #include "zolConstants.h"
 #include "zolEvent.h"
 #include "zolExport.h"
+#include "zolFilter.h"
 #include "zolModuleHandle.h"
 #include "zolVersion.h"
 
@@ -480,6 +481,15 @@ ZOL_API bool zolSpeaker_getLimiter(const zolSpeaker* speaker) ZOL_NOEXCEPT;
 ZOL_API int zolChannel_send(zolChannel* channel, unsigned int bus, float level, bool dry) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolChannel_sendBus(const zolChannel* channel) ZOL_NOEXCEPT;
 ZOL_API float zolChannel_sendLevel(const zolChannel* channel) ZOL_NOEXCEPT;
+
+/* ---- Channel filter (zolFilter.h) ---- */
+
+/* Filters the sound channel's playback through *filter (type ZOL_FILTER_NONE ends it): ZOL_OK;
+ * ZOL_ERROR_BAD_VALUE, changing nothing, for an unknown type or a value NaN, infinite or out of
+ * its range; ZOL_ERROR_UNSUPPORTED on a music channel. Any thread. Set before the playback's
+ * first mixed frame (start it paused) it applies from that frame; later changes and the end
+ * glide over ZOL_FILTER_GLIDE_FRAMES. Every start begins unfiltered. */
+ZOL_API int zolChannel_setFilter(zolChannel* channel, const zolFilter* filter) ZOL_NOEXCEPT;
 
 /* ---- Render driver: no device, the caller pulls the mix ---- */
 

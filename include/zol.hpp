@@ -5,6 +5,7 @@
 #include "zolConstants.h"
 #include "zolVersion.h"
 #include "zolEvent.h"
+#include "zolFilter.h"
 #include "zolDriver.hpp"
 #include "zolWinMM.hpp"
 #include "zolDeviceList.hpp"

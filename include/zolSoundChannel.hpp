@@ -3,6 +3,8 @@
 #define ZOL_SOUND_CHANNEL_HPP
 
 #include "zolChannel.hpp"
+#include "zolFilter.h"
+#include "zolFilterState.hpp"
 
 class zolSound;
 struct zolVoiceSpace;
@@ -54,6 +56,13 @@ public:
     int panLaw(unsigned int law);
     unsigned int panLaw() const;
     // ---- end of positioned voice ----
+    // ---- Filter (zolFilter.h) ----
+    // Filters this playback through settings (ZOL_FILTER_NONE ends the filter): ZOL_OK, or
+    // ZOL_ERROR_BAD_VALUE, changing nothing, for an unknown type or a value NaN, infinite or out
+    // of its range. Any thread, without the lock. Set before the playback's first mixed frame
+    // (start it with ZOL_PLAY_PAUSED) it applies from that frame; later changes and the end
+    // glide over ZOL_FILTER_GLIDE_FRAMES. Every start begins unfiltered.
+    int filter(const zolFilter& settings);
 
 protected:
     ~zolSoundChannel() override;
@@ -74,6 +83,11 @@ protected:
     std::atomic<unsigned int> loopEnd;
     std::atomic<bool> is8Bit;
     std::atomic<bool> isStereo;
+    // Beside the format the mixer reads anyway, so that an unfiltered voice costs no other line:
+    // filterNews is set after each publication (publishFilter) and cleared by the mixer, which then
+    // takes it (rateChanged's pattern); filtering is the mixer's own: the voice goes through its filter.
+    std::atomic<bool> filterNews;
+    bool filtering;
     const zolSound* sound; // what the current or last playback started, for its end event
     // The mixer's own for the quality mode: the step in 32.32 frames, the 24 bits below the
     // cursor's fraction, and the cursor it last stored (any other was set by a host and
@@ -86,6 +100,11 @@ protected:
     // The voice's place in space, given by the speaker when it makes its pools; a copy of a
     // channel has none (its setters give ZOL_ERROR_NOT_OPEN).
     zolVoiceSpace* space;
+    // Given by the speaker when it makes its pools: the voice's filter, out of the lines the mixer
+    // reads for every voice. shared is written by publishFilter, voice is the mixer's own.
+    zolFilterSlot* filterSlot;
+    // filter() and the play commands (ZOL_FILTER_NONE at every start): hands a set to the mixer.
+    void publishFilter(const zolBiquadCoefficients& coefficients, bool on);
 
 private:
     zolSoundChannel();

@@ -28,8 +28,9 @@ class ZOL_API zolSpeaker {
 public:
     enum { periodCount = 1713, noteCount = 84, finetuneRows = 16 };
     // The most channels a pool may have. Below it a pool is bounded by memory alone: a sound
-    // channel takes about 600 bytes (itself, its hidden twin, the mixer's lists and its share of
-    // the event queue), and mixing cost grows with the channels that play, not with the pool.
+    // channel takes about 920 bytes (itself, its hidden twin, their filters, the mixer's lists
+    // and its share of the event queue), and mixing cost grows with the channels that play, not
+    // with the pool.
     // An explicit channel index reaches the pool's first 65,536 (ZOL_PLAY_CHANNEL_MASK).
     enum : unsigned int { poolChannelLimit = 1u << 24 };
 

@@ -43,8 +43,14 @@ struct ZolVoices {
             sound.loop(true);
             sound.volume(voiceVolume(v));
             sound.pan(voicePan(v));
-            const int channel = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL);
-            if (w.reverb && channel >= 0) speaker.channel(channel)->send(1, 1.0f);
+            const int number = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_PAUSED);
+            zolChannel* const channel = speaker.channel(number);
+            if (!channel) continue;
+            if (w.filter == Filter::lowpass)
+                static_cast<zolSoundChannel*>(channel)->filter(
+                    zolFilter{ZOL_FILTER_EFX_LOWPASS, 0.0f, 0.0f, 1.0f, lowpassGainHF});
+            if (w.reverb) channel->send(1, 1.0f);
+            channel->resume();
         }
     }
 };
@@ -186,6 +192,15 @@ std::string sincAgainstLinearName(const Workload& w) {
            "Hz/voices:" + std::to_string(w.voices);
 }
 
+// The same drifting voices unfiltered (a) and each through a low-pass (b).
+void mixFiltered(benchmark::State& state, Workload w) {
+    ZolVoices plain(w, w.voices);
+    w.filter = Filter::lowpass;
+    ZolVoices filtered(w, w.voices);
+    timeInTurns(state, plain, filtered, framesPerRender(w));
+}
+std::string filteredName(const Workload& w) { return workloadName("lowpass-vs-plain", w); }
+
 constexpr unsigned int idleChannels[] = {256, 1024};
 
 std::string idleName(unsigned int channels) { return "idle/channels:" + std::to_string(channels) + "-vs-1"; }
@@ -233,9 +248,11 @@ public:
 
 void printTable(const Summary& s, const std::vector<Workload>& workloads, const std::vector<const char*>& peers,
                 const std::string& statistic) {
-    std::printf("\n%s voices%s: CPU ms per second of audio (%s of repetitions), 16-bit stereo output; x = peer / zol;\n"
+    std::printf("\n%s%s voices%s: CPU ms per second of audio (%s of repetitions), 16-bit stereo output; x = peer / zol;\n"
                 "ns/v-f = zol's ns per voice-frame, in brackets against the row with a quarter of the voices\n",
-                workloads.front().shape == Shape::drifting ? "Drifting" : "Lockstep",
+                workloads.front().filter == Filter::lowpass ? "Low-passed, " : "",
+                workloads.front().shape == Shape::drifting ? (workloads.front().filter == Filter::lowpass ? "drifting" : "Drifting")
+                                                           : (workloads.front().filter == Filter::lowpass ? "lockstep" : "Lockstep"),
                 workloads.front().reverb ? ", each also sent to one reverb (zol: a reverb bus, plain: the same without; "
                                            "OpenAL Soft: one EAX-reverb slot)"
                 : workloads.front().resampler == Resampler::linear ? ", quality mode (OpenAL Soft: linear resampler)"
@@ -255,7 +272,7 @@ void printTable(const Summary& s, const std::vector<Workload>& workloads, const 
     for (const Workload& w : workloads) {
         const double zol = s.msPerAudioSecond(workloadName("zol", w), statistic);
         if (zol <= 0) continue;
-        const Workload quarter = {w.voices / 4, w.sourceBits, w.outputRate, w.shape, w.resampler};
+        const Workload quarter = {w.voices / 4, w.sourceBits, w.outputRate, w.shape, w.resampler, w.reverb, w.filter};
         char growth[16] = "";
         if (s.msPerAudioSecond(workloadName("zol", quarter), statistic) > 0)
             std::snprintf(growth, sizeof growth, "(x%.2f)", nsPerVoiceFrame(w) / nsPerVoiceFrame(quarter));
@@ -286,6 +303,17 @@ void printTable(const Summary& s, const std::vector<Workload>& workloads, const 
                 std::printf("in turns: %s-bit %u Hz %u voices: sinc costs x%.2f of linear\n",
                             w.sourceBits == 8 ? "8" : "16", w.outputRate, w.voices, ratio);
         }
+    if (workloads.front().filter == Filter::lowpass) {
+        for (const Workload& w : workloads) {
+            Workload plain = w;
+            plain.filter = Filter::none;
+            const double ratio = s.ratio(filteredName(plain), statistic);
+            if (ratio > 0)
+                std::printf("low-pass on every voice: %u voices, %u-bit at %u Hz, cost x%.2f of the same voices unfiltered\n",
+                            w.voices, w.sourceBits, w.outputRate, ratio);
+        }
+        return;
+    }
     if (workloads.front().shape != Shape::lockstep) return;
     for (unsigned int channels : idleChannels) {
         const double ratio = s.ratio(idleName(channels), statistic);
@@ -321,6 +349,7 @@ int main(int argc, char** argv) {
     for (unsigned int rate : {44100u, 22050u})
         for (unsigned int voices : {32u, 128u})
             reverb.push_back({voices, 16, rate, Shape::drifting, Resampler::nearest, true});
+    std::vector<Workload> lowpass;
     for (unsigned int bits : {16u, 8u})
         for (unsigned int rate : {44100u, 22050u}) {
             for (unsigned int voices : {1u, 8u, 32u, 128u})
@@ -332,6 +361,9 @@ int main(int argc, char** argv) {
                 sinc.push_back({voices, bits, rate, Shape::drifting, Resampler::sinc});
             }
         }
+    for (unsigned int bits : {16u, 8u})
+        for (unsigned int voices : {32u, 128u})
+            lowpass.push_back({voices, bits, 44100, Shape::drifting, Resampler::nearest, false, Filter::lowpass});
     // A rate the sounds' does not divide: every frame of the sinc mode has its own fraction.
     for (unsigned int bits : {16u, 8u})
         for (unsigned int voices : {32u, 128u}) {
@@ -359,7 +391,7 @@ int main(int argc, char** argv) {
         registerSdlMixer(w);
 #endif
     }
-    for (const std::vector<Workload>* shape : {&drifting, &quality, &sinc, &reverb})
+    for (const std::vector<Workload>* shape : {&drifting, &quality, &sinc, &reverb, &lowpass})
         for (const Workload& w : *shape) {
             registerZol("zol", w);
 #ifdef ZOL_BENCH_PEERS
@@ -368,6 +400,10 @@ int main(int argc, char** argv) {
         }
     for (const Workload& w : sinc)
         withStatistics(benchmark::RegisterBenchmark(sincAgainstLinearName(w).c_str(), mixSincAgainstLinear, w));
+    for (Workload w : lowpass) {
+        w.filter = Filter::none;
+        withStatistics(benchmark::RegisterBenchmark(filteredName(w).c_str(), mixFiltered, w));
+    }
     for (unsigned int channels : idleChannels)
         withStatistics(benchmark::RegisterBenchmark(idleName(channels).c_str(), mixIdle, channels));
     withStatistics(benchmark::RegisterBenchmark(audibleName, mixAudible));
@@ -385,6 +421,7 @@ int main(int argc, char** argv) {
         printTable(summary, quality, driftingPeers, statistic);
         printTable(summary, sinc, driftingPeers, statistic);
         printTable(summary, reverb, driftingPeers, statistic);
+        printTable(summary, lowpass, driftingPeers, statistic);
     }
     benchmark::Shutdown();
     return 0;

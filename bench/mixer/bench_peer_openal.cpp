@@ -2,7 +2,8 @@
 // output limiter off, every source on the nearest-sample resampler (the linear one for the
 // quality workloads, bsinc24, named "23rd order Sinc" in 1.19, for the sinc ones). A reverb
 // workload adds one auxiliary effect slot with an EAX reverb of the same decay time, which
-// every source feeds through its first auxiliary send at full level (EFX).
+// every source feeds through its first auxiliary send at full level (EFX); with the low-pass,
+// an EFX low-pass filter as every source's direct filter.
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -75,6 +76,26 @@ void mixOpenAl(benchmark::State& state, Workload w) {
         if (wanted) resampler = i;
     }
 
+    // EFX's entry points, for the low-pass workloads.
+    ALuint filter = 0;
+    auto genFilters = reinterpret_cast<LPALGENFILTERS>(alGetProcAddress("alGenFilters"));
+    auto deleteFilters = reinterpret_cast<LPALDELETEFILTERS>(alGetProcAddress("alDeleteFilters"));
+    auto filteri = reinterpret_cast<LPALFILTERI>(alGetProcAddress("alFilteri"));
+    auto filterf = reinterpret_cast<LPALFILTERF>(alGetProcAddress("alFilterf"));
+    if (w.filter == Filter::lowpass) {
+        if (!alcIsExtensionPresent(device, "ALC_EXT_EFX") || !genFilters || !deleteFilters || !filteri || !filterf) {
+            state.SkipWithError("no EFX in this OpenAL");
+            alcMakeContextCurrent(nullptr);
+            alcDestroyContext(context);
+            alcCloseDevice(device);
+            return;
+        }
+        genFilters(1, &filter);
+        filteri(filter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+        filterf(filter, AL_LOWPASS_GAIN, 1.0f);
+        filterf(filter, AL_LOWPASS_GAINHF, lowpassGainHF);
+    }
+
     std::vector<ALuint> buffers(w.voices), sources(w.voices);
     alGenBuffers(static_cast<ALsizei>(w.voices), buffers.data());
     alGenSources(static_cast<ALsizei>(w.voices), sources.data());
@@ -92,6 +113,7 @@ void mixOpenAl(benchmark::State& state, Workload w) {
         const float angle = (voicePan(v) / 255.0f - 0.5f) * 3.14159265f;
         alSource3f(s, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
         if (w.reverb) alSource3i(s, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(slot), 0, AL_FILTER_NULL);
+        if (filter) alSourcei(s, AL_DIRECT_FILTER, static_cast<ALint>(filter));
         alSourcePlay(s);
     }
 
@@ -108,6 +130,7 @@ void mixOpenAl(benchmark::State& state, Workload w) {
         efx.deleteSlots(1, &slot);
         efx.deleteEffects(1, &effect);
     }
+    if (filter) deleteFilters(1, &filter);
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context);
     alcCloseDevice(device);

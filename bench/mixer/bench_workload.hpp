@@ -7,6 +7,8 @@
 // with sinc, zol mixes band-limited (ZOL_QUALITY_SINC) and OpenAL Soft uses bsinc24. With a
 // reverb every voice is also sent, at full level beside its dry sound, to one reverb of
 // reverbSeconds: a zol reverb bus, an OpenAL Soft EAX-reverb effect slot.
+// With the low-pass every voice goes through EFX's low-pass at gain-HF 0.25 (zol's
+// ZOL_FILTER_EFX_LOWPASS, OpenAL Soft's AL_FILTER_LOWPASS as each source's direct filter).
 #ifndef ZOL_BENCH_WORKLOAD_HPP
 #define ZOL_BENCH_WORKLOAD_HPP
 
@@ -18,6 +20,8 @@
 
 enum class Shape { lockstep, drifting };
 enum class Resampler { nearest, linear, sinc };
+enum class Filter { none, lowpass };
+constexpr float lowpassGainHF = 0.25f;
 
 struct Workload {
     unsigned int voices;
@@ -26,6 +30,7 @@ struct Workload {
     Shape shape;
     Resampler resampler;
     bool reverb = false;
+    Filter filter = Filter::none;
 };
 
 constexpr float reverbSeconds = 2.0f;
@@ -65,7 +70,9 @@ inline std::vector<unsigned char> sourceSamples(const Workload& w, unsigned int 
 }
 
 inline std::string workloadName(const char* engine, const Workload& w) {
-    return std::string(engine) + (w.shape == Shape::drifting ? "/drifting/" : "/") + (w.reverb ? "reverb/" : "") + (w.resampler == Resampler::linear ? "quality/" : w.resampler == Resampler::sinc ? "sinc/" : "") +
+    return std::string(engine) + (w.filter == Filter::lowpass ? "/lowpass" : "") +
+           (w.shape == Shape::drifting ? "/drifting/" : "/") + (w.reverb ? "reverb/" : "") +
+           (w.resampler == Resampler::linear ? "quality/" : w.resampler == Resampler::sinc ? "sinc/" : "") +
            std::to_string(w.sourceBits) + "bit/" + std::to_string(w.outputRate) + "Hz/voices:" + std::to_string(w.voices);
 }
 

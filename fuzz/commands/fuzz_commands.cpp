@@ -13,6 +13,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <float.h>
+#include <math.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -404,6 +407,20 @@ void steerChannel(Machine& m, Program& program) {
     require(!(zolChannel_playing(channel) && zolChannel_paused(channel)));
 }
 
+// A filter setting of extreme values: NaN, infinities, zeros, the float range's ends, values
+// about the limits, or any bit pattern.
+float filterValue(Program& program) {
+    static const float values[] = {NAN,     INFINITY, -INFINITY, 0.0f,    -0.0f,   1e-45f,  FLT_MAX, -FLT_MAX,
+                                   9.99f,   10.0f,    0.1f,      0.0999f, 20.0f,   20.01f,  1.0f,    1.0001f,
+                                   0.7071f, 440.0f,   5000.0f,   21608.0f, 23519.0f, 1e30f,  0.001f,  -1.0f};
+    const unsigned int choice = program.byte();
+    if (choice < 200) return values[choice % (sizeof values / sizeof values[0])];
+    const uint32_t bits = program.quad();
+    float value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 // Any 32-bit pattern as a float: NaNs, infinities, subnormals and the largest values too.
 float anyFloat(Program& program) {
     const uint32_t bits = program.quad();
@@ -464,6 +481,31 @@ void steerSpace(Machine& m, Program& program) {
         break;
     }
     }
+}
+
+// Sets, changes or ends a channel's filter, the number sometimes past the pools; a NaN or an
+// infinity that the type reads is refused at the setter.
+void filterChannel(Machine& m, Program& program) {
+    const unsigned int number = program.byte() % (m.channelCount() + 2);
+    zolFilter filter;
+    filter.type = static_cast<int>(program.byte() % 7) - 1;
+    filter.frequency = filterValue(program);
+    filter.q = filterValue(program);
+    filter.gain = filterValue(program);
+    filter.gainHF = filterValue(program);
+    zolChannel* channel = zolSpeaker_channel(m.speaker, static_cast<int>(number));
+    if (!channel) return;
+    const int result = zolChannel_setFilter(channel, &filter);
+    if (number < m.musicCount) {
+        require(result == ZOL_ERROR_UNSUPPORTED);
+        return;
+    }
+    require(result == ZOL_OK || result == ZOL_ERROR_BAD_VALUE);
+    const bool efx = filter.type == ZOL_FILTER_EFX_LOWPASS;
+    const bool readsInfinite = !std::isfinite(filter.gain) || (efx && !std::isfinite(filter.gainHF)) ||
+                               (!efx && (!std::isfinite(filter.frequency) || !std::isfinite(filter.q)));
+    if (filter.type == ZOL_FILTER_NONE) require(result == ZOL_OK);
+    else if (filter.type < 0 || filter.type > ZOL_FILTER_EFX_LOWPASS || readsInfinite) require(result == ZOL_ERROR_BAD_VALUE);
 }
 
 void groupCommand(Machine& m, Program& program) {
@@ -632,7 +674,7 @@ using Instruction = void (*)(Machine&, Program&);
 const Instruction instructions[] = {
     openSpeaker, setBufferLength, loadSound, unloadSound, loadMusic,    unloadMusic, setSound,
     setMusic,    playSound,       playMusic, steerChannel, steerSpace,   groupCommand, render,
-    render,      query,           drainEvents, steerBuses, steerBuses,
+    render,      query,           drainEvents, steerBuses, steerBuses, filterChannel,
 };
 
 } // namespace

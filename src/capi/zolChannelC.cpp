@@ -3,6 +3,7 @@
 #include "zol.h"
 
 #include "zolChannel.hpp"
+#include "zolSoundChannel.hpp"
 
 void zolChannel_setVolume(zolChannel* channel, unsigned int volume) noexcept { channel->volume(volume); }
 
@@ -49,3 +50,8 @@ unsigned int zolChannel_playbackId(const zolChannel* channel) noexcept { return 
 void zolChannel_fadeTo(zolChannel* channel, unsigned int volume, unsigned int ms) noexcept { channel->fadeTo(volume, ms); }
 
 void zolChannel_stopAfter(zolChannel* channel, unsigned int ms) noexcept { channel->stopAfter(ms); }
+
+int zolChannel_setFilter(zolChannel* channel, const zolFilter* filter) noexcept {
+    zolSoundChannel* const sound = dynamic_cast<zolSoundChannel*>(channel);
+    return sound ? sound->filter(*filter) : ZOL_ERROR_UNSUPPORTED;
+}

@@ -3,6 +3,7 @@
 #include "channel/zolVolumeScale.hpp"
 #include "platform/zolSystem.hpp"
 #include "speaker/zolVirtualVoices.hpp"
+#include "speaker/zolBiquad.hpp"
 #include "zolDriver.hpp"
 
 namespace {
@@ -11,7 +12,7 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 
 zolSoundChannel::zolSoundChannel()
     : sampleData(nullptr), step(0), cursor(0), end(0), loopStart(0), loopEnd(0), is8Bit(true), isStereo(false),
-      sound(nullptr), fine(), space(nullptr) {}
+      filterNews(false), filtering(false), sound(nullptr), fine(), space(nullptr), filterSlot(nullptr) {}
 
 zolSoundChannel::~zolSoundChannel() {}
 
@@ -19,7 +20,8 @@ zolSoundChannel::zolSoundChannel(const zolSoundChannel& other)
     : zolChannel(other), sampleData(other.sampleData.load(relaxed)), step(other.step),
       cursor(other.cursor.load(relaxed)), end(other.end.load(relaxed)), loopStart(other.loopStart.load(relaxed)),
       loopEnd(other.loopEnd.load(relaxed)), is8Bit(other.is8Bit.load(relaxed)), isStereo(other.isStereo.load(relaxed)),
-      sound(other.sound), fine(other.fine), space(nullptr) {}
+      filterNews(other.filterNews.load(relaxed)), filtering(other.filtering), sound(other.sound), fine(other.fine),
+      space(nullptr), filterSlot(nullptr) {}
 
 zolSoundChannel& zolSoundChannel::operator=(const zolSoundChannel& other) {
     zolChannel::operator=(other);
@@ -31,9 +33,29 @@ zolSoundChannel& zolSoundChannel::operator=(const zolSoundChannel& other) {
     loopEnd.store(other.loopEnd.load(relaxed), relaxed);
     is8Bit.store(other.is8Bit.load(relaxed), relaxed);
     isStereo.store(other.isStereo.load(relaxed), relaxed);
+    filterNews.store(other.filterNews.load(relaxed), relaxed);
+    filtering = other.filtering;
     sound = other.sound;
     fine = other.fine;
+    // The slot stays this channel's own; what it holds follows the playback.
+    if (filterSlot && other.filterSlot) {
+        zolFilterCopy(filterSlot->shared, other.filterSlot->shared);
+        filterSlot->voice = other.filterSlot->voice;
+    }
     return *this;
+}
+
+int zolSoundChannel::filter(const zolFilter& settings) {
+    if (!filterSlot) return ZOL_ERROR_NOT_OPEN;
+    zolBiquadCoefficients coefficients;
+    const int result = zolBiquadDesign(settings, outputRate, coefficients);
+    if (result == ZOL_OK) publishFilter(coefficients, settings.type != ZOL_FILTER_NONE);
+    return result;
+}
+
+void zolSoundChannel::publishFilter(const zolBiquadCoefficients& coefficients, bool on) {
+    zolFilterPublish(filterSlot->shared, coefficients, on);
+    filterNews.store(true, relaxed); // after the set: the mixer that clears it finds the set
 }
 
 void zolSoundChannel::applyVolume(unsigned int level, unsigned int group) {

@@ -630,6 +630,39 @@ struct Avx2SincStretch {
     }
 };
 
+// A filtered voice: the sections run one frame after another (each output waits for the last),
+// then eight frames at a time are limited and added at the gains.
+struct Avx2FilterLoops {
+    template <bool StereoSource>
+    static ZOL_TARGET_AVX2 void addSide(int32_t* sums, __m256i y1, __m256i y2, __m256i w1, __m256i w2) {
+        __m256i part = _mm256_mullo_epi32(y1, w1);
+        if (StereoSource) part = _mm256_add_epi32(part, _mm256_mullo_epi32(y2, w2));
+        __m256i* const p = reinterpret_cast<__m256i*>(sums);
+        _mm256_storeu_si256(p, _mm256_add_epi32(_mm256_loadu_si256(p), _mm256_srai_epi32(part, 7)));
+    }
+    template <bool StereoSource, bool StereoOut>
+    static ZOL_TARGET_AVX2 void filterAdd(const zolBiquadCoefficients& c, zolBiquadHistory* history, int32_t* first,
+                                          int32_t* second, unsigned int count, const zolMixGains& g, int32_t* left,
+                                          int32_t* right) {
+        filterSections<StereoSource>(c, history, first, second, count);
+        const __m256i high = _mm256_set1_epi32(zolFilterOutputLimit), low = _mm256_set1_epi32(-zolFilterOutputLimit);
+        const __m256i left0 = _mm256_set1_epi32(g.left0), left1 = _mm256_set1_epi32(g.left1);
+        const __m256i right0 = _mm256_set1_epi32(g.right0), right1 = _mm256_set1_epi32(g.right1);
+        unsigned int i = 0;
+        for (; i + 8 <= count; i += 8) {
+            const __m256i y1 =
+                _mm256_min_epi32(_mm256_max_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i)), low), high);
+            const __m256i y2 = StereoSource ? _mm256_min_epi32(_mm256_max_epi32(_mm256_loadu_si256(
+                                                                   reinterpret_cast<const __m256i*>(second + i)), low),
+                                                               high)
+                                            : _mm256_setzero_si256();
+            addSide<StereoSource>(left + i, y1, y2, left0, left1);
+            if (StereoOut) addSide<StereoSource>(right + i, y1, y2, right0, right1);
+        }
+        addFilteredFrames<StereoSource, StereoOut>(first, second, i, count, g, left, right);
+    }
+};
+
 struct Avx2SincLoops {
     template <zolMixSource Source, bool StereoOut>
     static void accumulateSinc(const zolMixSincRun& run, const zolMixGains& gains, int32_t* left, int32_t* right) {
@@ -640,6 +673,10 @@ struct Avx2SincLoops {
 
 zolAccumulateSincFn zolAvx2AccumulateSinc(zolMixSource source, bool stereoOut) {
     return zolAccumulateSincLoop<Avx2SincLoops>(source, stereoOut);
+}
+
+zolFilterAddFn zolAvx2FilterAdd(bool stereoSource, bool stereoOut) {
+    return zolFilterAddLoop<Avx2FilterLoops>(stereoSource, stereoOut);
 }
 
 zolTrackPairFn zolAvx2TrackPair(bool stereoOut) { return stereoOut ? trackPairAvx2<true> : trackPairAvx2<false>; }

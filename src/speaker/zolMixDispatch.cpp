@@ -14,9 +14,12 @@ zolMixKernels makeKernels(zolAccumulateFn (*accumulate)(zolMixSource, bool),
                           zolAccumulateSincFn (*accumulateSinc)(zolMixSource, bool), zolStoreFn (*store)(bool, bool),
                           zolTrackFn (*track)(bool) = zolGenericTrack,
                           zolTrackPairFn (*trackPair)(bool) = zolGenericTrackPair,
-                          zolSpreadFn spread = zolGenericSpread) {
+                          zolSpreadFn spread = zolGenericSpread,
+                          zolFilterAddFn (*filterAdd)(bool, bool) = zolGenericFilterAdd) {
     zolMixKernels k;
     k.spread = spread;
+    for (int source = 0; source < 2; ++source)
+        for (int stereo = 0; stereo < 2; ++stereo) k.filterAdd[source][stereo] = filterAdd(source != 0, stereo != 0);
     for (int stereo = 0; stereo < 2; ++stereo) {
         k.track[stereo] = track(stereo != 0);
         k.trackPair[stereo] = trackPair(stereo != 0);
@@ -53,12 +56,12 @@ bool cpuRunsAvx2() {
 
 const zolMixKernels sse2 = makeKernels(zolGenericAccumulate, zolGenericAccumulateFine, zolSse2AccumulateSinc, zolSse2Store);
 const zolMixKernels avx2 = makeKernels(zolAvx2Accumulate, zolAvx2AccumulateFine, zolAvx2AccumulateSinc, zolAvx2Store, zolAvx2Track,
-                                       zolAvx2TrackPair, zolAvx2Spread);
+                                       zolAvx2TrackPair, zolAvx2Spread, zolAvx2FilterAdd);
 // By level; a set the CPU does not run is left out.
 const zolMixKernels* const sets[zolMixLevels] = {&generic, &sse2, cpuRunsAvx2() ? &avx2 : nullptr};
 #elif ZOL_MIX_NEON
 const zolMixKernels neon = makeKernels(zolNeonAccumulate, zolNeonAccumulateFine, zolNeonAccumulateSinc, zolNeonStore, zolNeonTrack,
-                                       zolNeonTrackPair);
+                                       zolNeonTrackPair, zolGenericSpread, zolNeonFilterAdd);
 const zolMixKernels* const sets[zolMixLevels] = {&generic, &neon};
 #else
 const zolMixKernels* const sets[zolMixLevels] = {&generic};

@@ -17,6 +17,12 @@ struct GenericLoops {
     static void accumulateSinc(const zolMixSincRun& run, const zolMixGains& gains, int32_t* left, int32_t* right) {
         accumulateSincFrames<Source, StereoOut, PlainSincStretch>(run, 0, gains, left, right);
     }
+    template <bool StereoSource, bool StereoOut>
+    static void filterAdd(const zolBiquadCoefficients& c, zolBiquadHistory* history, int32_t* first, int32_t* second,
+                          unsigned int count, const zolMixGains& gains, int32_t* left, int32_t* right) {
+        filterSections<StereoSource>(c, history, first, second, count);
+        addFilteredFrames<StereoSource, StereoOut>(first, second, 0, count, gains, left, right);
+    }
 };
 
 template <bool Output16, bool Stereo>
@@ -58,6 +64,10 @@ zolAccumulateFineFn zolGenericAccumulateFine(zolMixSource source, bool stereoOut
 
 zolAccumulateSincFn zolGenericAccumulateSinc(zolMixSource source, bool stereoOut) {
     return zolAccumulateSincLoop<GenericLoops>(source, stereoOut);
+}
+
+zolFilterAddFn zolGenericFilterAdd(bool stereoSource, bool stereoOut) {
+    return zolFilterAddLoop<GenericLoops>(stereoSource, stereoOut);
 }
 
 zolStoreFn zolGenericStore(bool output16Bit, bool outputStereo) { return genericStores[output16Bit][outputStereo]; }

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "speaker/zolSincTables.hpp"
+#include "zolFilterState.hpp"
 
 #if defined(__x86_64__) || defined(_M_X64)
 #define ZOL_MIX_X86 1
@@ -121,6 +122,13 @@ typedef void (*zolTrackPairFn)(const zolMixTrackRun& first, const zolMixTrackRun
 // data), exactly, the product taken to 64 bits or split as the sets do it (zolMixSpace.cpp).
 typedef void (*zolSpreadFn)(const int32_t* own, unsigned int count, int32_t level, int32_t step, int shift,
                             int32_t* side);
+
+// A filtered voice's frames: each source channel's samples (first, and second for stereo data)
+// through its section in place (zolBiquadRun with history[0] and history[1]), then limited by
+// zolFilterLimit and added into the sums at the gains as (y1 x weight1 + y2 x weight2) >> 7.
+typedef void (*zolFilterAddFn)(const zolBiquadCoefficients& coefficients, zolBiquadHistory* history,
+                               int32_t* first, int32_t* second, unsigned int count,
+                               const zolMixGains& gains, int32_t* left, int32_t* right);
 // Shifts, clamps and stores frames of sums as output samples, little-endian at any alignment,
 // and clears the sums it read for the next sub-block (right is not touched for mono output).
 typedef void (*zolStoreFn)(int32_t* left, int32_t* right, unsigned int frames, unsigned char* out);
@@ -133,6 +141,7 @@ struct zolMixKernels {
     zolTrackFn track[2];              // [stereo output]
     zolTrackPairFn trackPair[2];      // [stereo output]
     zolSpreadFn spread;
+    zolFilterAddFn filterAdd[2][2];   // [stereo source][stereo output]
 };
 
 // The kernels of each set, by table position.
@@ -143,6 +152,7 @@ zolStoreFn zolGenericStore(bool output16Bit, bool outputStereo);
 zolTrackFn zolGenericTrack(bool stereoOut);
 zolTrackPairFn zolGenericTrackPair(bool stereoOut);
 void zolGenericSpread(const int32_t* own, unsigned int count, int32_t level, int32_t step, int shift, int32_t* side);
+zolFilterAddFn zolGenericFilterAdd(bool stereoSource, bool stereoOut);
 #if ZOL_MIX_X86
 zolStoreFn zolSse2Store(bool output16Bit, bool outputStereo);
 zolAccumulateSincFn zolSse2AccumulateSinc(zolMixSource source, bool stereoOut);
@@ -154,6 +164,7 @@ zolStoreFn zolAvx2Store(bool output16Bit, bool outputStereo);
 zolTrackFn zolAvx2Track(bool stereoOut);
 zolTrackPairFn zolAvx2TrackPair(bool stereoOut);
 void zolAvx2Spread(const int32_t* own, unsigned int count, int32_t level, int32_t step, int shift, int32_t* side);
+zolFilterAddFn zolAvx2FilterAdd(bool stereoSource, bool stereoOut);
 #endif
 #if ZOL_MIX_NEON
 zolAccumulateFn zolNeonAccumulate(zolMixSource source, bool stereoOut);
@@ -162,6 +173,7 @@ zolAccumulateSincFn zolNeonAccumulateSinc(zolMixSource source, bool stereoOut);
 zolStoreFn zolNeonStore(bool output16Bit, bool outputStereo);
 zolTrackFn zolNeonTrack(bool stereoOut);
 zolTrackPairFn zolNeonTrackPair(bool stereoOut);
+zolFilterAddFn zolNeonFilterAdd(bool stereoSource, bool stereoOut);
 #endif
 
 // The store pass for sums that outgrew 32 bits (hundreds of loud channels at once).

@@ -4,6 +4,7 @@
 #ifndef ZOL_MIX_LOOPS_HPP
 #define ZOL_MIX_LOOPS_HPP
 
+#include "speaker/zolBiquad.hpp"
 #include "speaker/zolMixKernels.hpp"
 
 namespace {
@@ -111,6 +112,26 @@ inline void zolSpreadFrames(const int32_t* own, unsigned int first, unsigned int
         side[i] += static_cast<int32_t>((static_cast<int64_t>(own[i]) * (static_cast<int32_t>(at) >> 16)) >> shift);
 }
 
+// A filtered voice's source channels through its section, in place.
+template <bool StereoSource>
+inline void filterSections(const zolBiquadCoefficients& c, zolBiquadHistory* history, int32_t* first, int32_t* second,
+                           unsigned int count) {
+    int32_t* const signals[2] = {first, second};
+    zolBiquadRun<StereoSource ? 2 : 1>(c, history, signals, signals, count);
+}
+
+// Filtered frames first .. count - 1, limited, added into the sums at the gains (zolFilterAddFn).
+template <bool StereoSource, bool StereoOut>
+inline void addFilteredFrames(const int32_t* first, const int32_t* second, unsigned int from, unsigned int count,
+                              const zolMixGains& g, int32_t* left, int32_t* right) {
+    for (unsigned int i = from; i < count; ++i) {
+        const int32_t y1 = zolFilterLimit(first[i]);
+        const int32_t y2 = StereoSource ? zolFilterLimit(second[i]) : 0;
+        left[i] += (y1 * g.left0 + y2 * g.left1) >> 7;
+        if (StereoOut) right[i] += (y1 * g.right0 + y2 * g.right1) >> 7;
+    }
+}
+
 // The store's one clamp: sums shifted down (arithmetic, toward minus infinity) and clamped to
 // the output range, for 32-bit and 64-bit sums alike.
 template <class Sum>
@@ -177,6 +198,16 @@ zolAccumulateFineFn zolAccumulateFineLoop(zolMixSource source, bool stereoOut) {
          Set::template accumulateFine<zolSource16Stereo, true>},
     };
     return loops[source][stereoOut];
+}
+
+// The same for Set::filterAdd, by source and output channel count.
+template <class Set>
+zolFilterAddFn zolFilterAddLoop(bool stereoSource, bool stereoOut) {
+    static const zolFilterAddFn loops[2][2] = {
+        {Set::template filterAdd<false, false>, Set::template filterAdd<false, true>},
+        {Set::template filterAdd<true, false>, Set::template filterAdd<true, true>},
+    };
+    return loops[stereoSource][stereoOut];
 }
 
 #endif

@@ -298,6 +298,30 @@ struct NeonSincStretch {
     }
 };
 
+// A filtered voice: the sections run one frame after another (each output waits for the last),
+// then four frames at a time are limited and added at the gains.
+struct NeonFilterLoops {
+    template <bool StereoSource, bool StereoOut>
+    static void filterAdd(const zolBiquadCoefficients& c, zolBiquadHistory* history, int32_t* first, int32_t* second,
+                          unsigned int count, const zolMixGains& g, int32_t* left, int32_t* right) {
+        filterSections<StereoSource>(c, history, first, second, count);
+        const int32x4_t high = vdupq_n_s32(zolFilterOutputLimit), low = vdupq_n_s32(-zolFilterOutputLimit);
+        const auto add = [](int32_t* sums, int32x4_t y1, int32x4_t y2, int32_t w1, int32_t w2) {
+            int32x4_t part = vmulq_n_s32(y1, w1);
+            if (StereoSource) part = vmlaq_n_s32(part, y2, w2);
+            vst1q_s32(sums, vaddq_s32(vld1q_s32(sums), vshrq_n_s32(part, 7)));
+        };
+        unsigned int i = 0;
+        for (; i + 4 <= count; i += 4) {
+            const int32x4_t y1 = vminq_s32(vmaxq_s32(vld1q_s32(first + i), low), high);
+            const int32x4_t y2 = StereoSource ? vminq_s32(vmaxq_s32(vld1q_s32(second + i), low), high) : vdupq_n_s32(0);
+            add(left + i, y1, y2, g.left0, g.left1);
+            if (StereoOut) add(right + i, y1, y2, g.right0, g.right1);
+        }
+        addFilteredFrames<StereoSource, StereoOut>(first, second, i, count, g, left, right);
+    }
+};
+
 struct NeonSincLoops {
     template <zolMixSource Source, bool StereoOut>
     static void accumulateSinc(const zolMixSincRun& run, const zolMixGains& gains, int32_t* left, int32_t* right) {
@@ -305,6 +329,10 @@ struct NeonSincLoops {
     }
 };
 } // namespace
+
+zolFilterAddFn zolNeonFilterAdd(bool stereoSource, bool stereoOut) {
+    return zolFilterAddLoop<NeonFilterLoops>(stereoSource, stereoOut);
+}
 
 zolAccumulateFn zolNeonAccumulate(zolMixSource source, bool stereoOut) {
     return zolAccumulateLoop<NeonLoops>(source, stereoOut);

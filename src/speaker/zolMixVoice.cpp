@@ -1,4 +1,7 @@
 // One sound channel over one sub-block: its step, gains, runs, loop wraps and end.
+#include <string.h>
+
+#include "speaker/zolBiquad.hpp"
 #include "speaker/zolMixer.hpp"
 #include "speaker/zolPanLaw.hpp"
 #include "speaker/zolSincTables.hpp"
@@ -32,6 +35,12 @@ bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel,
             channel.step = static_cast<uint32_t>(channel.fine.step >> 24);
         }
     }
+    if (channel.filtering || channel.filterNews.load(relaxed)) {
+        channel.filterNews.store(false, relaxed); // before the take: news that comes after is seen next time
+        zolFilterSlot& slot = *channel.filterSlot;
+        zolFilterTake(slot.shared, slot.voice, channel.playback.load(relaxed));
+        channel.filtering = slot.voice.active;
+    }
     if (block.heard) setGains(speaker, channel, channel.mixVolume.load(relaxed), block);
     return true;
 }
@@ -50,6 +59,7 @@ void zolMixer::setGains(const zolSpeaker& speaker, const zolSoundChannel& channe
         setGains(speaker, stereoData, channel.panPosition.load(relaxed), mixVolume, block,
                  channel.space->panLaw.load(relaxed) == ZOL_PAN_CONSTANT_POWER);
     }
+    if (channel.filtering) block.bound *= 2; // zolFilterLimit: twice full scale
 }
 
 void zolMixer::setGains(const zolSpeaker& speaker, bool stereoData, unsigned int panPosition, unsigned int mixVolume,
@@ -151,6 +161,41 @@ struct zolMixer::FinePosition {
     }
 };
 
+namespace {
+// A filtered voice's frames: its source channels read at unit gains into sums of their own, then
+// through the filter into the voice's sums at its gains, one piece for each set of a glide. Kept
+// out of renderAt, whose loop every unfiltered voice runs.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZOL_MIX_OUT_OF_LINE __attribute__((noinline))
+#else
+#define ZOL_MIX_OUT_OF_LINE
+#endif
+template <class Position>
+ZOL_MIX_OUT_OF_LINE void mixFiltered(Position& p, zolFilterVoice& filter, const zolFilterAddFn add, bool stereoSource,
+                 unsigned int count, const zolMixGains& g, int32_t* left, int32_t* right) {
+    static const zolMixGains unit = {1, 0, 0, 1};
+    int32_t first[zolMixSubBlockFrames];
+    int32_t second[zolMixSubBlockFrames];
+    for (unsigned int done = 0; done < count;) {
+        const unsigned int rest = count - done;
+        const unsigned int slice = rest < zolMixSubBlockFrames ? rest : zolMixSubBlockFrames;
+        memset(first, 0, slice * sizeof first[0]);
+        if (stereoSource) memset(second, 0, slice * sizeof second[0]); // mono data reads into first alone
+        p.mix(slice, unit, first, second);
+        for (unsigned int i = 0; i < slice;) {
+            const unsigned int steady = zolFilterSteadyFrames(filter);
+            const unsigned int piece = steady < slice - i ? steady : slice - i;
+            add(zolFilterCoefficients(filter), filter.history, first + i, second + i, piece, g, left + done + i,
+                right + done + i);
+            zolFilterAdvance(filter, piece);
+            i += piece;
+        }
+        p.move(slice);
+        done += slice;
+    }
+}
+} // namespace
+
 template <class Position>
 zolEndReason zolMixer::renderAt(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
                       unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left, int32_t* right) {
@@ -159,8 +204,11 @@ zolEndReason zolMixer::renderAt(zolSoundChannel& channel, const zolVoiceBlock& b
                                              channel.loopEnd.load(relaxed));
     const zolMixGains& g = block.gains;
     const bool audible = block.heard && (g.left0 | g.left1 | g.right0 | g.right1);
-    const unsigned int source = zolMixSourceOf(channel.is8Bit.load(relaxed), channel.isStereo.load(relaxed));
-    Position p(channel, span, looping, kernels, quality, source, stereoOut);
+    const bool stereoSource = channel.isStereo.load(relaxed);
+    const unsigned int source = zolMixSourceOf(channel.is8Bit.load(relaxed), stereoSource);
+    // A filtered voice reads its source channels apart: as many sums as the data has channels.
+    const bool filtered = channel.filtering;
+    Position p(channel, span, looping, kernels, quality, source, filtered ? stereoSource : stereoOut);
     unsigned int done = 0;
     bool ended = false;
     while (done < frames) {
@@ -174,8 +222,14 @@ zolEndReason zolMixer::renderAt(zolSoundChannel& channel, const zolVoiceBlock& b
         const uint64_t ahead = p.end - p.position;
         unsigned int count = rest;
         if (rest * p.step >= ahead) count = static_cast<unsigned int>((ahead + p.step - 1) / p.step);
-        if (audible) p.mix(count, g, left + done, right + done);
-        p.move(count);
+        if (!audible) p.move(count);
+        else if (filtered)
+            mixFiltered(p, channel.filterSlot->voice, kernels.filterAdd[stereoSource][stereoOut], stereoSource, count, g, left + done,
+                        right + done);
+        else {
+            p.mix(count, g, left + done, right + done);
+            p.move(count);
+        }
         done += count;
     }
     p.store(channel);

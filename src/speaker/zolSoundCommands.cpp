@@ -2,6 +2,7 @@
 
 #include "zolSound.hpp"
 #include "zolSoundChannel.hpp"
+#include "speaker/zolBiquad.hpp"
 #include "speaker/zolPoolOperations.hpp"
 #include "speaker/zolSpeakerState.hpp"
 
@@ -51,6 +52,7 @@ int zolSpeakerState::playSoundOn(zolSound* sound, unsigned int flags, unsigned i
     channel.is8Bit.store(sound->is8Bit, relaxed);
     channel.isStereo.store(sound->isStereo, relaxed);
     channel.space->reset();
+    channel.publishFilter(zolBiquadIdentity, false);
     channel.beginPlayback(nextPlaybackId(), sound->baseRate, sound->playFrequency, sound->playSpeed, startVolume,
                           s.volumeSoundsLevel.load(relaxed), (flags & ZOL_PLAY_PAUSED) != 0);
     noteSoundStarted(index);

@@ -115,9 +115,11 @@ int zolSpeakerState::openOn(unsigned int rate, unsigned int bits, bool stereo, u
     soundWatched = new (std::nothrow) unsigned long long[(voices + 63) / 64]();
     soundWatchedWords = new (std::nothrow) unsigned long long[((voices + 63) / 64 + 63) / 64]();
     soundEndPending = new (std::nothrow) unsigned long long[(soundCount + 63) / 64]();
+    filterSlots = new (std::nothrow) zolFilterSlot[voices]();
     s.soundChannelCount = s.soundChannels ? soundCount : 0;
     soundTailsStarted.store(false, relaxed);
-    if (!s.soundChannels || !s.activeSoundChannels || !soundWatched || !soundWatchedWords || !soundEndPending)
+    if (!s.soundChannels || !s.activeSoundChannels || !soundWatched || !soundWatchedWords || !soundEndPending ||
+        !filterSlots)
         return failPools();
     s.volumeSoundsLevel.store(64, relaxed);
     for (unsigned int i = 0; i < voices; ++i) {
@@ -127,6 +129,7 @@ int zolSpeakerState::openOn(unsigned int rate, unsigned int bits, bool stereo, u
         s.soundChannels[i].outputRate = rate;
         s.soundChannels[i].virtualVoices = &virtualVoices;
         s.soundChannels[i].voiceIndex = i;
+        s.soundChannels[i].filterSlot = &filterSlots[i];
     }
 
     // Room for every channel to end a few times between two drains of the host.
@@ -186,6 +189,8 @@ void zolSpeakerState::releasePools() {
     soundWatchedWords = nullptr;
     delete[] soundEndPending;
     soundEndPending = nullptr;
+    delete[] filterSlots;
+    filterSlots = nullptr;
     delete[] musicEndPending;
     musicEndPending = nullptr;
     if (events) events->release();

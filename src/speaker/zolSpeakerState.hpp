@@ -10,6 +10,7 @@
 #include "speaker/zolBuses.hpp"
 #include "speaker/zolLimiter.hpp"
 #include "speaker/zolVirtualVoices.hpp"
+#include "zolFilterState.hpp"
 #include "zolSpeaker.hpp"
 #include "zolVolumeRamp.hpp"
 
@@ -149,6 +150,8 @@ struct zolSpeakerState {
     std::atomic<unsigned int> qualityFlags{0};
     // The most sound voices mixed at once, 0 for all of them (audibleVoices); kept across opens.
     std::atomic<unsigned int> audibleLimit{0};
+    // Every sound voice's filter (zolSoundChannel::filterSlot); made by open, freed by releasePools.
+    zolFilterSlot* filterSlots = nullptr;
     // What the mixer keeps for its choice of audible voices; made by open, freed by releasePools.
     zolVirtualVoices virtualVoices;
     zolGroupFade soundsFade;

@@ -5,6 +5,7 @@
 
 #include "speaker/zolMixer.hpp"
 #include "speaker/zolPanLaw.hpp"
+#include "speaker/zolBiquad.hpp"
 #include "speaker/zolSincTables.hpp"
 #include "speaker/zolSpeakerState.hpp"
 #include "zolTestAccess.hpp"
@@ -25,6 +26,24 @@ inline void writeSample16(unsigned char* p, int32_t v) {
 
 inline int32_t clamp(int64_t v, int32_t low, int32_t high) {
     return v < low ? low : (v > high ? high : static_cast<int32_t>(v));
+}
+
+// A filtered sample: the section's step written out, its glide's set for the frame, the output
+// limited to twice full scale (x 128).
+int32_t filterSample(zolFilterVoice& f, zolBiquadHistory& h, int32_t x) {
+    const unsigned int glide = ZOL_FILTER_GLIDE_FRAMES;
+    const auto at = [&f, glide](int32_t zolBiquadCoefficients::*c) -> int64_t {
+        if (f.glided >= glide) return f.to.*c;
+        const int64_t step = f.glided / (glide / 8) + 1;
+        return f.from.*c + (static_cast<int64_t>(f.to.*c) - f.from.*c) * step / 8;
+    };
+    const int64_t sum = (at(&zolBiquadCoefficients::b0) * x + at(&zolBiquadCoefficients::b1) * h.x1 +
+                         at(&zolBiquadCoefficients::b2) * h.x2) * 128 -
+                        at(&zolBiquadCoefficients::a1) * h.y1 - at(&zolBiquadCoefficients::a2) * h.y2;
+    const int32_t y = static_cast<int32_t>((sum + (1 << 27)) >> 28);
+    h = {x, h.x1, y, h.y1};
+    const int32_t limit = (1 << 23) - 1;
+    return y < -limit ? -limit : (y > limit ? limit : y);
 }
 
 // A fade's level after its first done frames: whole units, linear, rounded toward its start.
@@ -214,6 +233,8 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                     speaker.state->soundEnded(index, channel.stopReason);
                 continue;
             }
+            // A filter's setting is taken as the voice's frame begins.
+            zolFilterTake(channel.filterSlot->shared, channel.filterSlot->voice, channel.playback.load(relaxed));
             if (channel.rateChanged.load(relaxed)) {
                 channel.rateChanged.store(false, relaxed);
                 const uint64_t frequency = channel.playFrequency.load(relaxed);
@@ -273,15 +294,43 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
             const int32_t gain = static_cast<int32_t>(channel.mixVolume.load(relaxed));
             zolSpaceGlide* const glide = glideOf(channel);
             const bool constantPower = spaceInUse && channel.space->panLaw.load(relaxed) == ZOL_PAN_CONSTANT_POWER;
+            const bool stereoData = channel.isStereo.load(relaxed);
+            // A filtered voice's samples go through its section (7 bits more) and are limited.
+            zolFilterVoice& filter = channel.filterSlot->voice;
+            const bool filtered = filter.active && gain != 0;
+            int32_t y1 = 0;
+            int32_t y2 = 0;
+            if (filtered) {
+                y1 = filterSample(filter, filter.history[0], s1);
+                y2 = stereoData ? filterSample(filter, filter.history[1], s2) : 0;
+                if (filter.glided < ZOL_FILTER_GLIDE_FRAMES) ++filter.glided;
+            }
             if (glide) {
                 // The voice at its gain, mono (stereo data as the mean of its sides), at each
                 // side's gain of this frame (Q14), then the glide moves one frame on.
-                const bool stereoData = channel.isStereo.load(relaxed);
-                const int64_t voice = static_cast<int64_t>(gain) * s1 + (stereoData ? static_cast<int64_t>(gain) * s2 : 0);
+                const int64_t voice =
+                    filtered ? static_cast<int64_t>((y1 * gain + y2 * gain) >> 7)
+                             : static_cast<int64_t>(gain) * s1 + (stereoData ? static_cast<int64_t>(gain) * s2 : 0);
                 const int shift = stereoData ? 15 : 14;
                 accL += (voice * (glide->level[0] >> 16)) >> shift;
                 if (outputStereo) accR += (voice * (glide->level[1] >> 16)) >> shift;
                 glide->advance();
+            } else if (filtered) {
+                const uint32_t pan = channel.panPosition.load(relaxed);
+                if (!outputStereo) {
+                    accL += (y1 * gain + y2 * gain) >> 7;
+                } else if (pan == 128) {
+                    accL += (y1 * gain) >> 7;
+                    accR += ((stereoData ? y2 : y1) * gain) >> 7;
+                } else {
+                    const int32_t k = pan >= 255 ? 256 : static_cast<int32_t>(pan);
+                    const int32_t both = 2 * gain;
+                    const int32_t right = constantPower ? (gain * zolConstantPowerTable[256 - k] + 8192) >> 14
+                                                        : (both * static_cast<int32_t>(pan)) >> 8;
+                    const int32_t left = constantPower ? (gain * zolConstantPowerTable[k] + 8192) >> 14 : both - right;
+                    accL += (y1 * left + y2 * left) >> 7;
+                    accR += (y1 * right + y2 * right) >> 7;
+                }
             } else if (!outputStereo) {
                 accL += gain * s1;
                 if (channel.isStereo.load(relaxed)) accL += gain * s2;

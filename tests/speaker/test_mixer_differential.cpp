@@ -1,7 +1,9 @@
 // Random scenarios rendered by the library's mixer and by the plain frame loop must agree byte
 // for byte, with the same channel states after every block, for every kernel set the CPU runs,
-// in the default mode, the quality modes and the band-limited mode, and with positioned voices.
+// in the default mode, the quality modes and the band-limited mode, with and without filters,
+// and with positioned voices (filtered or not).
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <algorithm>
 #include <memory>
@@ -30,7 +32,9 @@ public:
     // With Modes::quality, each speaker pair starts in a random quality mode and changes it now
     // and then; with Modes::sinc the same, the band-limited mode mostly on; with
     // Modes::defaultOnly, the default mode throughout.
-    Scenario(uint32_t seed, Modes modes) : rng(seed), qualityModes(modes != Modes::defaultOnly), modes(modes) {}
+    // With filters, voices are filtered, refiltered and unfiltered now and then.
+    Scenario(uint32_t seed, Modes modes, bool filters = false)
+        : rng(seed), qualityModes(modes != Modes::defaultOnly), modes(modes), filters(filters) {}
 
     // Returns an empty string when both sides agree throughout, else what differed.
     std::string run() {
@@ -133,6 +137,27 @@ private:
         return chance(2) ? uniform(1, 100000) : frequencies[uniform(0, 8)];
     }
 
+    // Every type, settings at and past their limits, now and then invalid ones (both sides refuse).
+    zolFilter pickFilter() {
+        const float rate = static_cast<float>(zolTestAccess::outputRate(sides[0].speaker));
+        static const float qs[] = {0.1f, 0.5f, 0.7071f, 1.0f, 4.0f, 20.0f, 25.0f};
+        zolFilter f;
+        f.type = static_cast<int>(uniform(0, chance(20) ? 5 : 4));
+        const float highest = 0.49f * rate;
+        f.frequency = chance(10) ? static_cast<float>(uniform(0, 30000))
+                                 : 10.0f + (highest - 10.0f) * static_cast<float>(uniform(0, 1000)) / 1000.0f;
+        f.q = chance(2) ? qs[uniform(0, 6)] : 0.1f + static_cast<float>(uniform(0, 1000)) / 100.0f;
+        f.gain = chance(2) ? 1.0f : static_cast<float>(uniform(0, 1000)) / 1000.0f;
+        f.gainHF = chance(4) ? 0.0f : static_cast<float>(uniform(0, 1000)) / 1000.0f;
+        return f;
+    }
+
+    void changeFilter(unsigned int index) {
+        const zolFilter f = pickFilter();
+        const int first = soundChannel(sides[0].speaker, index).filter(f);
+        EXPECT_EQ(first, soundChannel(sides[1].speaker, index).filter(f));
+    }
+
     template <class Action> void onBoth(Action action) {
         for (Side& side : sides) action(side.speaker);
     }
@@ -152,6 +177,7 @@ private:
         EXPECT_EQ(first, second);
         if (first < 0) return;
         const unsigned int index = static_cast<unsigned int>(first) - sides[0].speaker.maxChannelMusics();
+        if (filters && chance(2)) changeFilter(index);
         if (chance(2)) {
             const unsigned int frequency = pickFrequency();
             onBoth([&](zolSpeaker& s) { soundChannel(s, index).frequency(frequency); });
@@ -218,6 +244,10 @@ private:
         const bool flag = chance(2);
         const unsigned int musics = sides[0].speaker.maxChannelMusics();
         const unsigned int ms = chance(3) ? uniform(0, 3) : uniform(0, 120);
+        if (filters && chance(3)) {
+            changeFilter(index);
+            return;
+        }
         switch (uniform(0, 19)) {
         case 0: startSound(); break;
         case 1: onBoth([&](zolSpeaker& s) { soundChannel(s, index).stop(); }); break;
@@ -273,6 +303,20 @@ private:
         return list;
     }
 
+    // A stopped voice's filter is over, and a glide to the end leaves the identity, which is no
+    // filter: the mixer lets go of it at its next sub-block, the frame loop at its next frame.
+    static bool sameFilter(const zolSoundChannel& a, const zolSoundChannel& b) {
+        const auto filtering = [](const zolSoundChannel& c) {
+            const zolFilterVoice& v = zolTestAccess::filterVoice(c);
+            return zolTestAccess::playState(c) != 1 && v.active && !(v.ending && v.glided >= ZOL_FILTER_GLIDE_FRAMES);
+        };
+        if (filtering(a) != filtering(b)) return false;
+        if (!filtering(a)) return true;
+        const zolFilterVoice& x = zolTestAccess::filterVoice(a);
+        const zolFilterVoice& y = zolTestAccess::filterVoice(b);
+        return x.glided == y.glided && memcmp(x.history, y.history, sizeof x.history) == 0;
+    }
+
     std::string compareChannels() {
         // The hidden voices behind the pool too: they play what stealing and ramped stops let go.
         for (unsigned int i = 0; i < zolTestAccess::soundVoiceCount(sides[0].speaker); ++i) {
@@ -283,7 +327,7 @@ private:
                 zolTestAccess::rateChanged(a) != zolTestAccess::rateChanged(b) || a.volume() != b.volume() ||
                 zolTestAccess::volumeLevel(a) != zolTestAccess::volumeLevel(b) ||
                 zolTestAccess::fineStep(a) != zolTestAccess::fineStep(b) ||
-                zolTestAccess::fineFraction(a) != zolTestAccess::fineFraction(b))
+                zolTestAccess::fineFraction(a) != zolTestAccess::fineFraction(b) || !sameFilter(a, b))
                 return "sound channel " + std::to_string(i) + " differs (cursor " +
                        std::to_string(zolTestAccess::cursor(a)) + " instead of " +
                        std::to_string(zolTestAccess::cursor(b)) + ")";
@@ -294,6 +338,7 @@ private:
     std::mt19937 rng;
     bool qualityModes;
     Modes modes;
+    bool filters;
     Side sides[2];
     std::vector<std::unique_ptr<unsigned char[]>> data;
     std::vector<std::unique_ptr<zolSound>> soundList;
@@ -336,7 +381,17 @@ TEST_P(KernelLevel, SincModeMatchesTheFrameLoop) {
 TEST_P(KernelLevel, PositionedVoicesMatchTheFrameLoop) {
     if (zolSelectMixKernels(GetParam()) != GetParam()) GTEST_SKIP() << "this CPU does not run the level";
     for (uint32_t seed = 1; seed <= 2000 / Scenario::roundsPerOpen; ++seed) {
-        Scenario scenario(seed, Modes::space);
+        Scenario scenario(seed, Modes::space, seed % 2 == 0);
+        const std::string difference = scenario.run();
+        ASSERT_EQ("", difference) << "seed " << seed;
+    }
+}
+
+TEST_P(KernelLevel, FiltersMatchTheFrameLoop) {
+    if (zolSelectMixKernels(GetParam()) != GetParam()) GTEST_SKIP() << "this CPU does not run the level";
+    static const Modes modes[] = {Modes::defaultOnly, Modes::quality, Modes::sinc};
+    for (uint32_t seed = 1; seed <= 1200 / Scenario::roundsPerOpen; ++seed) {
+        Scenario scenario(seed, modes[seed % 3], true);
         const std::string difference = scenario.run();
         ASSERT_EQ("", difference) << "seed " << seed;
     }

@@ -63,6 +63,12 @@ struct zolTestAccess {
     // The quality mode's step and the 24 bits below the cursor.
     static unsigned long long fineStep(const zolSoundChannel& c) { return c.fine.step; }
     static unsigned int fineFraction(const zolSoundChannel& c) { return c.fine.fraction; }
+    static const zolFilterVoice& filterVoice(const zolSoundChannel& c) { return c.filterSlot->voice; }
+    // The coefficients a host published last, while no other host publishes.
+    static zolBiquadCoefficients publishedFilter(const zolSoundChannel& c) {
+        const zolFilterPublished& p = c.filterSlot->shared;
+        return p.sets[p.middle.load() & 3].coefficients;
+    }
     static unsigned int end(const zolSoundChannel& c) { return c.end.load(); }
     // Binds raw sample bytes to a sound channel as a playback start would.
     static void bind(zolSoundChannel& c, const unsigned char* data, unsigned int frames, bool is8Bit,

@@ -65,7 +65,7 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
         while (std::chrono::steady_clock::now() < end) {
             const unsigned int index = random() % count;
             zolChannel* channel = speaker.channel(static_cast<int>(first + index));
-            switch (random() % 22) {
+            switch (random() % 23) {
             case 0:
             case 1: {
                 const unsigned int flags = random() % 3 == 0 ? ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_STEAL : index;
@@ -115,6 +115,14 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
                     speaker.listenerOrientation(x, 0, -1, 0, 1, 0) != ZOL_OK ||
                     speaker.distanceModel(random() % 7) != ZOL_OK)
                     failed = true;
+                break;
+            }
+            case 22: {
+                // Filters come, change and go; now and then a setting the setter refuses.
+                const zolFilter f = {static_cast<int>(random() % 5), static_cast<float>(random() % 12000),
+                                     0.5f + static_cast<float>(random() % 10), 1.0f, 0.5f};
+                const int result = static_cast<zolSoundChannel*>(channel)->filter(f);
+                if (result != ZOL_OK && result != ZOL_ERROR_BAD_VALUE) failed = true;
                 break;
             }
             case 14: {
@@ -191,6 +199,45 @@ TEST(HostThreads, BusesSendsAndTheLimiterRaceTheMixer) {
         remove(config.c_str());
         rmdir(folder.c_str());
     }
+}
+
+// Two host threads set two filters on one voice, as fast as they can, while the mixer renders:
+// every set the mixer takes is one of the two whole, never a mix of both.
+TEST(HostThreads, TheMixerTakesAFilterWhole) {
+    zolRenderDriver driver;
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.open(&driver, 44100, 16, true, 0, 1), 0);
+    std::vector<unsigned char> samples(4000 * 2, 0x40);
+    zolSound sound;
+    zolTestAccess::setPcm(sound, samples.data(), 4000, false, false, 44100);
+    sound.loop(true);
+    zolSoundChannel& voice = *static_cast<zolSoundChannel*>(speaker.channel(speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL)));
+    const zolFilter settings[2] = {{ZOL_FILTER_LOWPASS, 300, 0.7071f, 1, 1}, {ZOL_FILTER_HIGHPASS, 9000, 4, 0.5f, 1}};
+    zolBiquadCoefficients sets[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(ZOL_OK, voice.filter(settings[i]));
+        sets[i] = zolTestAccess::publishedFilter(voice);
+    }
+    const auto same = [](const zolBiquadCoefficients& a, const zolBiquadCoefficients& b) {
+        return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
+    };
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> hosts;
+    for (int i = 0; i < 2; ++i)
+        hosts.emplace_back([&, i] {
+            while (!stop) voice.filter(settings[i]);
+        });
+    std::vector<unsigned char> block(256 * 4);
+    unsigned int torn = 0;
+    for (int n = 0; n < 4000; ++n) {
+        driver.render(block.data(), static_cast<int>(block.size()));
+        const zolBiquadCoefficients& taken = zolTestAccess::filterVoice(voice).to;
+        if (!same(taken, sets[0]) && !same(taken, sets[1])) ++torn;
+    }
+    stop = true;
+    for (std::thread& t : hosts) t.join();
+    EXPECT_EQ(0u, torn);
+    EXPECT_EQ(speaker.close(), 0);
 }
 
 TEST(HostThreads, MusicReplaysRaceTheMixer) {

@@ -186,6 +186,39 @@ TEST_F(ZolplayOut, QualityInterpolatesBetweenSourceFrames) {
     }
 }
 
+// --lowpass and --highpass filter the sound from its first frame: the file holds exactly what the
+// library renders for the same sound with that filter set on a paused start.
+TEST_F(ZolplayOut, LowpassAndHighpassFilterEachSoundFromItsFirstFrame) {
+    const struct {
+        const char* option;
+        int type;
+    } cases[] = {{"--lowpass", ZOL_FILTER_LOWPASS}, {"--highpass", ZOL_FILTER_HIGHPASS}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const Outcome run = zolplay("--out " + out + " --rate 22050 --pan 0 " + c.option + " 1500 " + sound("noise.wav"));
+        ASSERT_EQ(run.status, 0) << run.output;
+        const Wave wave = readWave(out);
+
+        zolRenderDriver driver;
+        zolSpeaker speaker;
+        zolSound noise;
+        ASSERT_EQ(0, noise.load(sound("noise.wav").c_str(), 0));
+        ASSERT_EQ(0, speaker.open(&driver, 22050, 16, true, 0, 1));
+        noise.pan(0);
+        const int number = speaker.playSound(&noise, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_PAUSED);
+        ASSERT_GE(number, 0);
+        ASSERT_EQ(ZOL_OK, static_cast<zolSoundChannel*>(speaker.channel(number))
+                              ->filter(zolFilter{c.type, 1500.0f, 0.7071f, 1.0f, 1.0f}));
+        speaker.channel(number)->resume();
+        std::vector<unsigned char> expected((wave.data.size() + 7) / 8 * 8); // the driver renders 8-byte steps
+        ASSERT_EQ(0, driver.render(expected.data(), static_cast<int>(expected.size())));
+        speaker.close();
+        expected.resize(wave.data.size());
+        EXPECT_TRUE(wave.data == expected);
+        EXPECT_FALSE(wave.data == source("noise.wav").data);
+    }
+}
+
 // A refused start makes no file: not even its header is left behind.
 TEST_F(ZolplayOut, RefusalsLeaveNoFileBehind) {
     const struct {
@@ -619,7 +652,7 @@ TEST(Zolplay, HelpNamesEveryOptionAndVersionIsTheLibrarys) {
     const Outcome help = zolplay("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--together", "--volume", "--pan", "--speed", "--frequency", "--loop", "--rate", "--bits",
-                               "--mono", "--buffer", "--block", "--channels", "--device", "--devices", "--out", "--seconds",
+                               "--mono", "--buffer", "--block", "--lowpass", "--highpass", "--channels", "--device", "--devices", "--out", "--seconds",
                                "--info", "--help", "--version", "--position", "--distance-model",
                                "--idle-suspend", "--reverb", "--limiter"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
@@ -693,6 +726,9 @@ TEST(Zolplay, EachFailureIsOneLineWithTheFileAndTheLibrarysText) {
         {"--out x.wav --idle-suspend 50 " + sound("zap.wav"), 2, "drop --idle-suspend"},
         {"--idle-suspend -1 " + sound("zap.wav"), 2, "--idle-suspend: expected 0..600000, got '-1'"},
         {"--speed 64 --frequency 8000 " + sound("zap.wav"), 2, "exclude each other"},
+        {"--lowpass 500 --highpass 100 " + sound("zap.wav"), 2, "--lowpass and --highpass exclude each other"},
+        {"--rate 8000 --highpass 3921 " + sound("zap.wav"), 2, "--highpass: 3921 Hz is not below 0.49 x the output rate of 8000 Hz"},
+        {"--lowpass 5 " + sound("zap.wav"), 2, "--lowpass: expected 10..200000, got '5'"},
         {"--resampler cubic " + sound("zap.wav"), 2, "--resampler: expected nearest, linear or sinc, got 'cubic'"},
         {"--quality --resampler sinc " + sound("zap.wav"), 2, "--quality is --resampler linear"},
         {"--position 1,2 " + sound("zap.wav"), 2, "--position: expected three finite numbers X,Y,Z, got '1,2'"},

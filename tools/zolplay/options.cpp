@@ -99,6 +99,12 @@ std::vector<Option> makeOptions() {
                    "inverse-clamped (the default), linear, linear-clamped, exponent or\n"
                    "exponent-clamped (OpenAL's models; linear ones reach 0 at FLT_MAX)",
                    Group::playback, &PlayOptions::distanceModelName, &PlayOptions::hasDistanceModel),
+        integerOption("--lowpass", "--lowpass HZ",
+                      "filter each sound through a flat low-pass (Q 0.7071) at HZ, below\n"
+                      "0.49 x --rate; modules and streams play unfiltered",
+                      Group::playback, 10, 200000, &PlayOptions::lowpass),
+        integerOption("--highpass", "--highpass HZ", "the same with a high-pass (excludes --lowpass)", Group::playback,
+                      10, 200000, &PlayOptions::highpass),
         countOption("--loop", "--loop N", "play N times (default 1); 0 loops until interrupted", Group::playback, 0,
                     1000000, &PlayOptions::loops),
         countOption("--rate", "--rate HZ", "output sample rate (default 44100)", Group::speaker, 1, 384000,
@@ -323,6 +329,16 @@ bool parseOptions(int argc, char** argv, PlayOptions& options, std::string& erro
         error = "--speed and --frequency exclude each other";
         return false;
     }
+    if (options.lowpass >= 0 && options.highpass >= 0) {
+        error = "--lowpass and --highpass exclude each other";
+        return false;
+    }
+    for (const long hz : {options.lowpass, options.highpass})
+        if (hz >= 0 && static_cast<double>(hz) >= 0.49 * static_cast<double>(options.rate)) {
+            error = std::string(options.lowpass >= 0 ? "--lowpass" : "--highpass") + ": " + std::to_string(hz) +
+                    " Hz is not below 0.49 x the output rate of " + std::to_string(options.rate) + " Hz";
+            return false;
+        }
     if (!options.out.empty() && options.hasDevice) {
         error = "--out renders without a device; drop --device";
         return false;

@@ -30,6 +30,8 @@ struct PlayOptions {
     bool hasDistanceModel = false;
     std::string distanceModelName;
     unsigned int distanceModel = ZOL_DISTANCE_INVERSE_CLAMPED;
+    long lowpass = -1;  // Hz; -1: no filter
+    long highpass = -1;
 
     // Speaker settings.
     unsigned long rate = 44100;

@@ -229,11 +229,20 @@ bool Session::startTrack(Track& track) {
     zolSound& sound = *track.sound;
     const unsigned int rate = static_cast<unsigned int>(options.rate);
     const uint64_t length = options.loops == 0 ? never : framesForPasses(options.loops, sound, rate);
-    // A placed sound starts paused, so that its first block already plays where it is.
-    const int number = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL | (options.hasPosition ? ZOL_PLAY_PAUSED : 0u));
-    if (number >= 0 && options.hasPosition) {
+    // A placed or filtered sound starts paused, so that its first block already plays where it
+    // is and through its filter.
+    const bool filtered = options.lowpass >= 0 || options.highpass >= 0;
+    const bool paused = options.hasPosition || filtered;
+    const int number = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL | (paused ? ZOL_PLAY_PAUSED : 0u));
+    if (number >= 0 && paused) {
         zolSoundChannel& channel = *static_cast<zolSoundChannel*>(speaker.channel(number));
-        channel.place(options.place[0], options.place[1], options.place[2]);
+        if (options.hasPosition) channel.place(options.place[0], options.place[1], options.place[2]);
+        if (filtered) {
+            const zolFilter filter = {options.lowpass >= 0 ? ZOL_FILTER_LOWPASS : ZOL_FILTER_HIGHPASS,
+                                      static_cast<float>(options.lowpass >= 0 ? options.lowpass : options.highpass),
+                                      0.7071f, 1.0f, 1.0f};
+            channel.filter(filter);
+        }
         channel.resume();
     }
     if (number < 0) {
