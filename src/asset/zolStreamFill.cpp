@@ -9,6 +9,7 @@ int zolStreamState::rewind() {
     wraps = 0;
     played.store(0, std::memory_order_relaxed);
     fraction = 0;
+    fineFraction = 0;
     return decoder->seek(0) == 0 ? 0 : -300;
 }
 
@@ -66,6 +67,7 @@ void zolStreamState::restartAt(uint64_t frame, unsigned int got, bool ends) {
     ring.restart(frame);
     played.store(frame, std::memory_order_relaxed);
     fraction = 0;
+    fineFraction = 0;
     // The ring holds four feeds or more: the block fits, in two pieces where it wraps.
     for (unsigned int copied = 0; copied < got;) {
         unsigned int span = 0;

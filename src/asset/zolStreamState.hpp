@@ -50,10 +50,13 @@ struct zolStreamState {
     uint64_t decoded = 0;
     unsigned int wraps = 0;
     // The mixer's: the first frame not yet read (also read by hosts), the 8-bit fraction past
-    // it, and the 24.8 step of the output rate.
+    // it and the quality modes' 24 bits below that (0 in the default mode), and the 24.8 and
+    // 32.32 steps of the output rate.
     std::atomic<uint64_t> played{0};
     uint32_t fraction = 0;
+    uint32_t fineFraction = 0;
     uint32_t step = 0;
+    uint64_t fineStep = 0;
 
     // Written under the feeder's lock: the feeder that feeds it (atomic, so that an unbinding
     // may find it without one), and the channel and playback it feeds.

@@ -229,6 +229,73 @@ TEST_P(StreamAgainstSound, SeeksToTheFrameAsked) {
 
 INSTANTIATE_TEST_SUITE_P(Codecs, StreamAgainstSound, ::testing::ValuesIn(codecs));
 
+namespace {
+// frames of 16-bit stereo at 22050 Hz, a sweep on the left and noise on the right, so that every
+// kernel's taps and weights show in the frames it makes.
+std::vector<int16_t> brightFrames(unsigned int frames) {
+    std::vector<int16_t> samples(2 * frames);
+    uint32_t noise = 12345;
+    for (unsigned int i = 0; i < frames; ++i) {
+        samples[2 * i] = static_cast<int16_t>(14000 * sin(2 * M_PI * (200.0 + 0.4 * i) * i / 22050));
+        noise = noise * 1664525u + 1013904223u;
+        samples[2 * i + 1] = static_cast<int16_t>(static_cast<int32_t>(noise >> 16) - 32768);
+    }
+    return samples;
+}
+
+zolWave::Bytes stereoWave(const std::vector<int16_t>& samples) {
+    zolWave::Bytes data;
+    for (int16_t v : samples) zolWave::put16(data, static_cast<uint16_t>(v));
+    return zolWave::image({zolWave::chunk("fmt ", zolWave::pcmFormat(2, 22050, 16)), zolWave::chunk("data", data)});
+}
+} // namespace
+
+// Every quality mode reads a stream as it reads a sound, frame for frame: at steps below, at and
+// above one frame, and round a loop, where the stream's frames are those of a sound holding the
+// loop unrolled (its kernels read on across the wrap, and back from the loop's start into its end).
+TEST(Streams, QualityModesReadTheStreamAsASound) {
+    const unsigned int frames = 9000, loopFrom = 2000, loopTo = 5000;
+    const std::vector<int16_t> samples = brightFrames(frames);
+    std::vector<int16_t> unrolled(samples.begin(), samples.begin() + 2 * loopTo);
+    for (int times = 0; times < 6; ++times)
+        unrolled.insert(unrolled.end(), samples.begin() + 2 * loopFrom, samples.begin() + 2 * loopTo);
+    zolWave::Bytes file = stereoWave(samples), unrolledFile = stereoWave(unrolled);
+    const unsigned int modes[] = {ZOL_QUALITY_EXACT_PITCH, ZOL_QUALITY_INTERPOLATE, ZOL_QUALITY_BEST, ZOL_QUALITY_SINC};
+    const unsigned int outputRates[] = {44100, 22050, 16000, 48000, 8000};
+    for (const unsigned int mode : modes) {
+        for (const unsigned int rate : outputRates) {
+            for (const bool loop : {false, true}) {
+                SCOPED_TRACE("mode " + std::to_string(mode) + " at " + std::to_string(rate) + (loop ? " looping" : ""));
+                zolSound sound;
+                zolWave::Bytes& image = loop ? unrolledFile : file;
+                ASSERT_EQ(sound.load(image.data(), static_cast<unsigned int>(image.size()), 0), ZOL_OK);
+                zolStream stream;
+                ASSERT_EQ(stream.load(file.data(), file.size(), false), ZOL_OK);
+                if (loop) {
+                    stream.loop(true);
+                    stream.loopRegion(loopFrom, loopTo);
+                }
+                Output a(rate), b(rate);
+                a.speaker.quality(mode);
+                b.speaker.quality(mode);
+                ASSERT_GE(a.speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL), 0);
+                ASSERT_GE(b.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), 0);
+                feeder(b.speaker).held.store(true);
+                // Looping: up to the unrolled sound's last loop, whose end no longer wraps.
+                const uint64_t sourceFrames = loop ? unrolled.size() / 2 - (loopTo - loopFrom) : frames;
+                const uint64_t outputFrames = sourceFrames * rate / 22050 + (loop ? 0 : 2 * blockFrames);
+                for (uint64_t done = 0; done + blockFrames <= outputFrames; done += blockFrames) {
+                    b.speaker.feedStreams();
+                    ASSERT_EQ(a.render(blockFrames), b.render(blockFrames)) << "block at " << done;
+                }
+                EXPECT_EQ(stream.underruns(), 0u);
+                zolEvent event;
+                EXPECT_EQ(b.speaker.nextEvent(event), !loop);
+            }
+        }
+    }
+}
+
 // A starved ring plays silence for what is missing, counts it, and goes on where it stopped.
 TEST(Streams, StarvedRingCountsItsUnderrunsAndResumes) {
     if (!codecTest::flacBuilt) GTEST_SKIP() << "FLAC not built";
