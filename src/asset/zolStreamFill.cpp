@@ -46,9 +46,10 @@ uint64_t zolStreamState::seekTarget(uint64_t frame) {
     return length != UINT64_MAX && frame > length ? length : frame;
 }
 
-bool zolStreamState::decodeFrom(uint64_t frame, unsigned int* got) {
+bool zolStreamState::decodeFrom(uint64_t frame, uint64_t* first, unsigned int* got) {
     *got = 0;
-    if (decoder->seek(frame) != 0) return true;
+    *first = frame > zolStreamHistoryFrames ? frame - zolStreamHistoryFrames : 0;
+    if (decoder->seek(*first) != 0) return true;
     settings.enter();
     const uint64_t to = loopTo;
     settings.leave();
@@ -56,15 +57,15 @@ bool zolStreamState::decodeFrom(uint64_t frame, unsigned int* got) {
     wraps = 0;
     const bool looped = looping.load(std::memory_order_relaxed) && frame < to;
     unsigned int span = zolStreamFeedFrames;
-    if (looped && to - frame < span) span = static_cast<unsigned int>(to - frame);
+    if (looped && to - *first < span) span = static_cast<unsigned int>(to - *first);
     // A short read is the file's end, unless the loop's end came first.
     if (decode(seekBlock.get(), span, got) != 0) return true;
-    decoded = frame + *got;
+    decoded = *first + *got;
     return *got < span && !looped;
 }
 
-void zolStreamState::restartAt(uint64_t frame, unsigned int got, bool ends) {
-    ring.restart(frame);
+void zolStreamState::restartAt(uint64_t first, uint64_t frame, unsigned int got, bool ends) {
+    ring.restart(first);
     played.store(frame, std::memory_order_relaxed);
     fraction = 0;
     fineFraction = 0;

@@ -11,9 +11,10 @@
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
-// Frames kept in the ring behind the read position: what the widest band-limited kernel reads
-// behind its frame, so that a quality mode chosen at any time finds them.
-constexpr uint64_t historyFrames = zolSincMaxTaps / 2;
+// Frames kept in the ring behind the read position, as a seek decodes them: what the widest
+// band-limited kernel reads behind its frame, so that a quality mode chosen at any time finds them.
+constexpr uint64_t historyFrames = zolStreamHistoryFrames;
+static_assert(historyFrames >= zolSincMaxTaps / 2 - 1, "the band-limited kernels read further back");
 // Source frames the quality modes copy out of the ring at a time: the kernels read one straight
 // run of frames, and the ring's frames wrap.
 constexpr unsigned int stagingFrames = 1024 + zolSincMaxTaps;

@@ -17,6 +17,7 @@
 #include "codecTestSupport.hpp"
 #include "soundTestSupport.hpp"
 #include "asset/zolStreamState.hpp"
+#include "speaker/zolSincTables.hpp"
 #include "speaker/zolSpeakerState.hpp"
 #include "speaker/zolStreamFeeder.hpp"
 #include "zolTestAccess.hpp"
@@ -251,10 +252,11 @@ zolWave::Bytes stereoWave(const std::vector<int16_t>& samples) {
 } // namespace
 
 // Every quality mode reads a stream as it reads a sound, frame for frame: at steps below, at and
-// above one frame, and round a loop, where the stream's frames are those of a sound holding the
-// loop unrolled (its kernels read on across the wrap, and back from the loop's start into its end).
+// above one frame; round a loop, where the stream's frames are those of a sound holding the loop
+// unrolled (its kernels read on across the wrap, and back from the loop's start into its end);
+// after a seek, where the kernels read the frames before the one it lands on.
 TEST(Streams, QualityModesReadTheStreamAsASound) {
-    const unsigned int frames = 9000, loopFrom = 2000, loopTo = 5000;
+    const unsigned int frames = 9000, loopFrom = 2000, loopTo = 5000, seekTo = 4000;
     const std::vector<int16_t> samples = brightFrames(frames);
     std::vector<int16_t> unrolled(samples.begin(), samples.begin() + 2 * loopTo);
     for (int times = 0; times < 6; ++times)
@@ -262,65 +264,86 @@ TEST(Streams, QualityModesReadTheStreamAsASound) {
     zolWave::Bytes file = stereoWave(samples), unrolledFile = stereoWave(unrolled);
     const unsigned int modes[] = {ZOL_QUALITY_EXACT_PITCH, ZOL_QUALITY_INTERPOLATE, ZOL_QUALITY_BEST, ZOL_QUALITY_SINC};
     const unsigned int outputRates[] = {44100, 22050, 16000, 48000, 8000};
+    enum Play { straight, looping, seeking };
     for (const unsigned int mode : modes) {
         for (const unsigned int rate : outputRates) {
-            for (const bool loop : {false, true}) {
-                SCOPED_TRACE("mode " + std::to_string(mode) + " at " + std::to_string(rate) + (loop ? " looping" : ""));
+            for (const Play play : {straight, looping, seeking}) {
+                SCOPED_TRACE("mode " + std::to_string(mode) + " at " + std::to_string(rate) + " play " +
+                             std::to_string(play));
                 zolSound sound;
-                zolWave::Bytes& image = loop ? unrolledFile : file;
+                zolWave::Bytes& image = play == looping ? unrolledFile : file;
                 ASSERT_EQ(sound.load(image.data(), static_cast<unsigned int>(image.size()), 0), ZOL_OK);
                 zolStream stream;
                 ASSERT_EQ(stream.load(file.data(), file.size(), false), ZOL_OK);
-                if (loop) {
+                if (play == looping) {
                     stream.loop(true);
                     stream.loopRegion(loopFrom, loopTo);
                 }
                 Output a(rate), b(rate);
                 a.speaker.quality(mode);
                 b.speaker.quality(mode);
-                ASSERT_GE(a.speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL), 0);
-                ASSERT_GE(b.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), 0);
+                const int soundChannel = a.speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL);
+                const int streamChannel = b.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL);
+                ASSERT_GE(soundChannel, 0);
+                ASSERT_GE(streamChannel, 0);
                 feeder(b.speaker).held.store(true);
-                // Looping: up to the unrolled sound's last loop, whose end no longer wraps.
-                const uint64_t sourceFrames = loop ? unrolled.size() / 2 - (loopTo - loopFrom) : frames;
-                const uint64_t outputFrames = sourceFrames * rate / 22050 + (loop ? 0 : 2 * blockFrames);
+                uint64_t sourceFrames = frames;
+                if (play == looping) sourceFrames = unrolled.size() / 2 - (loopTo - loopFrom); // its last loop no longer wraps
+                if (play == seeking) {
+                    ASSERT_EQ(a.render(blockFrames), b.render(blockFrames));
+                    a.speaker.channel(soundChannel)->position(seekTo / 4); // a stereo sound's position counts 4 frames
+                    b.speaker.channel(streamChannel)->position(seekTo);
+                    sourceFrames = frames - seekTo;
+                }
+                const uint64_t outputFrames = sourceFrames * rate / 22050 + (play == looping ? 0 : 2 * blockFrames);
                 for (uint64_t done = 0; done + blockFrames <= outputFrames; done += blockFrames) {
                     b.speaker.feedStreams();
                     ASSERT_EQ(a.render(blockFrames), b.render(blockFrames)) << "block at " << done;
                 }
                 EXPECT_EQ(stream.underruns(), 0u);
                 zolEvent event;
-                EXPECT_EQ(b.speaker.nextEvent(event), !loop);
+                EXPECT_EQ(b.speaker.nextEvent(event), play != looping);
             }
         }
     }
 }
 
-// A starved ring plays silence for what is missing, counts it, and goes on where it stopped.
+// A starved ring plays silence for what is missing, counts it, and goes on where it stopped; in
+// the quality modes from the last frame whose kernel finds every frame it reads (linear reads one
+// ahead, the band-limited kernel at a step of one half its 32 taps).
 TEST(Streams, StarvedRingCountsItsUnderrunsAndResumes) {
     if (!codecTest::flacBuilt) GTEST_SKIP() << "FLAC not built";
     std::vector<unsigned char> file = readFixture("flac_stereo.flac");
-    zolStream first, stream;
-    ASSERT_EQ(first.load(file.data(), file.size(), true), ZOL_OK);
-    ASSERT_EQ(stream.load(file.data(), file.size(), true), ZOL_OK);
-    ASSERT_GT(stream.length(), 3u * zolStreamFeedFrames);
-    Output out(stream.rate());
-    ASSERT_GE(out.speaker.playStream(&first, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_PAUSED), 0);
-    feeder(out.speaker).held.store(true);
-    feeder(out.speaker).lock.enter(); // a pass that began before the hold is over
-    feeder(out.speaker).lock.leave();
-    const int channel = out.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL);
-    ASSERT_GE(channel, 0);
-    // playStream decoded one feed itself; the rest of two feeds is silence.
-    std::vector<int16_t> starved = out.render(2 * zolStreamFeedFrames);
-    EXPECT_EQ(stream.underruns(), zolStreamFeedFrames);
-    EXPECT_NE(starved[2 * zolStreamFeedFrames - 2], 0);
-    for (size_t i = 2 * zolStreamFeedFrames; i < starved.size(); ++i) ASSERT_EQ(starved[i], 0);
-    EXPECT_EQ(out.speaker.channel(channel)->position(), zolStreamFeedFrames);
-    out.speaker.feedStreams();
-    out.render(blockFrames);
-    EXPECT_EQ(stream.underruns(), zolStreamFeedFrames);
-    EXPECT_EQ(out.speaker.channel(channel)->position(), zolStreamFeedFrames + blockFrames);
+    const struct {
+        unsigned int quality;
+        unsigned int heldBack;
+    } cases[] = {{0, 0}, {ZOL_QUALITY_BEST, 1}, {ZOL_QUALITY_SINC, zolSincBaseTaps / 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("quality " + std::to_string(c.quality));
+        zolStream first, stream;
+        ASSERT_EQ(first.load(file.data(), file.size(), true), ZOL_OK);
+        ASSERT_EQ(stream.load(file.data(), file.size(), true), ZOL_OK);
+        ASSERT_GT(stream.length(), 3u * zolStreamFeedFrames);
+        Output out(stream.rate());
+        out.speaker.quality(c.quality);
+        ASSERT_GE(out.speaker.playStream(&first, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_PAUSED), 0);
+        feeder(out.speaker).held.store(true);
+        feeder(out.speaker).lock.enter(); // a pass that began before the hold is over
+        feeder(out.speaker).lock.leave();
+        const int channel = out.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL);
+        ASSERT_GE(channel, 0);
+        // playStream decoded one feed itself; the rest of two feeds is silence.
+        const unsigned int played = zolStreamFeedFrames - c.heldBack;
+        std::vector<int16_t> starved = out.render(2 * zolStreamFeedFrames);
+        EXPECT_EQ(stream.underruns(), 2 * zolStreamFeedFrames - played);
+        EXPECT_NE(starved[2 * played - 2], 0);
+        for (size_t i = 2 * played; i < starved.size(); ++i) ASSERT_EQ(starved[i], 0);
+        EXPECT_EQ(out.speaker.channel(channel)->position(), played);
+        out.speaker.feedStreams();
+        out.render(blockFrames);
+        EXPECT_EQ(stream.underruns(), 2 * zolStreamFeedFrames - played);
+        EXPECT_EQ(out.speaker.channel(channel)->position(), played + blockFrames);
+    }
 }
 
 // Pause holds the position, stop ends the playback with its id, the music group's stop too.
