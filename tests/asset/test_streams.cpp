@@ -74,8 +74,9 @@ zolStreamFeeder& feeder(zolSpeaker& speaker) { return *zolTestAccess::speakerSta
 
 class StreamAgainstSound : public ::testing::TestWithParam<Codec> {};
 
-// Plain, at another output rate (read from the file as it plays), looping over a region: the
-// stream's frames are the sound's.
+// Plain, at another output rate (read from the file as it plays), looping over a region, in the
+// quality modes (linear round a loop, whose wrap it reads as a sound does): the stream's frames
+// are the sound's.
 TEST_P(StreamAgainstSound, RendersTheSoundsFrames) {
     if (!GetParam().built) GTEST_SKIP() << "decoder not built";
     std::vector<unsigned char> file = readFixture(GetParam().file);
@@ -84,9 +85,18 @@ TEST_P(StreamAgainstSound, RendersTheSoundsFrames) {
         unsigned int outputRate;
         bool loop;
         bool fromFile;
-    } cases[] = {{44100, false, false}, {22050, false, true}, {48000, true, false}, {32000, true, true}};
+        unsigned int quality;
+    } cases[] = {{44100, false, false, 0},
+                 {22050, false, true, 0},
+                 {48000, true, false, 0},
+                 {32000, true, true, 0},
+                 {48000, false, false, ZOL_QUALITY_SINC},
+                 {16000, false, true, ZOL_QUALITY_SINC},
+                 {32000, true, true, ZOL_QUALITY_BEST},
+                 {22050, false, false, ZOL_QUALITY_EXACT_PITCH}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.outputRate) + (c.fromFile ? " from the file" : ""));
+        SCOPED_TRACE(std::to_string(c.outputRate) + (c.fromFile ? " from the file" : "") + " quality " +
+                     std::to_string(c.quality));
         zolSound sound;
         ASSERT_EQ(sound.load(file.data(), static_cast<unsigned int>(file.size()), 0), ZOL_OK);
         zolStream stream;
@@ -105,13 +115,17 @@ TEST_P(StreamAgainstSound, RendersTheSoundsFrames) {
             EXPECT_EQ(stream.loopStart(), frames / 3);
         }
         Output a(c.outputRate), b(c.outputRate);
+        a.speaker.quality(c.quality);
+        b.speaker.quality(c.quality);
         ASSERT_GE(a.speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL), 0);
         ASSERT_GE(b.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), 0);
         feeder(b.speaker).held.store(true);
         const uint64_t outputFrames = 3ull * frames * c.outputRate / stream.rate() + 2 * blockFrames;
         for (uint64_t done = 0; done < outputFrames; done += blockFrames) {
             b.speaker.feedStreams();
-            ASSERT_EQ(a.render(blockFrames), b.render(blockFrames)) << "block at " << done;
+            // The loop's seek may leave a decoder's frames within its tolerance, which linear reads.
+            const int tolerance = c.loop && c.quality ? GetParam().seekTolerance : 0;
+            ASSERT_LE(largestDifference(a.render(blockFrames), b.render(blockFrames)), tolerance) << "block at " << done;
         }
         EXPECT_EQ(stream.underruns(), 0u);
         zolEvent event;
