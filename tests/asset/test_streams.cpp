@@ -433,7 +433,8 @@ TEST(Streams, FlacBehindALongId3TagIsFlac) {
 
 // A WAVE stream plays every encoding a sound loads, frame for frame as the sound (from memory
 // as the memory loader reads it, from its file as the file loader does), its own loop region
-// and a sampler chunk's loop too.
+// and a sampler chunk's loop too, in the default mode and with linear interpolation (an 8-bit
+// sound's frames read as the stream's widened ones).
 TEST(Streams, WaveStreamsRenderTheSoundsFrames) {
     const char* const files[] = {"pcm8_mono.wav", "pcm8_stereo.wav", "pcm16_mono.wav", "pcm16_stereo.wav",
                                  "adpcm_ffmpeg_mono.wav", "adpcm_sox_stereo.wav", "ima_ffmpeg_mono_b256.wav",
@@ -445,8 +446,14 @@ TEST(Streams, WaveStreamsRenderTheSoundsFrames) {
         const std::string path = std::string(ZOL_SOUND_FIXTURES) + "/../sound/" + name;
         std::vector<unsigned char> file = readFixture(std::string("../sound/") + name);
         ASSERT_FALSE(file.empty()) << name;
-        for (const bool fromFile : {false, true}) {
-            SCOPED_TRACE(std::string(name) + (fromFile ? " from its file" : ""));
+        const struct {
+            bool fromFile;
+            unsigned int quality;
+        } plays[] = {{false, 0}, {true, 0}, {false, ZOL_QUALITY_BEST}};
+        for (const auto& play : plays) {
+            const bool fromFile = play.fromFile;
+            SCOPED_TRACE(std::string(name) + (fromFile ? " from its file" : "") + " quality " +
+                         std::to_string(play.quality));
             zolSound sound;
             zolStream stream;
             if (fromFile) {
@@ -468,6 +475,8 @@ TEST(Streams, WaveStreamsRenderTheSoundsFrames) {
                 stream.loopRegion(frames / 3, frames / 2);
             }
             Output a(44100), b(44100);
+            a.speaker.quality(play.quality);
+            b.speaker.quality(play.quality);
             ASSERT_GE(a.speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL), 0);
             ASSERT_GE(b.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), 0);
             feeder(b.speaker).held.store(true);
