@@ -9,6 +9,7 @@ int zolStreamState::rewind() {
     wraps = 0;
     played.store(0, std::memory_order_relaxed);
     fraction = 0;
+    fineFraction = 0;
     return decoder->seek(0) == 0 ? 0 : -300;
 }
 
@@ -45,9 +46,10 @@ uint64_t zolStreamState::seekTarget(uint64_t frame) {
     return length != UINT64_MAX && frame > length ? length : frame;
 }
 
-bool zolStreamState::decodeFrom(uint64_t frame, unsigned int* got) {
+bool zolStreamState::decodeFrom(uint64_t frame, uint64_t* first, unsigned int* got) {
     *got = 0;
-    if (decoder->seek(frame) != 0) return true;
+    *first = frame > zolStreamHistoryFrames ? frame - zolStreamHistoryFrames : 0;
+    if (decoder->seek(*first) != 0) return true;
     settings.enter();
     const uint64_t to = loopTo;
     settings.leave();
@@ -55,17 +57,18 @@ bool zolStreamState::decodeFrom(uint64_t frame, unsigned int* got) {
     wraps = 0;
     const bool looped = looping.load(std::memory_order_relaxed) && frame < to;
     unsigned int span = zolStreamFeedFrames;
-    if (looped && to - frame < span) span = static_cast<unsigned int>(to - frame);
+    if (looped && to - *first < span) span = static_cast<unsigned int>(to - *first);
     // A short read is the file's end, unless the loop's end came first.
     if (decode(seekBlock.get(), span, got) != 0) return true;
-    decoded = frame + *got;
+    decoded = *first + *got;
     return *got < span && !looped;
 }
 
-void zolStreamState::restartAt(uint64_t frame, unsigned int got, bool ends) {
-    ring.restart(frame);
+void zolStreamState::restartAt(uint64_t first, uint64_t frame, unsigned int got, bool ends) {
+    ring.restart(first);
     played.store(frame, std::memory_order_relaxed);
     fraction = 0;
+    fineFraction = 0;
     // The ring holds four feeds or more: the block fits, in two pieces where it wraps.
     for (unsigned int copied = 0; copied < got;) {
         unsigned int span = 0;

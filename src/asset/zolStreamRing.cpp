@@ -11,6 +11,7 @@ bool zolStreamRing::allocate(unsigned int frames, unsigned int channels) {
 }
 
 void zolStreamRing::restart(uint64_t frame) {
+    firstFrame = frame;
     written.store(frame, std::memory_order_relaxed);
     read.store(frame, std::memory_order_relaxed);
     ended.store(false, std::memory_order_relaxed);

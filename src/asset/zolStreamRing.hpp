@@ -17,6 +17,8 @@ public:
     // Host, while neither side runs: empty and not finished, its counters at frame, so that the
     // frames written next are read from there.
     void restart(uint64_t frame);
+    // The frame restart began at: no frame before it is in the ring.
+    uint64_t origin() const { return firstFrame; }
     unsigned int capacity() const { return frameCapacity; }
     const int16_t* samples() const { return buffer.get(); }
 
@@ -35,6 +37,7 @@ private:
     std::unique_ptr<int16_t[]> buffer;
     unsigned int frameCapacity = 0;
     unsigned int channelCount = 0;
+    uint64_t firstFrame = 0;
     std::atomic<uint64_t> written{0};
     std::atomic<uint64_t> read{0};
     std::atomic<bool> ended{false};

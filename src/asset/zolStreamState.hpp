@@ -19,6 +19,9 @@ class zolStreamFeeder;
 
 // Frames the feeder decodes at a time, and the first block playStream decodes itself.
 const unsigned int zolStreamFeedFrames = 2048;
+// Frames a seek decodes before the frame it lands on, for the band-limited mode to read behind
+// the position as it reads a sound's frames there.
+const unsigned int zolStreamHistoryFrames = 64;
 
 struct zolStreamState {
     // Made by load; read-only while the stream plays.
@@ -50,10 +53,13 @@ struct zolStreamState {
     uint64_t decoded = 0;
     unsigned int wraps = 0;
     // The mixer's: the first frame not yet read (also read by hosts), the 8-bit fraction past
-    // it, and the 24.8 step of the output rate.
+    // it and the quality modes' 24 bits below that (0 in the default mode), and the 24.8 and
+    // 32.32 steps of the output rate.
     std::atomic<uint64_t> played{0};
     uint32_t fraction = 0;
+    uint32_t fineFraction = 0;
     uint32_t step = 0;
+    uint64_t fineStep = 0;
 
     // Written under the feeder's lock: the feeder that feeds it (atomic, so that an unbinding
     // may find it without one), and the channel and playback it feeds.
@@ -69,12 +75,14 @@ struct zolStreamState {
     void fill(unsigned int limit);
     // The feeder's side of a seek on a playing stream: where a seek to frame lands (a looping
     // stream's frame at or past its loop's end is the loop's start; a frame past a known length
-    // is the length), and the decoder moved there with seekBlock holding the first frames from
-    // it (*got of them). True when no frame follows those (the file's end, a failed seek).
+    // is the length), and the decoder moved there with seekBlock holding *got frames from *first
+    // on (up to zolStreamHistoryFrames before frame). True when no frame follows those (the
+    // file's end, a failed seek).
     uint64_t seekTarget(uint64_t frame);
-    bool decodeFrom(uint64_t frame, unsigned int* got);
-    // The mixer's side, under the driver's lock: the ring restarts at frame with those frames.
-    void restartAt(uint64_t frame, unsigned int got, bool ends);
+    bool decodeFrom(uint64_t frame, uint64_t* first, unsigned int* got);
+    // The mixer's side, under the driver's lock: the ring restarts at first with those frames,
+    // read on from frame.
+    void restartAt(uint64_t first, uint64_t frame, unsigned int got, bool ends);
     // Up to frames frames from the decoder, as the ring holds them (mixed down to stereo).
     int decode(int16_t* out, unsigned int frames, unsigned int* got);
     // The region a looping playback repeats: the host's, else the file's, else the whole file.

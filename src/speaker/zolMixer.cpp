@@ -268,7 +268,7 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
             prepareStream(s, channel, block);
             bound = block.bound;
             reserve(bound);
-            ended = renderStream(channel, block, *setup.kernels, setup.stereo, count, ownLeft, ownRight);
+            ended = renderStream(channel, block, *setup.kernels, setup.quality, setup.stereo, count, ownLeft, ownRight);
         }
         if (routed) buses.addSend(route, bound, count, setup.stereo, left, right);
         if (ended) endMusic(s, index, ended);

@@ -118,10 +118,12 @@ struct zolMixer {
                           unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left, int32_t* right);
     // A streaming channel's step (when its rate changed) and gains for one sub-block.
     static void prepareStream(const zolSpeaker& speaker, zolMusicChannel& channel, zolVoiceBlock& block);
-    // Adds frames of a streaming channel's ring into the sums at its 24.8 step; missing frames
-    // are silence, counted as underruns. ZOL_EVENT_REACHED_END once the ring is finished and read.
+    // Adds frames of a streaming channel's ring into the sums, read as a sound's in the quality
+    // mode (0 for the default); missing frames are silence, counted as underruns.
+    // ZOL_EVENT_REACHED_END once the ring is finished and read.
     static zolEndReason renderStream(zolMusicChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
-                                     bool stereoOut, unsigned int frames, int32_t* left, int32_t* right);
+                                     unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left,
+                                     int32_t* right);
     // The largest magnitude a replaying channel can add to one sum of one frame.
     static uint32_t replayBound(const zolMusicChannel& channel, unsigned int quality);
     // Once a block: reports the music channels that host threads stopped since the last one

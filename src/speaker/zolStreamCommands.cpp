@@ -64,10 +64,11 @@ bool zolSpeakerState::seekStream(zolStreamFeeder& feeder, zolMusicChannel& chann
     speaker.driver->leaveCriticalSection();
     if (plays) {
         const uint64_t target = stream->seekTarget(frame);
+        uint64_t first = 0;
         unsigned int got = 0;
-        const bool ends = stream->decodeFrom(target, &got);
+        const bool ends = stream->decodeFrom(target, &first, &got);
         speaker.driver->enterCriticalSection();
-        if (channel.stream.load(relaxed) == stream) stream->restartAt(target, got, ends);
+        if (channel.stream.load(relaxed) == stream) stream->restartAt(first, target, got, ends);
         speaker.driver->leaveCriticalSection();
     }
     feeder.lock.leave();

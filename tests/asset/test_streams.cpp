@@ -17,6 +17,7 @@
 #include "codecTestSupport.hpp"
 #include "soundTestSupport.hpp"
 #include "asset/zolStreamState.hpp"
+#include "speaker/zolSincTables.hpp"
 #include "speaker/zolSpeakerState.hpp"
 #include "speaker/zolStreamFeeder.hpp"
 #include "zolTestAccess.hpp"
@@ -73,8 +74,9 @@ zolStreamFeeder& feeder(zolSpeaker& speaker) { return *zolTestAccess::speakerSta
 
 class StreamAgainstSound : public ::testing::TestWithParam<Codec> {};
 
-// Plain, at another output rate (read from the file as it plays), looping over a region: the
-// stream's frames are the sound's.
+// Plain, at another output rate (read from the file as it plays), looping over a region, in the
+// quality modes (linear round a loop, whose wrap it reads as a sound does): the stream's frames
+// are the sound's.
 TEST_P(StreamAgainstSound, RendersTheSoundsFrames) {
     if (!GetParam().built) GTEST_SKIP() << "decoder not built";
     std::vector<unsigned char> file = readFixture(GetParam().file);
@@ -83,9 +85,18 @@ TEST_P(StreamAgainstSound, RendersTheSoundsFrames) {
         unsigned int outputRate;
         bool loop;
         bool fromFile;
-    } cases[] = {{44100, false, false}, {22050, false, true}, {48000, true, false}, {32000, true, true}};
+        unsigned int quality;
+    } cases[] = {{44100, false, false, 0},
+                 {22050, false, true, 0},
+                 {48000, true, false, 0},
+                 {32000, true, true, 0},
+                 {48000, false, false, ZOL_QUALITY_SINC},
+                 {16000, false, true, ZOL_QUALITY_SINC},
+                 {32000, true, true, ZOL_QUALITY_BEST},
+                 {22050, false, false, ZOL_QUALITY_EXACT_PITCH}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.outputRate) + (c.fromFile ? " from the file" : ""));
+        SCOPED_TRACE(std::to_string(c.outputRate) + (c.fromFile ? " from the file" : "") + " quality " +
+                     std::to_string(c.quality));
         zolSound sound;
         ASSERT_EQ(sound.load(file.data(), static_cast<unsigned int>(file.size()), 0), ZOL_OK);
         zolStream stream;
@@ -104,13 +115,17 @@ TEST_P(StreamAgainstSound, RendersTheSoundsFrames) {
             EXPECT_EQ(stream.loopStart(), frames / 3);
         }
         Output a(c.outputRate), b(c.outputRate);
+        a.speaker.quality(c.quality);
+        b.speaker.quality(c.quality);
         ASSERT_GE(a.speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL), 0);
         ASSERT_GE(b.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), 0);
         feeder(b.speaker).held.store(true);
         const uint64_t outputFrames = 3ull * frames * c.outputRate / stream.rate() + 2 * blockFrames;
         for (uint64_t done = 0; done < outputFrames; done += blockFrames) {
             b.speaker.feedStreams();
-            ASSERT_EQ(a.render(blockFrames), b.render(blockFrames)) << "block at " << done;
+            // The loop's seek may leave a decoder's frames within its tolerance, which linear reads.
+            const int tolerance = c.loop && c.quality ? GetParam().seekTolerance : 0;
+            ASSERT_LE(largestDifference(a.render(blockFrames), b.render(blockFrames)), tolerance) << "block at " << done;
         }
         EXPECT_EQ(stream.underruns(), 0u);
         zolEvent event;
@@ -229,31 +244,120 @@ TEST_P(StreamAgainstSound, SeeksToTheFrameAsked) {
 
 INSTANTIATE_TEST_SUITE_P(Codecs, StreamAgainstSound, ::testing::ValuesIn(codecs));
 
-// A starved ring plays silence for what is missing, counts it, and goes on where it stopped.
+namespace {
+// frames of 16-bit stereo at 22050 Hz, a sweep on the left and noise on the right, so that every
+// kernel's taps and weights show in the frames it makes.
+std::vector<int16_t> brightFrames(unsigned int frames) {
+    std::vector<int16_t> samples(2 * frames);
+    uint32_t noise = 12345;
+    for (unsigned int i = 0; i < frames; ++i) {
+        samples[2 * i] = static_cast<int16_t>(14000 * sin(2 * M_PI * (200.0 + 0.4 * i) * i / 22050));
+        noise = noise * 1664525u + 1013904223u;
+        samples[2 * i + 1] = static_cast<int16_t>(static_cast<int32_t>(noise >> 16) - 32768);
+    }
+    return samples;
+}
+
+zolWave::Bytes stereoWave(const std::vector<int16_t>& samples) {
+    zolWave::Bytes data;
+    for (int16_t v : samples) zolWave::put16(data, static_cast<uint16_t>(v));
+    return zolWave::image({zolWave::chunk("fmt ", zolWave::pcmFormat(2, 22050, 16)), zolWave::chunk("data", data)});
+}
+} // namespace
+
+// Every quality mode reads a stream as it reads a sound, frame for frame: at steps below, at and
+// above one frame; round a loop, where the stream's frames are those of a sound holding the loop
+// unrolled (its kernels read on across the wrap, and back from the loop's start into its end);
+// after a seek, where the kernels read the frames before the one it lands on.
+TEST(Streams, QualityModesReadTheStreamAsASound) {
+    const unsigned int frames = 9000, loopFrom = 2000, loopTo = 5000, seekTo = 4000;
+    const std::vector<int16_t> samples = brightFrames(frames);
+    std::vector<int16_t> unrolled(samples.begin(), samples.begin() + 2 * loopTo);
+    for (int times = 0; times < 6; ++times)
+        unrolled.insert(unrolled.end(), samples.begin() + 2 * loopFrom, samples.begin() + 2 * loopTo);
+    zolWave::Bytes file = stereoWave(samples), unrolledFile = stereoWave(unrolled);
+    const unsigned int modes[] = {ZOL_QUALITY_EXACT_PITCH, ZOL_QUALITY_INTERPOLATE, ZOL_QUALITY_BEST, ZOL_QUALITY_SINC};
+    const unsigned int outputRates[] = {44100, 22050, 16000, 48000, 8000};
+    enum Play { straight, looping, seeking };
+    for (const unsigned int mode : modes) {
+        for (const unsigned int rate : outputRates) {
+            for (const Play play : {straight, looping, seeking}) {
+                SCOPED_TRACE("mode " + std::to_string(mode) + " at " + std::to_string(rate) + " play " +
+                             std::to_string(play));
+                zolSound sound;
+                zolWave::Bytes& image = play == looping ? unrolledFile : file;
+                ASSERT_EQ(sound.load(image.data(), static_cast<unsigned int>(image.size()), 0), ZOL_OK);
+                zolStream stream;
+                ASSERT_EQ(stream.load(file.data(), file.size(), false), ZOL_OK);
+                if (play == looping) {
+                    stream.loop(true);
+                    stream.loopRegion(loopFrom, loopTo);
+                }
+                Output a(rate), b(rate);
+                a.speaker.quality(mode);
+                b.speaker.quality(mode);
+                const int soundChannel = a.speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL);
+                const int streamChannel = b.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL);
+                ASSERT_GE(soundChannel, 0);
+                ASSERT_GE(streamChannel, 0);
+                feeder(b.speaker).held.store(true);
+                uint64_t sourceFrames = frames;
+                if (play == looping) sourceFrames = unrolled.size() / 2 - (loopTo - loopFrom); // its last loop no longer wraps
+                if (play == seeking) {
+                    ASSERT_EQ(a.render(blockFrames), b.render(blockFrames));
+                    a.speaker.channel(soundChannel)->position(seekTo / 4); // a stereo sound's position counts 4 frames
+                    b.speaker.channel(streamChannel)->position(seekTo);
+                    sourceFrames = frames - seekTo;
+                }
+                const uint64_t outputFrames = sourceFrames * rate / 22050 + (play == looping ? 0 : 2 * blockFrames);
+                for (uint64_t done = 0; done + blockFrames <= outputFrames; done += blockFrames) {
+                    b.speaker.feedStreams();
+                    ASSERT_EQ(a.render(blockFrames), b.render(blockFrames)) << "block at " << done;
+                }
+                EXPECT_EQ(stream.underruns(), 0u);
+                zolEvent event;
+                EXPECT_EQ(b.speaker.nextEvent(event), play != looping);
+            }
+        }
+    }
+}
+
+// A starved ring plays silence for what is missing, counts it, and goes on where it stopped; in
+// the quality modes from the last frame whose kernel finds every frame it reads (linear reads one
+// ahead, the band-limited kernel at a step of one half its 32 taps).
 TEST(Streams, StarvedRingCountsItsUnderrunsAndResumes) {
     if (!codecTest::flacBuilt) GTEST_SKIP() << "FLAC not built";
     std::vector<unsigned char> file = readFixture("flac_stereo.flac");
-    zolStream first, stream;
-    ASSERT_EQ(first.load(file.data(), file.size(), true), ZOL_OK);
-    ASSERT_EQ(stream.load(file.data(), file.size(), true), ZOL_OK);
-    ASSERT_GT(stream.length(), 3u * zolStreamFeedFrames);
-    Output out(stream.rate());
-    ASSERT_GE(out.speaker.playStream(&first, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_PAUSED), 0);
-    feeder(out.speaker).held.store(true);
-    feeder(out.speaker).lock.enter(); // a pass that began before the hold is over
-    feeder(out.speaker).lock.leave();
-    const int channel = out.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL);
-    ASSERT_GE(channel, 0);
-    // playStream decoded one feed itself; the rest of two feeds is silence.
-    std::vector<int16_t> starved = out.render(2 * zolStreamFeedFrames);
-    EXPECT_EQ(stream.underruns(), zolStreamFeedFrames);
-    EXPECT_NE(starved[2 * zolStreamFeedFrames - 2], 0);
-    for (size_t i = 2 * zolStreamFeedFrames; i < starved.size(); ++i) ASSERT_EQ(starved[i], 0);
-    EXPECT_EQ(out.speaker.channel(channel)->position(), zolStreamFeedFrames);
-    out.speaker.feedStreams();
-    out.render(blockFrames);
-    EXPECT_EQ(stream.underruns(), zolStreamFeedFrames);
-    EXPECT_EQ(out.speaker.channel(channel)->position(), zolStreamFeedFrames + blockFrames);
+    const struct {
+        unsigned int quality;
+        unsigned int heldBack;
+    } cases[] = {{0, 0}, {ZOL_QUALITY_BEST, 1}, {ZOL_QUALITY_SINC, zolSincBaseTaps / 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("quality " + std::to_string(c.quality));
+        zolStream first, stream;
+        ASSERT_EQ(first.load(file.data(), file.size(), true), ZOL_OK);
+        ASSERT_EQ(stream.load(file.data(), file.size(), true), ZOL_OK);
+        ASSERT_GT(stream.length(), 3u * zolStreamFeedFrames);
+        Output out(stream.rate());
+        out.speaker.quality(c.quality);
+        ASSERT_GE(out.speaker.playStream(&first, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_PAUSED), 0);
+        feeder(out.speaker).held.store(true);
+        feeder(out.speaker).lock.enter(); // a pass that began before the hold is over
+        feeder(out.speaker).lock.leave();
+        const int channel = out.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL);
+        ASSERT_GE(channel, 0);
+        // playStream decoded one feed itself; the rest of two feeds is silence.
+        const unsigned int played = zolStreamFeedFrames - c.heldBack;
+        std::vector<int16_t> starved = out.render(2 * zolStreamFeedFrames);
+        EXPECT_EQ(stream.underruns(), 2 * zolStreamFeedFrames - played);
+        EXPECT_NE(starved[2 * played - 2], 0);
+        for (size_t i = 2 * played; i < starved.size(); ++i) ASSERT_EQ(starved[i], 0);
+        EXPECT_EQ(out.speaker.channel(channel)->position(), played);
+        out.speaker.feedStreams();
+        out.render(blockFrames);
+        EXPECT_EQ(stream.underruns(), 2 * zolStreamFeedFrames - played);
+        EXPECT_EQ(out.speaker.channel(channel)->position(), played + blockFrames);
+    }
 }
 
 // Pause holds the position, stop ends the playback with its id, the music group's stop too.
@@ -329,7 +433,8 @@ TEST(Streams, FlacBehindALongId3TagIsFlac) {
 
 // A WAVE stream plays every encoding a sound loads, frame for frame as the sound (from memory
 // as the memory loader reads it, from its file as the file loader does), its own loop region
-// and a sampler chunk's loop too.
+// and a sampler chunk's loop too, in the default mode and with linear interpolation (an 8-bit
+// sound's frames read as the stream's widened ones).
 TEST(Streams, WaveStreamsRenderTheSoundsFrames) {
     const char* const files[] = {"pcm8_mono.wav", "pcm8_stereo.wav", "pcm16_mono.wav", "pcm16_stereo.wav",
                                  "adpcm_ffmpeg_mono.wav", "adpcm_sox_stereo.wav", "ima_ffmpeg_mono_b256.wav",
@@ -341,8 +446,14 @@ TEST(Streams, WaveStreamsRenderTheSoundsFrames) {
         const std::string path = std::string(ZOL_SOUND_FIXTURES) + "/../sound/" + name;
         std::vector<unsigned char> file = readFixture(std::string("../sound/") + name);
         ASSERT_FALSE(file.empty()) << name;
-        for (const bool fromFile : {false, true}) {
-            SCOPED_TRACE(std::string(name) + (fromFile ? " from its file" : ""));
+        const struct {
+            bool fromFile;
+            unsigned int quality;
+        } plays[] = {{false, 0}, {true, 0}, {false, ZOL_QUALITY_BEST}};
+        for (const auto& play : plays) {
+            const bool fromFile = play.fromFile;
+            SCOPED_TRACE(std::string(name) + (fromFile ? " from its file" : "") + " quality " +
+                         std::to_string(play.quality));
             zolSound sound;
             zolStream stream;
             if (fromFile) {
@@ -364,6 +475,8 @@ TEST(Streams, WaveStreamsRenderTheSoundsFrames) {
                 stream.loopRegion(frames / 3, frames / 2);
             }
             Output a(44100), b(44100);
+            a.speaker.quality(play.quality);
+            b.speaker.quality(play.quality);
             ASSERT_GE(a.speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL), 0);
             ASSERT_GE(b.speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), 0);
             feeder(b.speaker).held.store(true);

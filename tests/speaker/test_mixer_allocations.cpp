@@ -143,7 +143,8 @@ TEST(MixerAllocations, RenderingAllocatesNothing) {
 
 #ifdef ZOL_TEST_HAVE_FLAC
 TEST(MixerAllocations, MixingStreamsAllocatesNothing) {
-    // A looping stereo stream, a mono one that ends, and one starved, at every output format:
+    // A looping stereo stream, a mono one that ends, and one starved, at every output format and
+    // in the default, linear and band-limited modes:
     // the feeder is held while blocks render, so only the audio side is counted.
     std::vector<unsigned char> files[2];
     const char* names[2] = {"flac_stereo.flac", "flac_mono.flac"};
@@ -156,26 +157,29 @@ TEST(MixerAllocations, MixingStreamsAllocatesNothing) {
     }
     for (unsigned int bits : {8u, 16u}) {
         for (bool stereo : {false, true}) {
-            zolStream streams[3];
-            for (int s = 0; s < 3; ++s) ASSERT_EQ(0, streams[s].load(files[s % 2].data(), files[s % 2].size(), false));
-            streams[0].loop(true);
-            zolRenderDriver driver;
-            zolSpeaker speaker;
-            ASSERT_EQ(0, speaker.open(&driver, 22050, bits, stereo, 3, 1));
-            for (zolStream& stream : streams) ASSERT_GE(speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), 0);
-            zolStreamFeeder& feeder = *zolTestAccess::speakerState(speaker)->feeder.load();
-            feeder.held = true;
-            feeder.lock.enter(); // a pass that began before the hold is over
-            feeder.lock.leave();
-            speaker.channel(1)->pan(40);
-            speaker.channel(2)->fadeTo(10, 50);
-            std::vector<unsigned char> out(8192);
-            counting = true;
-            for (int block = 0; block < 60; ++block) driver.render(out.data(), 8 * (1 + block * 13 % 1024));
-            counting = false;
-            EXPECT_EQ(0, allocations.load()) << bits << " bits, stereo " << stereo;
-            EXPECT_GT(streams[2].underruns(), 0u);
-            allocations = 0;
+            for (unsigned int quality : {0u, ZOL_QUALITY_BEST, ZOL_QUALITY_SINC}) {
+                zolStream streams[3];
+                for (int s = 0; s < 3; ++s) ASSERT_EQ(0, streams[s].load(files[s % 2].data(), files[s % 2].size(), false));
+                streams[0].loop(true);
+                zolRenderDriver driver;
+                zolSpeaker speaker;
+                ASSERT_EQ(0, speaker.open(&driver, 22050, bits, stereo, 3, 1));
+                speaker.quality(quality);
+                for (zolStream& stream : streams) ASSERT_GE(speaker.playStream(&stream, ZOL_PLAY_ANY_CHANNEL), 0);
+                zolStreamFeeder& feeder = *zolTestAccess::speakerState(speaker)->feeder.load();
+                feeder.held = true;
+                feeder.lock.enter(); // a pass that began before the hold is over
+                feeder.lock.leave();
+                speaker.channel(1)->pan(40);
+                speaker.channel(2)->fadeTo(10, 50);
+                std::vector<unsigned char> out(8192);
+                counting = true;
+                for (int block = 0; block < 60; ++block) driver.render(out.data(), 8 * (1 + block * 13 % 1024));
+                counting = false;
+                EXPECT_EQ(0, allocations.load()) << bits << " bits, stereo " << stereo << ", quality " << quality;
+                EXPECT_GT(streams[2].underruns(), 0u);
+                allocations = 0;
+            }
         }
     }
 }
