@@ -593,7 +593,9 @@ TEST_F(ZolplayOut, StreamsRenderWhatTheSoundsRender) {
     for (const char* file : {"vorbis_stereo.ogg", "opus_stereo.opus", "flac_mono.flac", "mp3_stereo.mp3", "flac_surround.flac",
                              "../sound/adpcm_sox_stereo.wav", "../sound/pcm8_mono.wav"}) {
         SCOPED_TRACE(file);
-        const std::string rest = std::string(" --rate 32000 ") + dir + "/" + file;
+        // One at another speed: the stream's end follows its channel's frequency, as a sound's does.
+        const bool slowed = std::string(file) == "flac_mono.flac";
+        const std::string rest = std::string(" --rate 32000 ") + (slowed ? "--speed 90 " : "") + dir + "/" + file;
         const Outcome streamed = zolplay("--stream --out " + out + rest);
         ASSERT_EQ(streamed.status, 0) << streamed.output;
         EXPECT_NE(streamed.output.find("as a stream"), std::string::npos) << streamed.output;

@@ -80,8 +80,9 @@ uint64_t framesForPasses(uint64_t passes, const zolMusic& music, unsigned int ra
 
 // The same for a stream, whose ring the mixer steps through as a sound's data: the whole file
 // once and its loop (the file's loop points) once more for each further pass.
-uint64_t framesForPasses(uint64_t passes, const zolStream& stream, unsigned int rate) {
-    const uint64_t step = static_cast<uint64_t>(stream.rate()) * 256 / rate;
+// It plays at frequency, its channel's (--speed and --frequency set it).
+uint64_t framesForPasses(uint64_t passes, const zolStream& stream, unsigned int frequency, unsigned int rate) {
+    const uint64_t step = static_cast<uint64_t>(frequency) * 256 / rate;
     if (step == 0 || stream.length() == zolStream::unknownLength || passes == 0) return never;
     const uint64_t frames = stream.length() + (passes - 1) * (stream.loopEnd() - stream.loopStart());
     return (frames * 256 + step - 1) / step;
@@ -89,7 +90,7 @@ uint64_t framesForPasses(uint64_t passes, const zolStream& stream, unsigned int 
 
 uint64_t framesForPasses(uint64_t passes, const Track& track, unsigned int rate) {
     return track.music ? framesForPasses(passes, *track.music, rate)
-         : track.stream ? framesForPasses(passes, *track.stream, rate)
+         : track.stream ? framesForPasses(passes, *track.stream, track.stream->rate(), rate)
                         : framesForPasses(passes, *track.sound, rate);
 }
 
@@ -299,13 +300,14 @@ bool Session::startStream(Track& track) {
         return false;
     }
     const uint64_t start = now();
-    const uint64_t length = options.loops == 0 ? never : framesForPasses(options.loops, stream, rate);
+    zolChannel& channel = *speaker.channel(number);
+    if (options.speed >= 0) channel.speed(static_cast<unsigned int>(options.speed));
+    if (options.frequency >= 0) channel.frequency(static_cast<unsigned int>(options.frequency));
+    const uint64_t length = options.loops == 0 ? never : framesForPasses(options.loops, stream, channel.frequency(), rate);
     sendToReverb(number);
     Voice voice = startedVoice(speaker, track, number, length == never ? never : start + length);
     if (options.volume >= 0) voice.channel->volume(static_cast<unsigned int>(options.volume));
     if (options.pan >= 0) voice.channel->pan(static_cast<unsigned int>(options.pan));
-    if (options.speed >= 0) voice.channel->speed(static_cast<unsigned int>(options.speed));
-    if (options.frequency >= 0) voice.channel->frequency(static_cast<unsigned int>(options.frequency));
     voices.push_back(voice);
     status.message("playing %s as a stream: %s, %u Hz %s, %.3f s, on music channel %d", track.path.c_str(),
                    stream.codec(), stream.rate(), stream.channels() == 2 ? "stereo" : "mono",
