@@ -465,6 +465,9 @@ ZOL_API int zolSpeaker_setBusReverb(zolSpeaker* speaker, unsigned int bus, float
                                     float damping) ZOL_NOEXCEPT;
 /* No effect: the bus adds its input at its gain. */
 ZOL_API int zolSpeaker_setBusPlain(zolSpeaker* speaker, unsigned int bus) ZOL_NOEXCEPT;
+/* Filters the bus's input before its effect through *filter, as zolChannel_setFilter does a
+ * playback (ZOL_FILTER_NONE ends it); later changes and the end glide. */
+ZOL_API int zolSpeaker_setBusFilter(zolSpeaker* speaker, unsigned int bus, const zolFilter* filter) ZOL_NOEXCEPT;
 /* While keyBus's input is above -60 dB of full scale, the bus's gain goes down to duckedGain
  * (0..1) over attackSeconds and back over releaseSeconds (0..10 each); keyBus 0 ends it. */
 ZOL_API int zolSpeaker_setBusDucking(zolSpeaker* speaker, unsigned int bus, unsigned int keyBus, float duckedGain,

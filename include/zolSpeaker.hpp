@@ -10,6 +10,7 @@
 #include "zolDriver.hpp"
 #include "zolEvent.h"
 #include "zolExport.h"
+#include "zolFilter.h"
 
 class zolChannel;
 class zolSoundChannel;
@@ -204,6 +205,10 @@ public:
     int busReverb(unsigned int bus, float decaySeconds, float damping);
     // No effect: the bus adds its input at its gain (a group for ducking or a common level).
     int busPlain(unsigned int bus);
+    // A filter on the bus's input, before its effect: the types and limits of a sound
+    // channel's filter (zolFilter.h; ZOL_FILTER_NONE ends it). One set before the bus first
+    // plays applies at once; later changes and the end glide over ZOL_FILTER_GLIDE_FRAMES.
+    int busFilter(unsigned int bus, const zolFilter& settings);
     // Side-chain ducking: while the input of keyBus is above -60 dB of full scale, this bus's
     // gain goes down to duckedGain (0..1) over attackSeconds, and back up over releaseSeconds
     // once it falls silent (each 0..10); keyBus 0 ends the ducking.

@@ -273,7 +273,7 @@ void setSound(Machine& m, Program& program) {
     zolSound* sound = m.sounds[program.byte() % soundSlots];
     const unsigned int which = program.byte();
     const unsigned int value = program.word();
-    switch (which % 9) {
+    switch (which % 10) {
     case 0: zolSound_setVolume(sound, value % 80); break;
     case 1: zolSound_setFadeout(sound, value); break;
     case 2: zolSound_setFrequency(sound, value * 4); break;
@@ -606,6 +606,16 @@ void steerBuses(Machine& m, Program& program) {
         result = zolSpeaker_setBusDucking(m.speaker, bus, key, a, b, c);
         takes = 3;
         break;
+    case 7: {
+        // Types 0..4 and one past them; the cookbook's take a, b, c, EFX's a and b.
+        const int type = static_cast<int>((which >> 4) % 6);
+        const zolFilter filter = type == ZOL_FILTER_EFX_LOWPASS ? zolFilter{type, 0.0f, 0.0f, a, b}
+                                                                : zolFilter{type, a, b, c, 0.0f};
+        result = zolSpeaker_setBusFilter(m.speaker, bus, &filter);
+        takes = type == ZOL_FILTER_NONE ? 0 : type == ZOL_FILTER_EFX_LOWPASS ? 2 : 3;
+        if (m.open && type > ZOL_FILTER_EFX_LOWPASS) require(result == ZOL_ERROR_BAD_VALUE);
+        break;
+    }
     case 6:
         zolSpeaker_setLimiter(m.speaker, (which >> 4) & 1);
         require(zolSpeaker_getLimiter(m.speaker) == (((which >> 4) & 1) != 0));

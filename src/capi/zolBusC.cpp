@@ -23,6 +23,10 @@ int zolSpeaker_setBusReverb(zolSpeaker* speaker, unsigned int bus, float decaySe
 
 int zolSpeaker_setBusPlain(zolSpeaker* speaker, unsigned int bus) noexcept { return speaker->busPlain(bus); }
 
+int zolSpeaker_setBusFilter(zolSpeaker* speaker, unsigned int bus, const zolFilter* filter) noexcept {
+    return filter ? speaker->busFilter(bus, *filter) : ZOL_ERROR_BAD_VALUE;
+}
+
 int zolSpeaker_setBusDucking(zolSpeaker* speaker, unsigned int bus, unsigned int keyBus, float duckedGain,
                              float attackSeconds, float releaseSeconds) noexcept {
     return speaker->busDucking(bus, keyBus, duckedGain, attackSeconds, releaseSeconds);

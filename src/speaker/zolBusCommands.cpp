@@ -2,6 +2,7 @@
 // the fixed point the mixer uses, for the mixer's next sub-block.
 #include <math.h>
 
+#include "speaker/zolBiquad.hpp"
 #include "speaker/zolBuses.hpp"
 #include "speaker/zolSpeakerState.hpp"
 #include "zolChannel.hpp"
@@ -86,6 +87,16 @@ int zolSpeaker::busPlain(unsigned int bus) {
     if (result != ZOL_OK) return result;
     settings->effect.store(zolBusPlain, relaxed);
     return ZOL_OK;
+}
+
+int zolSpeaker::busFilter(unsigned int bus, const zolFilter& filter) {
+    zolBusSettings* settings = nullptr;
+    const int result = state ? state->busSettings(bus, settings) : ZOL_ERROR_NOT_OPEN;
+    if (result != ZOL_OK) return result;
+    zolBiquadCoefficients coefficients;
+    const int design = zolBiquadDesign(filter, outputRate, coefficients);
+    if (design == ZOL_OK) zolFilterPublish(settings->filter, coefficients, filter.type != ZOL_FILTER_NONE);
+    return design;
 }
 
 int zolSpeaker::busDucking(unsigned int bus, unsigned int keyBus, float duckedGain, float attackSeconds,

@@ -4,6 +4,7 @@
 #include <new>
 #include <string.h>
 
+#include "speaker/zolBiquad.hpp"
 #include "speaker/zolEffectMath.hpp"
 #include "zolChannel.hpp"
 
@@ -147,6 +148,51 @@ void zolBuses::glideDuck(zolBus& bus, unsigned int frames) {
     else if (level < target) bus.duckLevel = level + up < target ? static_cast<int32_t>(level + up) : target;
 }
 
+namespace {
+// One side of a bus through one section at the line's own scale: direct form I in 64 bits,
+// rounded once. The designs' coefficients stay below 2 (feedback), 2 (forward, at gain 1) in
+// magnitude, so that with lines saturated at 2^30 no sum reaches 2^61.
+int32_t filterLine(const zolBiquadCoefficients& c, zolBiquadHistory& h, int32_t* line, unsigned int count) {
+    constexpr int64_t half = int64_t{1} << (zolBiquadFractionBits - 1);
+    int64_t x1 = h.x1, x2 = h.x2, y1 = h.y1, y2 = h.y2;
+    int32_t peak = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        const int64_t x = line[i];
+        const int32_t y = zolSaturateLine(
+            (int64_t{c.b0} * x + int64_t{c.b1} * x1 + int64_t{c.b2} * x2 - int64_t{c.a1} * y1 - int64_t{c.a2} * y2 + half) >>
+            zolBiquadFractionBits);
+        line[i] = y;
+        x2 = x1, x1 = x, y2 = y1, y1 = y;
+        const int32_t magnitude = y < 0 ? -y : y;
+        peak = magnitude > peak ? magnitude : peak;
+    }
+    h = {static_cast<int32_t>(x1), static_cast<int32_t>(x2), static_cast<int32_t>(y1), static_cast<int32_t>(y2)};
+    return peak;
+}
+} // namespace
+
+int32_t zolBuses::filter(zolBus& bus, unsigned int frames, bool stereo, int32_t* inLeft, int32_t* inRight) {
+    zolFilterVoice& voice = bus.filter;
+    // A bus has one playback, its whole life; a filter that starts on a silent bus begins at rest.
+    const bool resting = !bus.ringing;
+    zolFilterTake(bus.settings.filter, voice, 1);
+    if (!voice.active) return 0;
+    if (resting) voice.history[0] = voice.history[1] = zolBiquadHistory{};
+    int32_t peak = 0;
+    for (unsigned int done = 0; done < frames;) {
+        const unsigned int steady = zolFilterSteadyFrames(voice);
+        const unsigned int piece = frames - done < steady ? frames - done : steady;
+        const zolBiquadCoefficients c = zolFilterCoefficients(voice);
+        for (unsigned int side = 0; side < (stereo ? 2u : 1u); ++side) {
+            const int32_t p = filterLine(c, voice.history[side], (side ? inRight : inLeft) + done, piece);
+            peak = p > peak ? p : peak;
+        }
+        zolFilterAdvance(voice, piece);
+        done += piece;
+    }
+    return peak;
+}
+
 void zolBuses::run(zolBus& bus, unsigned int frames, bool stereo, int32_t* left, int32_t* right) {
     const zolBusSettings& settings = bus.settings;
     const unsigned int effect = settings.effect.load(relaxed);
@@ -169,6 +215,7 @@ void zolBuses::run(zolBus& bus, unsigned int frames, bool stereo, int32_t* left,
     }
     bus.wide = false;
     bus.headroom = 0x7FFFFFFF;
+    const int32_t filtered = filter(bus, frames, stereo, inLeft, inRight);
     int32_t* const wetLeft = wet;
     int32_t* const wetRight = wet + zolMixSubBlockFrames;
     int32_t magnitude = 0; // below quietLevel while nothing audible is left
@@ -193,6 +240,11 @@ void zolBuses::run(zolBus& bus, unsigned int frames, bool stereo, int32_t* left,
         if (stereo) memcpy(wetRight, inRight, frames * sizeof(int32_t));
     }
     bus.stale = false;
+    // A filter rings on after its input ends, as an effect's lines do.
+    if (bus.filter.active) {
+        magnitude = filtered > magnitude ? filtered : magnitude;
+        tail = tail > zolMixSubBlockFrames ? tail : zolMixSubBlockFrames;
+    }
     if (bus.fed || magnitude >= quietLevel) bus.quietFrames = 0;
     else bus.quietFrames += frames;
     bus.ringing = bus.quietFrames < tail;

@@ -13,6 +13,7 @@
 #include "speaker/zolEcho.hpp"
 #include "speaker/zolMixSubBlock.hpp"
 #include "speaker/zolReverb.hpp"
+#include "zolFilterState.hpp"
 
 class zolChannel;
 
@@ -32,6 +33,7 @@ struct zolBusSettings {
     std::atomic<int32_t> duckedGain{1 << 24};
     std::atomic<int32_t> duckAttackStep{1 << 24};  // per frame, on the way down
     std::atomic<int32_t> duckReleaseStep{1 << 24}; // per frame, on the way back up
+    zolFilterPublished filter;                     // zolFilterPublish's hand-over
 };
 
 // A voice's route as its channel holds it (zolChannel::busSend): level Q12 in the low 16 bits,
@@ -68,6 +70,7 @@ struct zolBus {
     bool ringing = false;          // its effect's tail still sounds
     int32_t duckLevel = 1 << 24;   // the ducker's gain now, Q24
     int32_t keyPeak = 0;           // the largest magnitude of its key's input this sub-block
+    zolFilterVoice filter{};       // the filter's glide and each side's history
 };
 
 struct zolBuses {
@@ -106,6 +109,9 @@ private:
     void measureKeys(unsigned int frames, bool stereo);
     // One bus's effect, gain and ducker over frames, added into left and right.
     void run(zolBus& bus, unsigned int frames, bool stereo, int32_t* left, int32_t* right);
+    // The bus's filter over its narrowed input, in place: the largest output magnitude, 0 when
+    // it has none.
+    int32_t filter(zolBus& bus, unsigned int frames, bool stereo, int32_t* inLeft, int32_t* inRight);
     // The ducker of a bus that adds nothing, moved on by frames.
     static void glideDuck(zolBus& bus, unsigned int frames);
 };

@@ -59,6 +59,16 @@ static const char* runWith(zolSpeaker* speaker, zolRenderDriver* renderer, zolSo
     CHECK(zolSpeaker_setBusGain(speaker, 3, 1.0f) == ZOL_ERROR_BAD_VALUE);
     CHECK(zolSpeaker_setBusGain(speaker, 1, 0.5f) == ZOL_OK);
     CHECK(zolSpeaker_setBusDucking(speaker, 2, 1, 0.5f, 0.01f, 0.1f) == ZOL_OK);
+    {
+        const zolFilter lowpass = {ZOL_FILTER_LOWPASS, 1000.0f, 0.7071f, 1.0f, 1.0f};
+        const zolFilter aboveNyquist = {ZOL_FILTER_LOWPASS, 11000.0f, 0.7071f, 1.0f, 1.0f};
+        const zolFilter none = {ZOL_FILTER_NONE, 0.0f, 0.0f, 0.0f, 0.0f};
+        CHECK(zolSpeaker_setBusFilter(speaker, 1, &lowpass) == ZOL_OK);
+        CHECK(zolSpeaker_setBusFilter(speaker, 1, &aboveNyquist) == ZOL_ERROR_BAD_VALUE);
+        CHECK(zolSpeaker_setBusFilter(speaker, 3, &lowpass) == ZOL_ERROR_BAD_VALUE);
+        CHECK(zolSpeaker_setBusFilter(speaker, 1, NULL) == ZOL_ERROR_BAD_VALUE);
+        CHECK(zolSpeaker_setBusFilter(speaker, 1, &none) == ZOL_OK);
+    }
     zolSpeaker_setLimiter(speaker, true);
     CHECK(zolSpeaker_getLimiter(speaker) == true);
     zolSpeaker_setLimiter(speaker, false);

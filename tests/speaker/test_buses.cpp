@@ -1,5 +1,5 @@
 // Buses: what a send adds beside the dry sound, tails that play on and then cost nothing,
-// ducking under another bus, and the setters' checks.
+// ducking under another bus, a bus's filter, and the setters' checks.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "speaker/zolSpeakerState.hpp"
+#include "zol.h"
 #include "zolBusScene.hpp"
 
 namespace {
@@ -166,6 +167,12 @@ TEST(Buses, SettersRefuseWhatIsNotANumberInRangeAndChangeNothing) {
         {"ducked gain NaN", s.busDucking(1, 2, nan, 0.1f, 0.1f)},
         {"attack inf", s.busDucking(1, 2, 0.5f, inf, 0.1f)},
         {"release negative", s.busDucking(1, 2, 0.5f, 0.1f, -1.0f)},
+        {"filter frequency NaN", s.busFilter(1, zolFilter{ZOL_FILTER_LOWPASS, nan, 0.7071f, 1.0f, 1.0f})},
+        {"filter above 0.49 x the rate", s.busFilter(1, zolFilter{ZOL_FILTER_HIGHPASS, 12000.0f, 0.7071f, 1.0f, 1.0f})},
+        {"filter q above the limit", s.busFilter(1, zolFilter{ZOL_FILTER_BANDPASS, 1000.0f, 25.0f, 1.0f, 1.0f})},
+        {"filter gainHF inf", s.busFilter(1, zolFilter{ZOL_FILTER_EFX_LOWPASS, 0.0f, 0.0f, 1.0f, inf})},
+        {"filter of an unknown type", s.busFilter(1, zolFilter{9, 1000.0f, 0.7071f, 1.0f, 1.0f})},
+        {"filter on a bus past the count", s.busFilter(3, zolFilter{ZOL_FILTER_LOWPASS, 1000.0f, 0.7071f, 1.0f, 1.0f})},
         {"send level NaN", channel->send(1, nan)},
         {"send level above 1", channel->send(1, 1.5f)},
         {"send to a bus past the limit", channel->send(ZOL_BUS_LIMIT + 1, 0.5f)},
@@ -177,13 +184,83 @@ TEST(Buses, SettersRefuseWhatIsNotANumberInRangeAndChangeNothing) {
     EXPECT_EQ(rate / 10, settings.echoDelay.load());
     EXPECT_EQ(0u, settings.duckKey.load());
     EXPECT_EQ(0u, channel->sendBus());
+    EXPECT_EQ(1, settings.filter.middle.load() & 3); // nothing published
 
     // The count is set before open and kept; a closed speaker has no buses to set.
     EXPECT_EQ(ZOL_ERROR_ALREADY_OPEN, s.buses(1));
     EXPECT_EQ(2u, s.buses());
     s.close();
     EXPECT_EQ(ZOL_ERROR_NOT_OPEN, s.busGain(1, 1.0f));
+    EXPECT_EQ(ZOL_ERROR_NOT_OPEN, s.busFilter(1, zolFilter{ZOL_FILTER_NONE, 0, 0, 0, 0}));
     EXPECT_EQ(ZOL_ERROR_BAD_VALUE, s.buses(ZOL_BUS_LIMIT + 1));
     EXPECT_EQ(0, s.buses(ZOL_BUS_LIMIT));
     EXPECT_EQ(ZOL_BUS_LIMIT, s.buses());
+}
+
+namespace {
+double rmsOf(const std::vector<int16_t>& out, size_t first, size_t count) {
+    double sum = 0;
+    for (size_t i = first; i < first + count; ++i) sum += static_cast<double>(out[i]) * out[i];
+    return sqrt(sum / count);
+}
+} // namespace
+
+// A bus's filter shapes its input as the same filter shapes a voice: tones through each type,
+// wet only, against the tone filtered on the voice itself (stereo output, both sides).
+TEST(BusFilter, ShapesTheBusAsTheSameFilterShapesAVoice) {
+    struct Case {
+        const char* name;
+        zolFilter filter;
+        double hz;
+    };
+    const Case cases[] = {
+        {"low-pass, in the pass band", {ZOL_FILTER_LOWPASS, 2000.0f, 0.7071f, 1.0f, 1.0f}, 500},
+        {"low-pass, an octave above", {ZOL_FILTER_LOWPASS, 2000.0f, 0.7071f, 1.0f, 1.0f}, 4000},
+        {"resonant low-pass at its peak", {ZOL_FILTER_LOWPASS, 1000.0f, 4.0f, 0.5f, 1.0f}, 1000},
+        {"high-pass below its corner", {ZOL_FILTER_HIGHPASS, 3000.0f, 0.7071f, 1.0f, 1.0f}, 1000},
+        {"band-pass off centre", {ZOL_FILTER_BANDPASS, 1500.0f, 2.0f, 1.0f, 1.0f}, 2200},
+        {"EFX low-pass above 5 kHz", {ZOL_FILTER_EFX_LOWPASS, 0.0f, 0.0f, 0.8f, 0.1f}, 9000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int16_t> samples = tone(6000, c.hz, 12000);
+        zolBusScene onVoice(0, rate);
+        zolChannel* voice = onVoice.play(onVoice.sound(samples, rate), false, 64);
+        ASSERT_EQ(ZOL_OK, zolChannel_setFilter(voice, &c.filter));
+        zolBusScene onBus(1, rate);
+        ASSERT_EQ(ZOL_OK, onBus.speaker.busFilter(1, c.filter));
+        ASSERT_EQ(0, onBus.play(onBus.sound(samples, rate), false, 64)->send(1, 1.0f, false));
+        const std::vector<int16_t> expected = onVoice.render(6000), out = onBus.render(6000);
+        // Past the first frames' transient, over whole periods of most tones.
+        const double db = 20 * log10(rmsOf(out, 4000, 6000) / rmsOf(expected, 4000, 6000));
+        EXPECT_NEAR(0.0, db, 0.2);
+        EXPECT_GT(rmsOf(out, 4000, 6000), 20.0);
+    }
+}
+
+// No filter, or one ended and glided out, leaves the bus's output byte for byte as a bus never
+// filtered; a filter on a bus with no effect rings out after its last voice ends.
+TEST(BusFilter, NoneLeavesNoTraceAndAFilterRingsOut) {
+    const std::vector<int16_t> samples = tone(8000, 3000, 12000);
+    zolBusScene plain(1, rate), none(1, rate), ended(1, rate);
+    for (zolBusScene* scene : {&plain, &none, &ended})
+        ASSERT_EQ(0, scene->play(scene->sound(samples, rate))->send(1, 1.0f, false));
+    ASSERT_EQ(ZOL_OK, none.speaker.busFilter(1, zolFilter{ZOL_FILTER_NONE, 0, 0, 0, 0}));
+    ASSERT_EQ(ZOL_OK, ended.speaker.busFilter(1, zolFilter{ZOL_FILTER_LOWPASS, 500.0f, 0.7071f, 1.0f, 1.0f}));
+    const std::vector<int16_t> reference = plain.render(2000);
+    EXPECT_EQ(reference, none.render(2000));
+    EXPECT_LT(rmsOf(ended.render(2000), 1000, 2000), 0.1 * rmsOf(reference, 1000, 2000));
+    ASSERT_EQ(ZOL_OK, ended.speaker.busFilter(1, zolFilter{ZOL_FILTER_NONE, 0, 0, 0, 0}));
+    plain.render(ZOL_FILTER_GLIDE_FRAMES);
+    ended.render(ZOL_FILTER_GLIDE_FRAMES);
+    EXPECT_EQ(plain.render(2000), ended.render(2000));
+
+    // A resonant low-pass at the tone's frequency holds the tone on after the sound's last frame.
+    zolBusScene ringing(1, rate);
+    ASSERT_EQ(ZOL_OK, ringing.speaker.busFilter(1, zolFilter{ZOL_FILTER_LOWPASS, 3000.0f, 20.0f, 0.05f, 1.0f}));
+    ASSERT_EQ(0, ringing.play(ringing.sound(tone(1000, 3000, 12000), rate))->send(1, 1.0f, false));
+    ringing.render(1000);
+    EXPECT_GT(peakOf(ringing.render(64), 0, 0, 64), 50);
+    ringing.render(rate);
+    EXPECT_FALSE(zolTestAccess::speakerState(ringing.speaker)->buses.ringing());
 }

@@ -154,7 +154,7 @@ TEST(HostThreads, CommandsAndSettersRaceTheMixer) {
 
 TEST(HostThreads, BusesSendsAndTheLimiterRaceTheMixer) {
     // Host threads start voices and send them to buses while others change the buses' effects,
-    // gains and ducking and switch the limiter, as blocks are mixed.
+    // gains, filters and ducking and switch the limiter, as blocks are mixed.
     std::string folder, config;
     zolWinMM device(chooseDevice(folder, config));
     zolSpeaker speaker;
@@ -172,7 +172,7 @@ TEST(HostThreads, BusesSendsAndTheLimiterRaceTheMixer) {
             const unsigned int bus = 1 + random() % 3;
             const float value = static_cast<float>(random() % 1000) / 1000.0f;
             int result = 0;
-            switch (random() % 8) {
+            switch (random() % 9) {
             case 0: {
                 const int played = speaker.playSound(&sound, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_STEAL);
                 if (played >= 0) result = speaker.channel(played)->send(bus, value, random() % 2 == 0);
@@ -184,6 +184,10 @@ TEST(HostThreads, BusesSendsAndTheLimiterRaceTheMixer) {
             case 4: result = speaker.busDucking(bus, 1 + bus % 3, value, value / 10, value / 5); break;
             case 5: result = speaker.busPlain(bus); break;
             case 6: speaker.limiter(random() % 2 == 0); break;
+            case 7:
+                result = speaker.busFilter(bus, zolFilter{static_cast<int>(random() % 5), 50 + 5000 * value, 0.5f + value,
+                                                          value, value});
+                break;
             default: speaker.stopSounds(random() % 10); break;
             }
             if (result != 0) failed = true;
