@@ -488,8 +488,8 @@ ZOL_API float zolChannel_sendLevel(const zolChannel* channel) ZOL_NOEXCEPT;
 /* ---- Channel filter (zolFilter.h) ---- */
 
 /* Filters the sound channel's playback through *filter (type ZOL_FILTER_NONE ends it): ZOL_OK;
- * ZOL_ERROR_BAD_VALUE, changing nothing, for an unknown type or a value NaN, infinite or out of
- * its range; ZOL_ERROR_UNSUPPORTED on a music channel. Any thread. Set before the playback's
+ * ZOL_ERROR_BAD_VALUE, changing nothing, for a NULL filter, an unknown type or a value NaN,
+ * infinite or out of its range; ZOL_ERROR_UNSUPPORTED on a music channel. Any thread. Set before the playback's
  * first mixed frame (start it paused) it applies from that frame; later changes and the end
  * glide over ZOL_FILTER_GLIDE_FRAMES. Every start begins unfiltered. */
 ZOL_API int zolChannel_setFilter(zolChannel* channel, const zolFilter* filter) ZOL_NOEXCEPT;

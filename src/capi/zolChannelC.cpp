@@ -53,5 +53,6 @@ void zolChannel_stopAfter(zolChannel* channel, unsigned int ms) noexcept { chann
 
 int zolChannel_setFilter(zolChannel* channel, const zolFilter* filter) noexcept {
     zolSoundChannel* const sound = dynamic_cast<zolSoundChannel*>(channel);
-    return sound ? sound->filter(*filter) : ZOL_ERROR_UNSUPPORTED;
+    if (!sound) return ZOL_ERROR_UNSUPPORTED;
+    return filter ? sound->filter(*filter) : ZOL_ERROR_BAD_VALUE;
 }

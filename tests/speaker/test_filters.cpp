@@ -190,6 +190,7 @@ TEST(FilterSetter, RefusesWhatIsOutOfRangeAndChangesNothing) {
         EXPECT_EQ(c.result, channel.filter(c.filter)) << c.filter.type << " " << c.filter.frequency << " " << c.filter.q;
         EXPECT_EQ(c.result, zolChannel_setFilter(&channel, &c.filter));
     }
+    EXPECT_EQ(ZOL_ERROR_BAD_VALUE, zolChannel_setFilter(&channel, nullptr)); // C: no settings at all
     // A refused setting leaves the one in force: here none, so the voice plays as unfiltered.
     FilterMix plain;
     plain.start();
