@@ -7,6 +7,7 @@ namespace {
 constexpr unsigned int highestVolume = 64;
 constexpr unsigned int fullFadeout = 32768; // the fadeout's scale: a fadeout of 0x800 ends in 16 ticks
 constexpr int highestNote = 118;          // B-9, 0-based with the relative note
+constexpr int arpeggioTop = 96;           // an arpeggio plays no note above it
 constexpr int linearTop = 7680;           // the linear period of note 0 (C-0)
 constexpr int highestAmigaPeriod = 32000; // where FT2 stops a slide down
 constexpr double middleC = 8363.0;        // Hz of C-4 (note 48) at finetune 0
@@ -21,14 +22,26 @@ enum Effect : unsigned int {
     multiRetrig = 27, tremorEffect = 29, extraFinePorta = 33
 };
 
-// The vibrato's and tremolo's wave, -255..255, at position 0..63.
-int wave(unsigned int shape, unsigned int position) {
+// Which of the arpeggio's three notes a tick plays: FT2 counts a row's ticks down from its speed
+// and looks them up in a table of 16, so that on longer rows it reads on into the vibrato's
+// sine, every entry of which but the first picks the third note.
+unsigned int arpeggioStep(unsigned int speed, unsigned int tick) {
+    const unsigned int left = speed > tick ? speed - tick : 0;
+    if (left < 16) return left % 3;
+    return left - 16 < 32 && sine[left - 16] == 0 ? 0 : 2;
+}
+
+// The vibrato's and tremolo's wave, -255..255, at position 0..63. FT2's ramp takes its second
+// half from 255 down to 0 only while rampTurned; the tremolo asks the vibrato's position for
+// that, not its own, so its ramp bends with the vibrato's phase.
+int wave(unsigned int shape, unsigned int position, bool rampTurned) {
     position &= 63;
+    const unsigned int half = position & 31;
     int level;
     switch (shape & 3) {
-    case 1: level = 255 - static_cast<int>(position & 31) * 8; break; // ramp down
-    case 2: level = 255; break;
-    default: level = sine[position & 31]; break;
+    case 1: level = rampTurned ? 255 - static_cast<int>(half) * 8 : static_cast<int>(half) * 8 + 1; break;
+    case 0: level = sine[half]; break;
+    default: level = 255; break; // square, and FT2 plays its "random" as square too
     }
     return position >= 32 ? -level : level;
 }
@@ -143,12 +156,12 @@ void zolFastTrackerEffects::playRow(unsigned int order, unsigned int rowNumber, 
     }
 }
 
-void zolFastTrackerEffects::playTick(zolReplayTick at, zolReplayFlow&) {
+void zolFastTrackerEffects::playTick(zolReplayTick at, zolReplayFlow& flow) {
     for (unsigned int t = 0; t < trackCount; ++t) {
         Track& track = tracks[t];
         track.heardPeriod = restingPeriod(t);
         // A row delay's repeats run as later ticks of the row, not as its first.
-        tickEffect(t, at.tick);
+        tickEffect(t, at.tick, flow.speed);
         envelopes(t);
         sound(t);
     }
@@ -296,7 +309,7 @@ void zolFastTrackerEffects::volumeColumn(unsigned int index, bool firstTick) {
         if (firstTick) {
             if (x) t.vibratoDepth = x;
         } else {
-            vibrato(index);
+            vibrato(index, true);
         }
         break;
     case 0xC: if (firstTick) t.pan = x * 16; break;
@@ -323,15 +336,18 @@ void zolFastTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow) {
     case vibratoEffect:
         if (p & 0xF0) t.vibratoSpeed = (p >> 4) * 4;
         if (p & 0x0F) t.vibratoDepth = p & 0x0F;
+        vibrato(index, false);
         break;
     case tonePortaVolumeSlide:
     case vibratoVolumeSlide:
     case volumeSlideEffect:
         if (p) t.volumeSlide = p;
+        if (t.cell.effect == vibratoVolumeSlide) vibrato(index, false);
         break;
     case tremoloEffect:
         if (p & 0xF0) t.tremoloSpeed = (p >> 4) * 4;
         if (p & 0x0F) t.tremoloDepth = p & 0x0F;
+        tremolo(index, false);
         break;
     case setPan: t.pan = p; break;
     case positionJump:
@@ -383,7 +399,7 @@ void zolFastTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow) {
     }
 }
 
-void zolFastTrackerEffects::tickEffect(unsigned int index, unsigned int tick) {
+void zolFastTrackerEffects::tickEffect(unsigned int index, unsigned int tick, unsigned int speed) {
     Track& t = tracks[index];
     const unsigned int p = t.cell.parameter;
     // A delayed cell's volume column waits for its note.
@@ -391,13 +407,12 @@ void zolFastTrackerEffects::tickEffect(unsigned int index, unsigned int tick) {
     if (!waiting) volumeColumn(index, false);
     switch (t.cell.effect) {
     case arpeggio:
-        if (p) {
-            const unsigned int phase = tick % 3;
-            const int step = phase == 1 ? int(p >> 4) : phase == 2 ? int(p & 0x0F) : 0;
-            if (step && t.period) {
-                t.heardPeriod = module->linearFrequencies ? t.period - step * 64
-                                                          : periodOf(t.note + step, t.finetune);
-                if (t.heardPeriod < 1) t.heardPeriod = 1;
+        if (p && t.period) {
+            const int step = arpeggioStep(speed, tick) == 1 ? int(p >> 4) : arpeggioStep(speed, tick) == 2 ? int(p & 0x0F) : 0;
+            // The step counts from the semitone nearest the period, and stops at the top note.
+            if (step) {
+                const int note = nearestNote(t.period, t.finetune) + step;
+                t.heardPeriod = note > arpeggioTop ? periodOf(arpeggioTop, 0) : periodOf(note, t.finetune);
             }
         }
         break;
@@ -412,17 +427,17 @@ void zolFastTrackerEffects::tickEffect(unsigned int index, unsigned int tick) {
         break;
     }
     case tonePorta: tonePortamento(index); break;
-    case vibratoEffect: vibrato(index); break;
+    case vibratoEffect: vibrato(index, true); break;
     case tonePortaVolumeSlide:
     case vibratoVolumeSlide:
     case volumeSlideEffect: {
         if (t.cell.effect == tonePortaVolumeSlide) tonePortamento(index);
-        if (t.cell.effect == vibratoVolumeSlide) vibrato(index);
+        if (t.cell.effect == vibratoVolumeSlide) vibrato(index, true);
         const unsigned int up = t.volumeSlide >> 4, down = t.volumeSlide & 0x0F;
         slideVolume(index, up ? static_cast<int>(up) : -static_cast<int>(down));
         break;
     }
-    case tremoloEffect: tremolo(index); break;
+    case tremoloEffect: tremolo(index, true); break;
     case extendedEffect: extended(index, tick, nullptr); break;
     case globalVolumeSlide: {
         const unsigned int up = t.globalSlide >> 4, down = t.globalSlide & 0x0F;
@@ -518,7 +533,7 @@ void zolFastTrackerEffects::tonePortamento(unsigned int index) {
 // What a tick starts from: the period, in semitones while E3x's glissando is on.
 int zolFastTrackerEffects::restingPeriod(unsigned int index) const {
     const Track& t = tracks[index];
-    return t.glissando && t.period ? periodOf(nearestNote(t.period, t.finetune), t.finetune) : t.period;
+    return t.glissando && t.period ? periodOf(nearestNote(t.period, 0), 0) : t.period;
 }
 
 // The note whose period, at finetune, is nearest period, a period halfway between two notes
@@ -527,7 +542,7 @@ int zolFastTrackerEffects::nearestNote(int period, int finetune) const {
     long note;
     if (module->linearFrequencies) {
         const long distance = linearTop - finetune / 2 - period;
-        note = distance >= 0 ? (distance + 31) / 64 : -1;
+        note = distance >= 0 ? (distance + 32) / 64 : -1;
     } else {
         const double exact = 48.0 - 12.0 * log2(static_cast<double>(period) / 1712.0) - finetune / 128.0;
         note = static_cast<long>(ceil(exact - 0.5));
@@ -535,19 +550,22 @@ int zolFastTrackerEffects::nearestNote(int period, int finetune) const {
     return note < 0 ? 0 : note > highestNote ? highestNote : static_cast<int>(note);
 }
 
-void zolFastTrackerEffects::vibrato(unsigned int index) {
+// The vibrato moves the period in whole Amiga periods (4 of FT2's); a row's first tick plays
+// the wave where it stands, later ticks move it on.
+void zolFastTrackerEffects::vibrato(unsigned int index, bool moveOn) {
     Track& t = tracks[index];
-    const int level = wave(t.vibratoWave, t.vibratoPosition >> 2);
-    const int deflection = (level * static_cast<int>(t.vibratoDepth)) / 32;
-    t.heardPeriod = t.period + deflection;
-    t.vibratoPosition = (t.vibratoPosition + t.vibratoSpeed) & 0xFF;
+    const unsigned int position = t.vibratoPosition >> 2;
+    const int level = wave(t.vibratoWave, position, (position & 63) >= 32);
+    const int swing = (level < 0 ? -level : level) * static_cast<int>(t.vibratoDepth) >> 7;
+    t.heardPeriod = t.period + (level < 0 ? -swing : swing) * 4;
+    if (moveOn) t.vibratoPosition = (t.vibratoPosition + t.vibratoSpeed) & 0xFF;
 }
 
-void zolFastTrackerEffects::tremolo(unsigned int index) {
+void zolFastTrackerEffects::tremolo(unsigned int index, bool moveOn) {
     Track& t = tracks[index];
-    const int level = wave(t.tremoloWave, t.tremoloPosition >> 2);
+    const int level = wave(t.tremoloWave, t.tremoloPosition >> 2, ((t.vibratoPosition >> 2) & 63) >= 32);
     t.heardVolume = clampVolume(static_cast<int>(t.volume) + level * static_cast<int>(t.tremoloDepth) / 64);
-    t.tremoloPosition = (t.tremoloPosition + t.tremoloSpeed) & 0xFF;
+    if (moveOn) t.tremoloPosition = (t.tremoloPosition + t.tremoloSpeed) & 0xFF;
 }
 
 // Rxy: every y ticks the note starts again, its volume changed as x says.

@@ -65,12 +65,12 @@ private:
     void keyOff(unsigned int track);
     void volumeColumn(unsigned int track, bool firstTick);
     void rowEffect(unsigned int track, zolReplayFlow& flow);
-    void tickEffect(unsigned int track, unsigned int tick);
+    void tickEffect(unsigned int track, unsigned int tick, unsigned int speed);
     void extended(unsigned int track, unsigned int tick, zolReplayFlow* flow);
     void slideVolume(unsigned int track, int change);
     void tonePortamento(unsigned int track);
-    void vibrato(unsigned int track);
-    void tremolo(unsigned int track);
+    void vibrato(unsigned int track, bool moveOn);
+    void tremolo(unsigned int track, bool moveOn);
     void multiRetrigger(unsigned int track);
     void envelopes(unsigned int track);
     int periodOf(int note, int finetune) const;

@@ -21,10 +21,11 @@ constexpr unsigned int rate = 44100;
 constexpr long double referenceClock = 8363.0L * 428.0L * 4096.0L;
 
 // So that positions check where samples start, end and loop (the period column checks the
-// pitch), voices advance here at the reference's own pitch.
+// pitch), voices advance here at the reference's own pitch, to the step's full precision (a
+// step cut to 16 bits of fraction falls a frame behind within a few dozen ticks of a long note).
 uint64_t referenceStep(long long exactPeriod) {
     const long double hz = referenceClock / static_cast<long double>(exactPeriod);
-    return static_cast<uint64_t>(hz / rate * 65536.0L) << 16;
+    return static_cast<uint64_t>(hz / rate * 4294967296.0L);
 }
 
 // Where the reference counts the voice's position: a ping-pong loop's way back runs back
@@ -69,11 +70,9 @@ TEST_P(FastTrackerStates, EveryTickMatches) {
 
 // The modules whose every tick agrees with the reference. The others of the folder do not
 // agree yet; where each first parts from it, and what that points at:
-//   Arpeggio, ArpeggioClamp_old, ArpSlide_old: FT2's arpeggio order on rows of many ticks and
-//     its clamp at the period table's end;
-//   Glissando: where E3x's semitone steps move on (the first agree, a later one is a step late);
-//   VibratoWaveforms, TremoloWaveforms: the depth and ramp of FT2's vibrato and tremolo waves
-//     (a period unit, a few volume steps);
+//   ArpeggioClamp_old: positions of a very high note on a loop of a few frames;
+//   Glissando: one semitone step a tick late where the slide stands exactly halfway between
+//     two notes of a sample tuned a semitone down (the other halfway steps agree);
 //   keyoff+instr, NoteOff2: the auto-vibrato's sweep and depth; EnvLoops, key_off: envelope
 //     values at loop ends and after a K00 with an instrument (a volume step or more);
 //   NoteOff, OffDelay, delaycut, delay1, delay3, envretrig: which key-offs and note delays start
@@ -81,10 +80,12 @@ TEST_P(FastTrackerStates, EveryTickMatches) {
 //   Tremor, TremorInstr: the tremor's count across rows and instruments;
 //   3xxins, 3xx-no-old-samp-noft, TonePortamentoMemory, Porta-Pickup: tone portamento with an
 //     instrument or sample change and its target's memory;
-//   NoteLimit: notes past FT2's highest period; PanOff, PanMemory2: a note's start two frames
-//     late after a pan change; PatLoop-Break, PatLoop-Weird: a loop or break meeting a jump.
+//   NoteLimit: notes past FT2's highest period; PanOff: a note's start after a pan change;
+//   PatLoop-Break, PatLoop-Weird: a loop or break meeting a jump.
 const Reference references[] = {
     {"3xx-no-old-samp", {}},
+    {"ArpSlide_old", {}},
+    {"Arpeggio", {}},
     {"E90", {}},
     {"EnvOff", {}},
     {"FineVol-LinkMem", {}},
@@ -93,6 +94,7 @@ const Reference references[] = {
     {"NoteOffFade", {}},
     {"NoteOffVolume", {}},
     {"OffsetRange", {}},
+    {"PanMemory2", {}},
     {"PanSlideMem", {}},
     {"PatternDelays", {}},
     {"PatternDelaysRetrig", {}},
@@ -100,7 +102,9 @@ const Reference references[] = {
     {"Porta-LinkMem", {}},
     {"Porta-LinkMem_old", {}},
     {"SetEnvPos", {}},
+    {"TremoloWaveforms", {}},
     {"TremorRecover", {}},
+    {"VibratoWaveforms", {}},
     {"delay2", {}},
     {"finetune", {}},
     {"pathead", {}},
