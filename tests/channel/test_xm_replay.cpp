@@ -47,10 +47,12 @@ std::vector<TickState> replay(const zolTrackerModule& module, const std::vector<
     return replayTicks(
         startTrackerReplay(r, module, rate), rate, reference,
         [&module](const zolReplayVoice& v) {
-            // The replay's pitch is the step it set for the tick.
+            // The replay's pitch is the step it set for the tick; the reference's volume is heard
+            // through the song's global volume.
             const long double hz = static_cast<long double>(v.step) * rate / 4294967296.0L;
             const long long period = hz > 0 ? static_cast<long long>(referenceClock / hz) : 0;
-            return VoiceState{period, v.volume, referencePosition(module, v), static_cast<long long>(v.blockBytes), 1,
+            const unsigned int volume = r.trackVolume(static_cast<unsigned int>(&v - &r.voice(0)));
+            return VoiceState{period, volume, referencePosition(module, v), static_cast<long long>(v.blockBytes), 1,
                               false, v.starts};
         },
         referenceStep, true);
@@ -81,7 +83,8 @@ TEST_P(FastTrackerStates, EveryTickMatches) {
 //   3xxins, 3xx-no-old-samp-noft, TonePortamentoMemory, Porta-Pickup: tone portamento with an
 //     instrument or sample change and its target's memory;
 //   NoteLimit: notes past FT2's highest period; PanOff: a note's start after a pan change;
-//   PatLoop-Break, PatLoop-Weird: a loop or break meeting a jump.
+//   PatLoop-Weird: a song that loops forever, whose pass the reference ends later than the
+//     replay (every tick up to the replay's end agrees).
 const Reference references[] = {
     {"3xx-no-old-samp", {}},
     {"ArpSlide_old", {}},
@@ -96,6 +99,7 @@ const Reference references[] = {
     {"OffsetRange", {}},
     {"PanMemory2", {}},
     {"PanSlideMem", {}},
+    {"PatLoop-Break", {}},
     {"PatternDelays", {}},
     {"PatternDelaysRetrig", {}},
     {"Pickup", {}},
