@@ -232,7 +232,6 @@ void zolFastTrackerEffects::triggerNote(unsigned int index) {
     if (t.vibratoWave < 4) t.vibratoPosition = 0;
     if (t.tremoloWave < 4) t.tremoloPosition = 0;
     t.retriggerCount = 0;
-    t.tremorCount = 0;
     size_t offset = 0;
     if (t.cell.effect == sampleOffset) {
         if (t.cell.parameter) t.offset = t.cell.parameter;
@@ -278,6 +277,9 @@ void zolFastTrackerEffects::resetInstrument(unsigned int index) {
     t.panEnvelope = EnvelopeState{0, 32};
     t.autoVibratoPosition = 0;
     t.autoVibratoSweep = 0;
+    // The tremor starts over too: its next tick begins the sound phase.
+    t.tremorOff = true;
+    t.tremorCount = 0;
 }
 
 // The fadeout begins, and the envelopes leave their sustain; without a volume envelope the

@@ -79,7 +79,6 @@ TEST_P(FastTrackerStates, EveryTickMatches) {
 //     values at loop ends and after a K00 with an instrument (a volume step or more);
 //   NoteOff, OffDelay, delaycut, delay1, delay3, envretrig: which key-offs and note delays start
 //     the fadeout and give a volume back;
-//   Tremor, TremorInstr: the tremor's count across rows and instruments;
 //   3xxins, 3xx-no-old-samp-noft, TonePortamentoMemory, Porta-Pickup: tone portamento with an
 //     instrument or sample change and its target's memory;
 //   NoteLimit: notes past FT2's highest period; PanOff: a note's start after a pan change;
@@ -107,6 +106,8 @@ const Reference references[] = {
     {"Porta-LinkMem_old", {}},
     {"SetEnvPos", {}},
     {"TremoloWaveforms", {}},
+    {"Tremor", {}},
+    {"TremorInstr", {}},
     {"TremorRecover", {}},
     {"VibratoWaveforms", {}},
     {"delay2", {}},
