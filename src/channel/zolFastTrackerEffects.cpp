@@ -184,7 +184,11 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
         // With a key-off an instrument, or a note delay, gives the sample's volume back first.
         if ((instrumentGiven || delayed) && t.sample)
             t.volume = t.heardVolume = t.sample->volume > highestVolume ? highestVolume : t.sample->volume;
-        keyOff(index);
+        // A delayed key-off only starts the envelopes again; without a volume envelope it
+        // silences the note, still without a fadeout.
+        if (!delayed) keyOff(index);
+        else if (t.instrument && t.instrument->volumeEnvelope.on) restartEnvelopes(index);
+        else t.volume = t.heardVolume = 0;
     } else if (written >= 1 && written <= 96 && !offFirst) {
         t.lastNote = written;
         const zolTrackerModule::Sample* sample = nullptr;
@@ -217,6 +221,9 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
     if (instrumentGiven && written != zolTrackerModule::keyOff) {
         resetInstrument(index);
         if (offFirst) t.keyOn = false;
+    } else if (delayed && written >= 1 && written <= 96 && !offFirst) {
+        // A delayed note starts the envelopes again as an instrument would, keeping the volume.
+        restartEnvelopes(index);
     }
     t.heardPeriod = restingPeriod(index);
     // E90 on a row without a note plays the note again (once, not on a row delay's repeats).
@@ -271,6 +278,12 @@ void zolFastTrackerEffects::resetInstrument(unsigned int index) {
         t.pan = t.sample->pan;
     }
     t.heardVolume = t.volume;
+    restartEnvelopes(index);
+}
+
+// The key goes on again: the envelopes, fadeout, auto-vibrato and tremor start over.
+void zolFastTrackerEffects::restartEnvelopes(unsigned int index) {
+    Track& t = tracks[index];
     t.keyOn = true;
     t.fadeout = fullFadeout;
     t.volumeEnvelope = EnvelopeState{0, 64};

@@ -62,6 +62,7 @@ private:
     void readCell(unsigned int track, zolReplayFlow& flow, bool delayed);
     void triggerNote(unsigned int track);
     void resetInstrument(unsigned int track);
+    void restartEnvelopes(unsigned int track);
     void keyOff(unsigned int track);
     void volumeColumn(unsigned int track, bool firstTick);
     void rowEffect(unsigned int track, zolReplayFlow& flow);
