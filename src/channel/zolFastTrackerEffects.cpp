@@ -181,14 +181,14 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
     const bool offFirst = cell.effect == keyOffEffect && cell.parameter == 0;
     if (offFirst) keyOff(index);
     if (written == zolTrackerModule::keyOff) {
-        // With a key-off an instrument, or a note delay, gives the sample's volume back first.
-        if ((instrumentGiven || delayed) && t.sample)
-            t.volume = t.heardVolume = t.sample->volume > highestVolume ? highestVolume : t.sample->volume;
         // A delayed key-off only starts the envelopes again; without a volume envelope it
         // silences the note, still without a fadeout.
         if (!delayed) keyOff(index);
         else if (t.instrument && t.instrument->volumeEnvelope.on) restartEnvelopes(index);
         else t.volume = t.heardVolume = 0;
+        // An instrument beside the key-off gives the sample's volume back, to fade out from.
+        if (instrumentGiven && t.sample)
+            t.volume = t.heardVolume = t.sample->volume > highestVolume ? highestVolume : t.sample->volume;
     } else if (written >= 1 && written <= 96 && !offFirst) {
         t.lastNote = written;
         const zolTrackerModule::Sample* sample = nullptr;
