@@ -417,8 +417,8 @@ void zolFastTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow) {
 void zolFastTrackerEffects::tickEffect(unsigned int index, unsigned int tick, unsigned int speed) {
     Track& t = tracks[index];
     const unsigned int p = t.cell.parameter;
-    // A delayed cell's volume column waits for its note.
-    const bool waiting = t.cell.effect == extendedEffect && (p >> 4) == 0xD && tick < (p & 0x0F);
+    // A delayed cell's volume column waits for its note, which runs it (extended, EDx).
+    const bool waiting = t.cell.effect == extendedEffect && (p >> 4) == 0xD && tick <= (p & 0x0F);
     if (!waiting) volumeColumn(index, false);
     switch (t.cell.effect) {
     case arpeggio:
@@ -526,6 +526,7 @@ void zolFastTrackerEffects::extended(unsigned int index, unsigned int tick, zolR
             // The delayed cell starts now, as it would have on the first tick, its effect aside.
             zolReplayFlow unused;
             readCell(index, unused, true);
+            volumeColumn(index, false);
         }
         break;
     case 0xE:
