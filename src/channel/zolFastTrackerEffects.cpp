@@ -347,7 +347,10 @@ void zolFastTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow) {
     switch (t.cell.effect) {
     case portaUp: if (p) t.portaUp = p; break;
     case portaDown: if (p) t.portaDown = p; break;
-    case tonePorta: if (p) t.portaSpeed = p; break;
+    case tonePorta:
+        // Beside the volume column's Mx, 3xx keeps Mx's speed and slides a second time with it.
+        if (p && (t.cell.volume >> 4) != 0xF) t.portaSpeed = p;
+        break;
     case vibratoEffect:
         if (p & 0xF0) t.vibratoSpeed = (p >> 4) * 4;
         if (p & 0x0F) t.vibratoDepth = p & 0x0F;
