@@ -209,7 +209,8 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
                 t.finetune = sample->finetune;
                 if (cell.effect == extendedEffect && (cell.parameter >> 4) == 0x5)
                     t.finetune = (static_cast<int>(cell.parameter & 0x0F) - 8) * 16;
-                t.period = t.target = periodOf(note, t.finetune);
+                // The tone portamento's target stays: only a note beside a portamento gives another.
+                t.period = periodOf(note, t.finetune);
                 triggerNote(index);
             }
         } else {
