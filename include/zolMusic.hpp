@@ -65,7 +65,7 @@ protected:
     unsigned int playSpeed;
     bool ownsData;
     size_t moduleSize; // bytes of moduleData that may be read; sample pointers stay inside
-    // An S3M module as its loader left it, which it plays from (moduleData is then its image,
+    // An XM or S3M module as its loader left it, which it plays from (moduleData is then its image,
     // never read again); null for a MOD.
     struct zolTrackerModule* trackerModule;
 
