@@ -95,7 +95,7 @@ TEST(PeerEnvelope, FileKeepsLengthAndBands) {
 // 0.9655 or better (fixtures/peers/README.md).
 TEST(MusicPeers, OnePassMatchesOpenmpt123AndXmp) {
     const unsigned long tickFrames = 882;
-    for (const char* song : {"hiscreen", "hiscore", "area5-game"}) {
+    for (const char* song : {"hiscreen", "hiscore", "area5-game", "area1-game2"}) {
         const std::string base = std::string(ZOL_PEER_FIXTURES) + "/" + song;
         zolSpectralEnvelope references[2];
         ASSERT_TRUE(zolSpectralEnvelope::read(base + ".openmpt123.env", references[0])) << song;
