@@ -172,8 +172,8 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
     const zolTrackerModule::Cell& cell = t.cell;
     const bool porta = cell.effect == tonePorta || cell.effect == tonePortaVolumeSlide || (cell.volume >> 4) == 0xF;
     const bool instrumentGiven = cell.instrument != 0;
-    // Beside a tone portamento any instrument number means the instrument playing.
-    if (instrumentGiven && !(porta && t.instrument))
+    // Beside a tone portamento or a key-off any instrument number means the instrument playing.
+    if (instrumentGiven && !((porta || cell.note == zolTrackerModule::keyOff) && t.instrument))
         t.instrument = cell.instrument <= module->instruments.size() ? &module->instruments[cell.instrument - 1] : nullptr;
     // A delayed cell without a note plays the last note again, with its instrument's sample.
     const unsigned int written = delayed && cell.note == zolTrackerModule::noNote ? t.lastNote : cell.note;
