@@ -77,14 +77,29 @@ unsigned int envelopeValue(const zolTrackerModule::Envelope& e, unsigned int tic
     return clampVolume(value);
 }
 
-// Moves an envelope on by a tick: it holds at its sustain point while the key is on, and
-// wraps from its loop's end to its loop's start.
-void advanceEnvelope(const zolTrackerModule::Envelope& e, unsigned int& tick, bool keyOn) {
+// Moves an envelope on by a tick before the tick reads it (a fresh one is read where it stands
+// first): it holds at its sustain point while the key is on, and wraps from its loop's end to
+// its loop's start.
+void advanceEnvelope(const zolTrackerModule::Envelope& e, zolFastTrackerEffects::EnvelopeState& state, bool keyOn) {
     if (e.count == 0) return;
-    if (e.sustainOn && keyOn && e.sustain < e.count && tick == e.points[e.sustain].tick) return;
-    ++tick;
-    if (e.loopOn && e.loopEnd < e.count && e.loopStart < e.count && tick >= e.points[e.loopEnd].tick)
-        tick = e.points[e.loopStart].tick;
+    if (state.fresh) {
+        state.fresh = false;
+        return;
+    }
+    if (e.sustainOn && keyOn && e.sustain < e.count && state.tick == e.points[e.sustain].tick) {
+        state.held = true;
+        return;
+    }
+    // Released from its sustain, an envelope without a loop stays there for the key-off's tick.
+    const bool released = state.held;
+    state.held = false;
+    if (released && !e.loopOn) return;
+    ++state.tick;
+    // A loop ending at the sustain point ends with the key.
+    const bool loopReleased = !keyOn && e.sustainOn && e.sustain == e.loopEnd;
+    if (e.loopOn && !loopReleased && e.loopEnd < e.count && e.loopStart < e.count &&
+        state.tick >= e.points[e.loopEnd].tick)
+        state.tick = e.points[e.loopStart].tick;
 }
 } // namespace
 
@@ -288,8 +303,8 @@ void zolFastTrackerEffects::restartEnvelopes(unsigned int index) {
     Track& t = tracks[index];
     t.keyOn = true;
     t.fadeout = fullFadeout;
-    t.volumeEnvelope = EnvelopeState{0, 64};
-    t.panEnvelope = EnvelopeState{0, 32};
+    t.volumeEnvelope = EnvelopeState{0, 64, true, false};
+    t.panEnvelope = EnvelopeState{0, 32, true, false};
     t.autoVibratoPosition = 0;
     t.autoVibratoSweep = 0;
     // The tremor starts over too: its next tick begins the sound phase.
@@ -392,8 +407,8 @@ void zolFastTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow) {
     case setGlobalVolume: songVolume = p > highestVolume ? highestVolume : p; break;
     case globalVolumeSlide: if (p) t.globalSlide = p; break;
     case envelopePosition:
-        t.volumeEnvelope.tick = p;
-        t.panEnvelope.tick = p;
+        t.volumeEnvelope = EnvelopeState{p, t.volumeEnvelope.value, true, false};
+        t.panEnvelope = EnvelopeState{p, t.panEnvelope.value, true, false};
         break;
     case panSlideEffect: if (p) t.panSlide = p; break;
     case multiRetrig:
@@ -615,15 +630,15 @@ void zolFastTrackerEffects::envelopes(unsigned int index) {
     const zolTrackerModule::Instrument* in = t.instrument;
     if (!in) return;
     if (in->volumeEnvelope.on) {
+        advanceEnvelope(in->volumeEnvelope, t.volumeEnvelope, t.keyOn);
         t.volumeEnvelope.value = envelopeValue(in->volumeEnvelope, t.volumeEnvelope.tick);
-        advanceEnvelope(in->volumeEnvelope, t.volumeEnvelope.tick, t.keyOn);
     } else {
         t.volumeEnvelope.value = 64;
     }
     if (!t.keyOn) t.fadeout = t.fadeout > in->fadeout ? t.fadeout - in->fadeout : 0;
     if (in->panEnvelope.on) {
+        advanceEnvelope(in->panEnvelope, t.panEnvelope, t.keyOn);
         t.panEnvelope.value = envelopeValue(in->panEnvelope, t.panEnvelope.tick);
-        advanceEnvelope(in->panEnvelope, t.panEnvelope.tick, t.keyOn);
     } else {
         t.panEnvelope.value = 32;
     }

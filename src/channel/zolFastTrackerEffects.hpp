@@ -25,14 +25,17 @@ public:
     unsigned int globalVolume() const override { return songVolume; }
     int pan(unsigned int track) const override { return static_cast<int>(tracks[track].heardPan); }
 
+    struct EnvelopeState {
+        unsigned int tick;
+        unsigned int value; // 0..64
+        bool fresh;         // started or set: the next tick reads it where it stands
+        bool held;          // it stood at its sustain point on the last tick
+    };
+
 private:
     // The frequency in Hz that an FT2 period gives in the module's frequency mode.
     double frequencyOf(unsigned int period) const;
 
-    struct EnvelopeState {
-        unsigned int tick;
-        unsigned int value; // 0..64
-    };
     struct Track {
         zolTrackerModule::Cell cell;
         const zolTrackerModule::Instrument* instrument; // the last one given, or null

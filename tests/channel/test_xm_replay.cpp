@@ -75,8 +75,8 @@ TEST_P(FastTrackerStates, EveryTickMatches) {
 //   ArpeggioClamp_old: positions of a very high note on a loop of a few frames;
 //   Glissando: one semitone step a tick late where the slide stands exactly halfway between
 //     two notes of a sample tuned a semitone down (the other halfway steps agree);
-//   NoteOff2: a falling envelope's rounding after K00 with a note; EnvLoops, key_off: envelope
-//     values at loop ends and after a K00 with an instrument (a volume step or more);
+//   NoteOff2: a falling envelope's rounding after K00 with a note; key_off: the envelope after
+//     a K00 with an instrument (a volume step or more);
 //   NoteLimit: notes past FT2's highest period;
 //   PatLoop-Weird: a song that loops forever, whose pass the reference ends later than the
 //     replay (every tick up to the replay's end agrees).
@@ -89,6 +89,7 @@ const Reference references[] = {
     {"ArpSlide_old", {}},
     {"Arpeggio", {}},
     {"E90", {}},
+    {"EnvLoops", {}},
     {"EnvOff", {}},
     {"FineVol-LinkMem", {}},
     {"KeyOff2", {}},
