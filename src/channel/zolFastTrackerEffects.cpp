@@ -216,7 +216,10 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
             // A tone portamento never starts a note, not even on a silent track.
             const zolTrackerModule::Sample* playing = t.sample ? t.sample : sample;
             const int note = static_cast<int>(written) - 1 + (playing ? playing->relativeNote : 0);
-            if (note >= 0 && note <= highestNote) t.target = periodOf(note, t.finetune);
+            if (note >= 0 && note <= highestNote) {
+                t.target = periodOf(note, t.finetune);
+                t.targetAbove = t.target < t.period;
+            }
         } else if (sample) {
             const int note = static_cast<int>(written) - 1 + sample->relativeNote;
             if (note >= 0 && note <= highestNote) {
@@ -408,7 +411,9 @@ void zolFastTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow) {
     case globalVolumeSlide: if (p) t.globalSlide = p; break;
     case envelopePosition:
         t.volumeEnvelope = EnvelopeState{p, t.volumeEnvelope.value, true, false};
-        t.panEnvelope = EnvelopeState{p, t.panEnvelope.value, true, false};
+        // FT2 sets the panning envelope's position too only where the volume envelope sustains.
+        if (t.instrument && t.instrument->volumeEnvelope.sustainOn)
+            t.panEnvelope = EnvelopeState{p, t.panEnvelope.value, true, false};
         break;
     case panSlideEffect: if (p) t.panSlide = p; break;
     case multiRetrig:
@@ -560,9 +565,18 @@ void zolFastTrackerEffects::extended(unsigned int index, unsigned int tick, zolR
 void zolFastTrackerEffects::tonePortamento(unsigned int index) {
     Track& t = tracks[index];
     if (t.target == 0 || t.period == 0) return;
+    // FT2 slides the way it chose when the target was given, and turns round once it reaches
+    // a target above the pitch it came from: a slide past the target and back is then cut short.
     const int speed = static_cast<int>(t.portaSpeed) * 4;
-    if (t.period < t.target) t.period = t.period + speed < t.target ? t.period + speed : t.target;
-    else if (t.period > t.target) t.period = t.period - speed > t.target ? t.period - speed : t.target;
+    if (t.targetAbove) {
+        t.period -= speed;
+        if (t.period <= t.target) {
+            t.period = t.target;
+            t.targetAbove = false;
+        }
+    } else {
+        t.period = t.period + speed < t.target ? t.period + speed : t.target;
+    }
     t.heardPeriod = restingPeriod(index);
 }
 

@@ -44,6 +44,7 @@ private:
         int note;              // the note playing, 0-based with the sample's relative note
         int finetune;
         int period, target; // FT2's; 0: none
+        bool targetAbove;   // the tone portamento slides up in pitch (down in period)
         int heardPeriod;
         unsigned int volume, heardVolume; // 0..64
         unsigned int pan, heardPan;       // 0..255
