@@ -60,6 +60,11 @@ int autoWave(unsigned int shape, unsigned int position) {
     }
 }
 
+// EDx with x > 0: the cell waits x ticks.
+bool noteDelayed(const zolTrackerModule::Cell& cell) {
+    return cell.effect == extendedEffect && (cell.parameter >> 4) == 0xD && (cell.parameter & 0x0F) != 0;
+}
+
 unsigned int clampVolume(int volume) {
     return volume < 0 ? 0 : volume > int(highestVolume) ? highestVolume : static_cast<unsigned int>(volume);
 }
@@ -160,8 +165,7 @@ void zolFastTrackerEffects::playRow(unsigned int order, unsigned int rowNumber, 
     for (unsigned int t = 0; t < trackCount; ++t) {
         Track& track = tracks[t];
         track.cell = pattern.at(rowNumber, t, module->tracks);
-        const bool delayed = track.cell.effect == extendedEffect && (track.cell.parameter >> 4) == 0xD &&
-                             (track.cell.parameter & 0x0F) != 0;
+        const bool delayed = noteDelayed(track.cell);
         // The volume heard stays as the last tremolo or tremor left it until the volume changes.
         track.heardPeriod = restingPeriod(t);
         if (!delayed) readCell(t, flow, false);
@@ -185,7 +189,9 @@ void zolFastTrackerEffects::playTick(zolReplayTick at, zolReplayFlow& flow) {
 void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bool delayed) {
     Track& t = tracks[index];
     const zolTrackerModule::Cell& cell = t.cell;
-    const bool porta = cell.effect == tonePorta || cell.effect == tonePortaVolumeSlide || (cell.volume >> 4) == 0xF;
+    // Beside a note delay a tone portamento does not hold the note back: the note starts, and
+    // the portamento slides on between with its old target and speed.
+    const bool porta = !delayed && (cell.effect == tonePorta || cell.effect == tonePortaVolumeSlide || (cell.volume >> 4) == 0xF);
     const bool instrumentGiven = cell.instrument != 0;
     // Beside a tone portamento or a key-off any instrument number means the instrument playing.
     if (instrumentGiven && !((porta || cell.note == zolTrackerModule::keyOff) && t.instrument))
@@ -352,7 +358,7 @@ void zolFastTrackerEffects::volumeColumn(unsigned int index, bool firstTick) {
     case 0xE: if (!firstTick) t.pan = t.pan + x < 255 ? t.pan + x : 255; break;
     case 0xF:
         if (firstTick) {
-            if (x) t.portaSpeed = x * 16;
+            if (x && !noteDelayed(t.cell)) t.portaSpeed = x * 16;
         } else {
             tonePortamento(index);
         }
@@ -551,7 +557,7 @@ void zolFastTrackerEffects::extended(unsigned int index, unsigned int tick, zolR
             // The delayed cell starts now, as it would have on the first tick, its effect aside.
             zolReplayFlow unused;
             readCell(index, unused, true);
-            volumeColumn(index, false);
+            if ((t.cell.volume >> 4) != 0xF) volumeColumn(index, false);
         }
         break;
     case 0xE:
