@@ -84,14 +84,16 @@ unsigned int envelopeValue(const zolTrackerModule::Envelope& e, unsigned int tic
 
 // Moves an envelope on by a tick before the tick reads it (a fresh one is read where it stands
 // first): it holds at its sustain point while the key is on, and wraps from its loop's end to
-// its loop's start.
-void advanceEnvelope(const zolTrackerModule::Envelope& e, zolFastTrackerEffects::EnvelopeState& state, bool keyOn) {
+// its loop's start. FT2 never releases a panning envelope (stuck) that held at its sustain
+// before the key went off.
+void advanceEnvelope(const zolTrackerModule::Envelope& e, zolFastTrackerEffects::EnvelopeState& state, bool keyOn,
+                     bool stuck) {
     if (e.count == 0) return;
     if (state.fresh) {
         state.fresh = false;
         return;
     }
-    if (e.sustainOn && keyOn && e.sustain < e.count && state.tick == e.points[e.sustain].tick) {
+    if (e.sustainOn && (keyOn || (stuck && state.held)) && e.sustain < e.count && state.tick == e.points[e.sustain].tick) {
         state.held = true;
         return;
     }
@@ -105,6 +107,9 @@ void advanceEnvelope(const zolTrackerModule::Envelope& e, zolFastTrackerEffects:
     if (e.loopOn && !loopReleased && e.loopEnd < e.count && e.loopStart < e.count &&
         state.tick >= e.points[e.loopEnd].tick)
         state.tick = e.points[e.loopStart].tick;
+    // A stuck envelope holds from the tick it reaches its sustain point with the key on.
+    if (stuck && keyOn && e.sustainOn && e.sustain < e.count && state.tick == e.points[e.sustain].tick)
+        state.held = true;
 }
 } // namespace
 
@@ -650,14 +655,14 @@ void zolFastTrackerEffects::envelopes(unsigned int index) {
     const zolTrackerModule::Instrument* in = t.instrument;
     if (!in) return;
     if (in->volumeEnvelope.on) {
-        advanceEnvelope(in->volumeEnvelope, t.volumeEnvelope, t.keyOn);
+        advanceEnvelope(in->volumeEnvelope, t.volumeEnvelope, t.keyOn, false);
         t.volumeEnvelope.value = envelopeValue(in->volumeEnvelope, t.volumeEnvelope.tick);
     } else {
         t.volumeEnvelope.value = 64;
     }
     if (!t.keyOn) t.fadeout = t.fadeout > in->fadeout ? t.fadeout - in->fadeout : 0;
     if (in->panEnvelope.on) {
-        advanceEnvelope(in->panEnvelope, t.panEnvelope, t.keyOn);
+        advanceEnvelope(in->panEnvelope, t.panEnvelope, t.keyOn, true);
         t.panEnvelope.value = envelopeValue(in->panEnvelope, t.panEnvelope.tick);
     } else {
         t.panEnvelope.value = 32;
