@@ -232,8 +232,12 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
                 t.targetAbove = t.target < t.period;
             }
         } else if (sample) {
-            const int note = static_cast<int>(written) - 1 + sample->relativeNote;
-            if (note >= 0 && note <= highestNote) {
+            // A note past the top is ignored. FT2 counts notes from 1 and still takes a real note
+            // of 0, one below the lowest (FT2 plays it lower still; here, as libxmp, at the
+            // lowest), ignoring any below that.
+            const int written0 = static_cast<int>(written) - 1 + sample->relativeNote;
+            const int note = written0 < 0 ? 0 : written0;
+            if (written0 >= -1 && note <= highestNote) {
                 t.sample = sample;
                 t.note = note;
                 t.finetune = sample->finetune;

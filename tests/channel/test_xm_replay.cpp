@@ -77,7 +77,6 @@ TEST_P(FastTrackerStates, EveryTickMatches) {
 //     two notes of a sample tuned a semitone down (the other halfway steps agree);
 //   NoteOff2: a falling envelope's rounding after K00 with a note; key_off: the envelope after
 //     a K00 with an instrument (a volume step or more);
-//   NoteLimit: notes past FT2's highest period;
 //   PatLoop-Weird: a song that loops forever, whose pass the reference ends later than the
 //     replay (every tick up to the replay's end agrees).
 const Reference references[] = {
@@ -93,6 +92,7 @@ const Reference references[] = {
     {"EnvOff", {}},
     {"FineVol-LinkMem", {}},
     {"KeyOff2", {}},
+    {"NoteLimit", {}},
     {"NoteLimit2", {}},
     {"NoteOff", {}},
     {"NoteOffFade", {}},
