@@ -198,14 +198,15 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
     // the portamento slides on between with its old target and speed.
     const bool porta = !delayed && (cell.effect == tonePorta || cell.effect == tonePortaVolumeSlide || (cell.volume >> 4) == 0xF);
     const bool instrumentGiven = cell.instrument != 0;
-    // Beside a tone portamento or a key-off any instrument number means the instrument playing.
-    if (instrumentGiven && !((porta || cell.note == zolTrackerModule::keyOff) && t.instrument))
+    // K00 takes the key off before the row's note, which then does not start; an instrument
+    // beside it gives the volume and fadeout back, the key left off, only to a playing
+    // instrument without a volume envelope.
+    const bool offFirst = cell.effect == keyOffEffect && cell.parameter == 0;
+    // Beside a tone portamento, a key-off or K00 any instrument number means the one playing.
+    if (instrumentGiven && !((porta || offFirst || cell.note == zolTrackerModule::keyOff) && t.instrument))
         t.instrument = cell.instrument <= module->instruments.size() ? &module->instruments[cell.instrument - 1] : nullptr;
     // A delayed cell without a note plays the last note again, with its instrument's sample.
     const unsigned int written = delayed && cell.note == zolTrackerModule::noNote ? t.lastNote : cell.note;
-    // K00 takes the key off before the row's note, which then does not start; an instrument
-    // beside it gives its volume and fadeout back with the key left off.
-    const bool offFirst = cell.effect == keyOffEffect && cell.parameter == 0;
     if (offFirst) keyOff(index);
     if (written == zolTrackerModule::keyOff) {
         // A delayed key-off only starts the envelopes again; without a volume envelope it
@@ -253,7 +254,8 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
             voices[index].stop();
         }
     }
-    if (instrumentGiven && written != zolTrackerModule::keyOff) {
+    const bool enveloped = t.instrument && t.instrument->volumeEnvelope.on;
+    if (instrumentGiven && written != zolTrackerModule::keyOff && !(offFirst && enveloped)) {
         resetInstrument(index);
         if (offFirst) t.keyOn = false;
     } else if (delayed && written >= 1 && written <= 96 && !offFirst) {

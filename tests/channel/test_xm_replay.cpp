@@ -75,8 +75,7 @@ TEST_P(FastTrackerStates, EveryTickMatches) {
 //   ArpeggioClamp_old: positions of a very high note on a loop of a few frames;
 //   Glissando: one semitone step a tick late where the slide stands exactly halfway between
 //     two notes of a sample tuned a semitone down (the other halfway steps agree);
-//   NoteOff2: a falling envelope's rounding after K00 with a note; key_off: the envelope after
-//     a K00 with an instrument (a volume step or more);
+//   NoteOff2: a falling envelope's rounding after K00 with a note (a volume step);
 //   PatLoop-Weird: a song that loops forever, whose pass the reference ends later than the
 //     replay (every tick up to the replay's end agrees).
 const Reference references[] = {
@@ -122,6 +121,7 @@ const Reference references[] = {
     {"delaycut", {}},
     {"envretrig", {}},
     {"finetune", {}},
+    {"key_off", {}},
     {"keyoff+instr", {}},
     {"pathead", {}},
     {"porta-offset", {}},
