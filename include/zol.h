@@ -266,7 +266,7 @@ ZOL_API int zolSound_coefficient(const zolSound* sound, unsigned int pair, unsig
 ZOL_API const char* zolSound_encodingName(const zolSound* sound) ZOL_NOEXCEPT;
 ZOL_API const char* zolSound_refusal(const zolSound* sound) ZOL_NOEXCEPT;
 
-/* ---- Music: one ProTracker MOD module ---- */
+/* ---- Music: one tracker module (ProTracker MOD, FastTracker 2 XM, Scream Tracker 3 S3M) ---- */
 
 /* An empty module; NULL when out of memory. */
 ZOL_API zolMusic* zolMusic_create(void) ZOL_NOEXCEPT;
@@ -283,7 +283,7 @@ ZOL_API void zolMusic_setLoop(zolMusic* music, bool loop) ZOL_NOEXCEPT;
 ZOL_API bool zolMusic_getLoop(const zolMusic* music) ZOL_NOEXCEPT;
 ZOL_API void zolMusic_setPan(zolMusic* music, unsigned int pan) ZOL_NOEXCEPT;
 ZOL_API unsigned int zolMusic_getPan(const zolMusic* music) ZOL_NOEXCEPT;
-/* A MOD file; a relative path is taken from the executable's folder. ZOL_OK,
+/* A MOD, XM or S3M file (told by content); a relative path is taken from the executable's folder. ZOL_OK,
  * ZOL_ERROR_NO_MEMORY, ZOL_ERROR_UNSUPPORTED, ZOL_ERROR_NOT_FOUND or ZOL_ERROR_MALFORMED. */
 ZOL_API int zolMusic_loadFile(zolMusic* music, const wchar_t* path) ZOL_NOEXCEPT;
 /* The same with a UTF-8 path. */

@@ -1,4 +1,5 @@
-// One tracker module in the ProTracker MOD layout, held as one image.
+// One tracker module: a ProTracker MOD held as one image, or an XM or S3M module as its loader
+// leaves it.
 #ifndef ZOL_MUSIC_HPP
 #define ZOL_MUSIC_HPP
 
@@ -19,7 +20,8 @@ public:
     zolMusic(const zolMusic&) = delete; // two owners of one image would free it twice
     zolMusic& operator=(const zolMusic&) = delete;
 
-    // A MOD file; relative names are resolved against the executable's folder.
+    // A MOD, XM or S3M file (told by content); relative names are resolved against the
+    // executable's folder.
     // 0, -10, -100, -200, -300 (empty, shorter than the header or not read whole).
     int load(const wchar_t* path, unsigned int flags);
     int load(const char* utf8Path, unsigned int flags);
@@ -65,7 +67,7 @@ protected:
     unsigned int playSpeed;
     bool ownsData;
     size_t moduleSize; // bytes of moduleData that may be read; sample pointers stay inside
-    // An S3M module as its loader left it, which it plays from (moduleData is then its image,
+    // An XM or S3M module as its loader left it, which it plays from (moduleData is then its image,
     // never read again); null for a MOD.
     struct zolTrackerModule* trackerModule;
 

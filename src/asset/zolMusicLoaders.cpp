@@ -44,8 +44,8 @@ int zolMusic::load(void* data, unsigned int size, unsigned int flags) {
 }
 
 int zolMusic::useImage(unsigned char* image, size_t size, bool copy) {
-    // S3M is told by content first; the XM loader waits for its replay.
-    if (zolIsTrackerModule(image, size) && memcmp(image, "Extended Module: ", 17) != 0) return useTrackerImage(image, size, copy);
+    // XM and S3M are told by content first.
+    if (zolIsTrackerModule(image, size)) return useTrackerImage(image, size, copy);
     if (size < zolModHeader::headerBytes) return ZOL_ERROR_MALFORMED;
     if (zolModHeader::tracks(image) == 0) return ZOL_ERROR_UNSUPPORTED;
     size_t used = size;

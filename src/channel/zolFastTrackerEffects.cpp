@@ -7,6 +7,7 @@ namespace {
 constexpr unsigned int highestVolume = 64;
 constexpr unsigned int fullFadeout = 32768; // the fadeout's scale: a fadeout of 0x800 ends in 16 ticks
 constexpr int highestNote = 118;          // B-9, 0-based with the relative note
+constexpr int arpeggioTop = 96;           // an arpeggio plays no note above it
 constexpr int linearTop = 7680;           // the linear period of note 0 (C-0)
 constexpr int highestAmigaPeriod = 32000; // where FT2 stops a slide down
 constexpr double middleC = 8363.0;        // Hz of C-4 (note 48) at finetune 0
@@ -21,14 +22,26 @@ enum Effect : unsigned int {
     multiRetrig = 27, tremorEffect = 29, extraFinePorta = 33
 };
 
-// The vibrato's and tremolo's wave, -255..255, at position 0..63.
-int wave(unsigned int shape, unsigned int position) {
+// Which of the arpeggio's three notes a tick plays: FT2 counts a row's ticks down from its speed
+// and looks them up in a table of 16, so that on longer rows it reads on into the vibrato's
+// sine, every entry of which but the first picks the third note.
+unsigned int arpeggioStep(unsigned int speed, unsigned int tick) {
+    const unsigned int left = speed > tick ? speed - tick : 0;
+    if (left < 16) return left % 3;
+    return left - 16 < 32 && sine[left - 16] == 0 ? 0 : 2;
+}
+
+// The vibrato's and tremolo's wave, -255..255, at position 0..63. FT2's ramp takes its second
+// half from 255 down to 0 only while rampTurned; the tremolo asks the vibrato's position for
+// that, not its own, so its ramp bends with the vibrato's phase.
+int wave(unsigned int shape, unsigned int position, bool rampTurned) {
     position &= 63;
+    const unsigned int half = position & 31;
     int level;
     switch (shape & 3) {
-    case 1: level = 255 - static_cast<int>(position & 31) * 8; break; // ramp down
-    case 2: level = 255; break;
-    default: level = sine[position & 31]; break;
+    case 1: level = rampTurned ? 255 - static_cast<int>(half) * 8 : static_cast<int>(half) * 8 + 1; break;
+    case 0: level = sine[half]; break;
+    default: level = 255; break; // square, and FT2 plays its "random" as square too
     }
     return position >= 32 ? -level : level;
 }
@@ -45,6 +58,11 @@ int autoWave(unsigned int shape, unsigned int position) {
         return position >= 128 ? -level : level;
     }
     }
+}
+
+// EDx with x > 0: the cell waits x ticks.
+bool noteDelayed(const zolTrackerModule::Cell& cell) {
+    return cell.effect == extendedEffect && (cell.parameter >> 4) == 0xD && (cell.parameter & 0x0F) != 0;
 }
 
 unsigned int clampVolume(int volume) {
@@ -64,14 +82,34 @@ unsigned int envelopeValue(const zolTrackerModule::Envelope& e, unsigned int tic
     return clampVolume(value);
 }
 
-// Moves an envelope on by a tick: it holds at its sustain point while the key is on, and
-// wraps from its loop's end to its loop's start.
-void advanceEnvelope(const zolTrackerModule::Envelope& e, unsigned int& tick, bool keyOn) {
+// Moves an envelope on by a tick before the tick reads it (a fresh one is read where it stands
+// first): it holds at its sustain point while the key is on, and wraps from its loop's end to
+// its loop's start. FT2 never releases a panning envelope (stuck) that held at its sustain
+// before the key went off.
+void advanceEnvelope(const zolTrackerModule::Envelope& e, zolFastTrackerEffects::EnvelopeState& state, bool keyOn,
+                     bool stuck) {
     if (e.count == 0) return;
-    if (e.sustainOn && keyOn && e.sustain < e.count && tick == e.points[e.sustain].tick) return;
-    ++tick;
-    if (e.loopOn && e.loopEnd < e.count && e.loopStart < e.count && tick >= e.points[e.loopEnd].tick)
-        tick = e.points[e.loopStart].tick;
+    if (state.fresh) {
+        state.fresh = false;
+        return;
+    }
+    if (e.sustainOn && (keyOn || (stuck && state.held)) && e.sustain < e.count && state.tick == e.points[e.sustain].tick) {
+        state.held = true;
+        return;
+    }
+    // Released from its sustain, an envelope without a loop stays there for the key-off's tick.
+    const bool released = state.held;
+    state.held = false;
+    if (released && !e.loopOn) return;
+    ++state.tick;
+    // A loop ending at the sustain point ends with the key.
+    const bool loopReleased = !keyOn && e.sustainOn && e.sustain == e.loopEnd;
+    if (e.loopOn && !loopReleased && e.loopEnd < e.count && e.loopStart < e.count &&
+        state.tick >= e.points[e.loopEnd].tick)
+        state.tick = e.points[e.loopStart].tick;
+    // A stuck envelope holds from the tick it reaches its sustain point with the key on.
+    if (stuck && keyOn && e.sustainOn && e.sustain < e.count && state.tick == e.points[e.sustain].tick)
+        state.held = true;
 }
 } // namespace
 
@@ -132,8 +170,7 @@ void zolFastTrackerEffects::playRow(unsigned int order, unsigned int rowNumber, 
     for (unsigned int t = 0; t < trackCount; ++t) {
         Track& track = tracks[t];
         track.cell = pattern.at(rowNumber, t, module->tracks);
-        const bool delayed = track.cell.effect == extendedEffect && (track.cell.parameter >> 4) == 0xD &&
-                             (track.cell.parameter & 0x0F) != 0;
+        const bool delayed = noteDelayed(track.cell);
         // The volume heard stays as the last tremolo or tremor left it until the volume changes.
         track.heardPeriod = restingPeriod(t);
         if (!delayed) readCell(t, flow, false);
@@ -143,12 +180,12 @@ void zolFastTrackerEffects::playRow(unsigned int order, unsigned int rowNumber, 
     }
 }
 
-void zolFastTrackerEffects::playTick(zolReplayTick at, zolReplayFlow&) {
+void zolFastTrackerEffects::playTick(zolReplayTick at, zolReplayFlow& flow) {
     for (unsigned int t = 0; t < trackCount; ++t) {
         Track& track = tracks[t];
         track.heardPeriod = restingPeriod(t);
         // A row delay's repeats run as later ticks of the row, not as its first.
-        tickEffect(t, at.tick);
+        tickEffect(t, at.tick, flow.speed);
         envelopes(t);
         sound(t);
     }
@@ -157,21 +194,29 @@ void zolFastTrackerEffects::playTick(zolReplayTick at, zolReplayFlow&) {
 void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bool delayed) {
     Track& t = tracks[index];
     const zolTrackerModule::Cell& cell = t.cell;
-    const bool porta = cell.effect == tonePorta || cell.effect == tonePortaVolumeSlide || (cell.volume >> 4) == 0xF;
+    // Beside a note delay a tone portamento does not hold the note back: the note starts, and
+    // the portamento slides on between with its old target and speed.
+    const bool porta = !delayed && (cell.effect == tonePorta || cell.effect == tonePortaVolumeSlide || (cell.volume >> 4) == 0xF);
     const bool instrumentGiven = cell.instrument != 0;
-    if (instrumentGiven)
+    // K00 takes the key off before the row's note, which then does not start; an instrument
+    // beside it gives the volume and fadeout back, the key left off, only to a playing
+    // instrument without a volume envelope.
+    const bool offFirst = cell.effect == keyOffEffect && cell.parameter == 0;
+    // Beside a tone portamento, a key-off or K00 any instrument number means the one playing.
+    if (instrumentGiven && !((porta || offFirst || cell.note == zolTrackerModule::keyOff) && t.instrument))
         t.instrument = cell.instrument <= module->instruments.size() ? &module->instruments[cell.instrument - 1] : nullptr;
     // A delayed cell without a note plays the last note again, with its instrument's sample.
     const unsigned int written = delayed && cell.note == zolTrackerModule::noNote ? t.lastNote : cell.note;
-    // K00 takes the key off before the row's note, which then does not start; an instrument
-    // beside it gives its volume and fadeout back with the key left off.
-    const bool offFirst = cell.effect == keyOffEffect && cell.parameter == 0;
     if (offFirst) keyOff(index);
     if (written == zolTrackerModule::keyOff) {
-        // With a key-off an instrument, or a note delay, gives the sample's volume back first.
-        if ((instrumentGiven || delayed) && t.sample)
+        // A delayed key-off only starts the envelopes again; without a volume envelope it
+        // silences the note, still without a fadeout.
+        if (!delayed) keyOff(index);
+        else if (t.instrument && t.instrument->volumeEnvelope.on) restartEnvelopes(index);
+        else t.volume = t.heardVolume = 0;
+        // An instrument beside the key-off gives the sample's volume back, to fade out from.
+        if (instrumentGiven && t.sample)
             t.volume = t.heardVolume = t.sample->volume > highestVolume ? highestVolume : t.sample->volume;
-        keyOff(index);
     } else if (written >= 1 && written <= 96 && !offFirst) {
         t.lastNote = written;
         const zolTrackerModule::Sample* sample = nullptr;
@@ -183,16 +228,24 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
             // A tone portamento never starts a note, not even on a silent track.
             const zolTrackerModule::Sample* playing = t.sample ? t.sample : sample;
             const int note = static_cast<int>(written) - 1 + (playing ? playing->relativeNote : 0);
-            if (note >= 0 && note <= highestNote) t.target = periodOf(note, t.finetune);
-        } else if (sample) {
-            const int note = static_cast<int>(written) - 1 + sample->relativeNote;
             if (note >= 0 && note <= highestNote) {
+                t.target = periodOf(note, t.finetune);
+                t.targetAbove = t.target < t.period;
+            }
+        } else if (sample) {
+            // A note past the top is ignored. FT2 counts notes from 1 and still takes a real note
+            // of 0, one below the lowest (FT2 plays it lower still; here, as libxmp, at the
+            // lowest), ignoring any below that.
+            const int written0 = static_cast<int>(written) - 1 + sample->relativeNote;
+            const int note = written0 < 0 ? 0 : written0;
+            if (written0 >= -1 && note <= highestNote) {
                 t.sample = sample;
                 t.note = note;
                 t.finetune = sample->finetune;
                 if (cell.effect == extendedEffect && (cell.parameter >> 4) == 0x5)
                     t.finetune = (static_cast<int>(cell.parameter & 0x0F) - 8) * 16;
-                t.period = t.target = periodOf(note, t.finetune);
+                // The tone portamento's target stays: only a note beside a portamento gives another.
+                t.period = periodOf(note, t.finetune);
                 triggerNote(index);
             }
         } else {
@@ -201,9 +254,13 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
             voices[index].stop();
         }
     }
-    if (instrumentGiven && written != zolTrackerModule::keyOff) {
+    const bool enveloped = t.instrument && t.instrument->volumeEnvelope.on;
+    if (instrumentGiven && written != zolTrackerModule::keyOff && !(offFirst && enveloped)) {
         resetInstrument(index);
         if (offFirst) t.keyOn = false;
+    } else if (delayed && written >= 1 && written <= 96 && !offFirst) {
+        // A delayed note starts the envelopes again as an instrument would, keeping the volume.
+        restartEnvelopes(index);
     }
     t.heardPeriod = restingPeriod(index);
     // E90 on a row without a note plays the note again (once, not on a row delay's repeats).
@@ -219,7 +276,6 @@ void zolFastTrackerEffects::triggerNote(unsigned int index) {
     if (t.vibratoWave < 4) t.vibratoPosition = 0;
     if (t.tremoloWave < 4) t.tremoloPosition = 0;
     t.retriggerCount = 0;
-    t.tremorCount = 0;
     size_t offset = 0;
     if (t.cell.effect == sampleOffset) {
         if (t.cell.parameter) t.offset = t.cell.parameter;
@@ -259,12 +315,21 @@ void zolFastTrackerEffects::resetInstrument(unsigned int index) {
         t.pan = t.sample->pan;
     }
     t.heardVolume = t.volume;
+    restartEnvelopes(index);
+}
+
+// The key goes on again: the envelopes, fadeout, auto-vibrato and tremor start over.
+void zolFastTrackerEffects::restartEnvelopes(unsigned int index) {
+    Track& t = tracks[index];
     t.keyOn = true;
     t.fadeout = fullFadeout;
-    t.volumeEnvelope = EnvelopeState{0, 64};
-    t.panEnvelope = EnvelopeState{0, 32};
+    t.volumeEnvelope = EnvelopeState{0, 64, true, false};
+    t.panEnvelope = EnvelopeState{0, 32, true, false};
     t.autoVibratoPosition = 0;
     t.autoVibratoSweep = 0;
+    // The tremor starts over too: its next tick begins the sound phase.
+    t.tremorOff = true;
+    t.tremorCount = 0;
 }
 
 // The fadeout begins, and the envelopes leave their sustain; without a volume envelope the
@@ -296,7 +361,7 @@ void zolFastTrackerEffects::volumeColumn(unsigned int index, bool firstTick) {
         if (firstTick) {
             if (x) t.vibratoDepth = x;
         } else {
-            vibrato(index);
+            vibrato(index, true);
         }
         break;
     case 0xC: if (firstTick) t.pan = x * 16; break;
@@ -304,7 +369,7 @@ void zolFastTrackerEffects::volumeColumn(unsigned int index, bool firstTick) {
     case 0xE: if (!firstTick) t.pan = t.pan + x < 255 ? t.pan + x : 255; break;
     case 0xF:
         if (firstTick) {
-            if (x) t.portaSpeed = x * 16;
+            if (x && !noteDelayed(t.cell)) t.portaSpeed = x * 16;
         } else {
             tonePortamento(index);
         }
@@ -319,19 +384,25 @@ void zolFastTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow) {
     switch (t.cell.effect) {
     case portaUp: if (p) t.portaUp = p; break;
     case portaDown: if (p) t.portaDown = p; break;
-    case tonePorta: if (p) t.portaSpeed = p; break;
+    case tonePorta:
+        // Beside the volume column's Mx, 3xx keeps Mx's speed and slides a second time with it.
+        if (p && (t.cell.volume >> 4) != 0xF) t.portaSpeed = p;
+        break;
     case vibratoEffect:
         if (p & 0xF0) t.vibratoSpeed = (p >> 4) * 4;
         if (p & 0x0F) t.vibratoDepth = p & 0x0F;
+        vibrato(index, false);
         break;
     case tonePortaVolumeSlide:
     case vibratoVolumeSlide:
     case volumeSlideEffect:
         if (p) t.volumeSlide = p;
+        if (t.cell.effect == vibratoVolumeSlide) vibrato(index, false);
         break;
     case tremoloEffect:
         if (p & 0xF0) t.tremoloSpeed = (p >> 4) * 4;
         if (p & 0x0F) t.tremoloDepth = p & 0x0F;
+        tremolo(index, false);
         break;
     case setPan: t.pan = p; break;
     case positionJump:
@@ -356,8 +427,10 @@ void zolFastTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow) {
     case setGlobalVolume: songVolume = p > highestVolume ? highestVolume : p; break;
     case globalVolumeSlide: if (p) t.globalSlide = p; break;
     case envelopePosition:
-        t.volumeEnvelope.tick = p;
-        t.panEnvelope.tick = p;
+        t.volumeEnvelope = EnvelopeState{p, t.volumeEnvelope.value, true, false};
+        // FT2 sets the panning envelope's position too only where the volume envelope sustains.
+        if (t.instrument && t.instrument->volumeEnvelope.sustainOn)
+            t.panEnvelope = EnvelopeState{p, t.panEnvelope.value, true, false};
         break;
     case panSlideEffect: if (p) t.panSlide = p; break;
     case multiRetrig:
@@ -383,21 +456,20 @@ void zolFastTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow) {
     }
 }
 
-void zolFastTrackerEffects::tickEffect(unsigned int index, unsigned int tick) {
+void zolFastTrackerEffects::tickEffect(unsigned int index, unsigned int tick, unsigned int speed) {
     Track& t = tracks[index];
     const unsigned int p = t.cell.parameter;
-    // A delayed cell's volume column waits for its note.
-    const bool waiting = t.cell.effect == extendedEffect && (p >> 4) == 0xD && tick < (p & 0x0F);
+    // A delayed cell's volume column waits for its note, which runs it (extended, EDx).
+    const bool waiting = t.cell.effect == extendedEffect && (p >> 4) == 0xD && tick <= (p & 0x0F);
     if (!waiting) volumeColumn(index, false);
     switch (t.cell.effect) {
     case arpeggio:
-        if (p) {
-            const unsigned int phase = tick % 3;
-            const int step = phase == 1 ? int(p >> 4) : phase == 2 ? int(p & 0x0F) : 0;
-            if (step && t.period) {
-                t.heardPeriod = module->linearFrequencies ? t.period - step * 64
-                                                          : periodOf(t.note + step, t.finetune);
-                if (t.heardPeriod < 1) t.heardPeriod = 1;
+        if (p && t.period) {
+            const int step = arpeggioStep(speed, tick) == 1 ? int(p >> 4) : arpeggioStep(speed, tick) == 2 ? int(p & 0x0F) : 0;
+            // The step counts from the semitone nearest the period, and stops at the top note.
+            if (step) {
+                const int note = nearestNote(t.period, t.finetune) + step;
+                t.heardPeriod = note > arpeggioTop ? periodOf(arpeggioTop, 0) : periodOf(note, t.finetune);
             }
         }
         break;
@@ -412,17 +484,17 @@ void zolFastTrackerEffects::tickEffect(unsigned int index, unsigned int tick) {
         break;
     }
     case tonePorta: tonePortamento(index); break;
-    case vibratoEffect: vibrato(index); break;
+    case vibratoEffect: vibrato(index, true); break;
     case tonePortaVolumeSlide:
     case vibratoVolumeSlide:
     case volumeSlideEffect: {
         if (t.cell.effect == tonePortaVolumeSlide) tonePortamento(index);
-        if (t.cell.effect == vibratoVolumeSlide) vibrato(index);
+        if (t.cell.effect == vibratoVolumeSlide) vibrato(index, true);
         const unsigned int up = t.volumeSlide >> 4, down = t.volumeSlide & 0x0F;
         slideVolume(index, up ? static_cast<int>(up) : -static_cast<int>(down));
         break;
     }
-    case tremoloEffect: tremolo(index); break;
+    case tremoloEffect: tremolo(index, true); break;
     case extendedEffect: extended(index, tick, nullptr); break;
     case globalVolumeSlide: {
         const unsigned int up = t.globalSlide >> 4, down = t.globalSlide & 0x0F;
@@ -496,6 +568,7 @@ void zolFastTrackerEffects::extended(unsigned int index, unsigned int tick, zolR
             // The delayed cell starts now, as it would have on the first tick, its effect aside.
             zolReplayFlow unused;
             readCell(index, unused, true);
+            if ((t.cell.volume >> 4) != 0xF) volumeColumn(index, false);
         }
         break;
     case 0xE:
@@ -509,16 +582,25 @@ void zolFastTrackerEffects::extended(unsigned int index, unsigned int tick, zolR
 void zolFastTrackerEffects::tonePortamento(unsigned int index) {
     Track& t = tracks[index];
     if (t.target == 0 || t.period == 0) return;
+    // FT2 slides the way it chose when the target was given, and turns round once it reaches
+    // a target above the pitch it came from: a slide past the target and back is then cut short.
     const int speed = static_cast<int>(t.portaSpeed) * 4;
-    if (t.period < t.target) t.period = t.period + speed < t.target ? t.period + speed : t.target;
-    else if (t.period > t.target) t.period = t.period - speed > t.target ? t.period - speed : t.target;
+    if (t.targetAbove) {
+        t.period -= speed;
+        if (t.period <= t.target) {
+            t.period = t.target;
+            t.targetAbove = false;
+        }
+    } else {
+        t.period = t.period + speed < t.target ? t.period + speed : t.target;
+    }
     t.heardPeriod = restingPeriod(index);
 }
 
 // What a tick starts from: the period, in semitones while E3x's glissando is on.
 int zolFastTrackerEffects::restingPeriod(unsigned int index) const {
     const Track& t = tracks[index];
-    return t.glissando && t.period ? periodOf(nearestNote(t.period, t.finetune), t.finetune) : t.period;
+    return t.glissando && t.period ? periodOf(nearestNote(t.period, 0), 0) : t.period;
 }
 
 // The note whose period, at finetune, is nearest period, a period halfway between two notes
@@ -527,7 +609,7 @@ int zolFastTrackerEffects::nearestNote(int period, int finetune) const {
     long note;
     if (module->linearFrequencies) {
         const long distance = linearTop - finetune / 2 - period;
-        note = distance >= 0 ? (distance + 31) / 64 : -1;
+        note = distance >= 0 ? (distance + 32) / 64 : -1;
     } else {
         const double exact = 48.0 - 12.0 * log2(static_cast<double>(period) / 1712.0) - finetune / 128.0;
         note = static_cast<long>(ceil(exact - 0.5));
@@ -535,19 +617,22 @@ int zolFastTrackerEffects::nearestNote(int period, int finetune) const {
     return note < 0 ? 0 : note > highestNote ? highestNote : static_cast<int>(note);
 }
 
-void zolFastTrackerEffects::vibrato(unsigned int index) {
+// The vibrato moves the period in whole Amiga periods (4 of FT2's); a row's first tick plays
+// the wave where it stands, later ticks move it on.
+void zolFastTrackerEffects::vibrato(unsigned int index, bool moveOn) {
     Track& t = tracks[index];
-    const int level = wave(t.vibratoWave, t.vibratoPosition >> 2);
-    const int deflection = (level * static_cast<int>(t.vibratoDepth)) / 32;
-    t.heardPeriod = t.period + deflection;
-    t.vibratoPosition = (t.vibratoPosition + t.vibratoSpeed) & 0xFF;
+    const unsigned int position = t.vibratoPosition >> 2;
+    const int level = wave(t.vibratoWave, position, (position & 63) >= 32);
+    const int swing = (level < 0 ? -level : level) * static_cast<int>(t.vibratoDepth) >> 7;
+    t.heardPeriod = t.period + (level < 0 ? -swing : swing) * 4;
+    if (moveOn) t.vibratoPosition = (t.vibratoPosition + t.vibratoSpeed) & 0xFF;
 }
 
-void zolFastTrackerEffects::tremolo(unsigned int index) {
+void zolFastTrackerEffects::tremolo(unsigned int index, bool moveOn) {
     Track& t = tracks[index];
-    const int level = wave(t.tremoloWave, t.tremoloPosition >> 2);
+    const int level = wave(t.tremoloWave, t.tremoloPosition >> 2, ((t.vibratoPosition >> 2) & 63) >= 32);
     t.heardVolume = clampVolume(static_cast<int>(t.volume) + level * static_cast<int>(t.tremoloDepth) / 64);
-    t.tremoloPosition = (t.tremoloPosition + t.tremoloSpeed) & 0xFF;
+    if (moveOn) t.tremoloPosition = (t.tremoloPosition + t.tremoloSpeed) & 0xFF;
 }
 
 // Rxy: every y ticks the note starts again, its volume changed as x says.
@@ -576,15 +661,15 @@ void zolFastTrackerEffects::envelopes(unsigned int index) {
     const zolTrackerModule::Instrument* in = t.instrument;
     if (!in) return;
     if (in->volumeEnvelope.on) {
+        advanceEnvelope(in->volumeEnvelope, t.volumeEnvelope, t.keyOn, false);
         t.volumeEnvelope.value = envelopeValue(in->volumeEnvelope, t.volumeEnvelope.tick);
-        advanceEnvelope(in->volumeEnvelope, t.volumeEnvelope.tick, t.keyOn);
     } else {
         t.volumeEnvelope.value = 64;
     }
     if (!t.keyOn) t.fadeout = t.fadeout > in->fadeout ? t.fadeout - in->fadeout : 0;
     if (in->panEnvelope.on) {
+        advanceEnvelope(in->panEnvelope, t.panEnvelope, t.keyOn, true);
         t.panEnvelope.value = envelopeValue(in->panEnvelope, t.panEnvelope.tick);
-        advanceEnvelope(in->panEnvelope, t.panEnvelope.tick, t.keyOn);
     } else {
         t.panEnvelope.value = 32;
     }

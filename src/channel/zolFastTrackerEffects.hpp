@@ -25,14 +25,17 @@ public:
     unsigned int globalVolume() const override { return songVolume; }
     int pan(unsigned int track) const override { return static_cast<int>(tracks[track].heardPan); }
 
+    struct EnvelopeState {
+        unsigned int tick;
+        unsigned int value; // 0..64
+        bool fresh;         // started or set: the next tick reads it where it stands
+        bool held;          // it stood at its sustain point on the last tick
+    };
+
 private:
     // The frequency in Hz that an FT2 period gives in the module's frequency mode.
     double frequencyOf(unsigned int period) const;
 
-    struct EnvelopeState {
-        unsigned int tick;
-        unsigned int value; // 0..64
-    };
     struct Track {
         zolTrackerModule::Cell cell;
         const zolTrackerModule::Instrument* instrument; // the last one given, or null
@@ -41,6 +44,7 @@ private:
         int note;              // the note playing, 0-based with the sample's relative note
         int finetune;
         int period, target; // FT2's; 0: none
+        bool targetAbove;   // the tone portamento slides up in pitch (down in period)
         int heardPeriod;
         unsigned int volume, heardVolume; // 0..64
         unsigned int pan, heardPan;       // 0..255
@@ -62,15 +66,16 @@ private:
     void readCell(unsigned int track, zolReplayFlow& flow, bool delayed);
     void triggerNote(unsigned int track);
     void resetInstrument(unsigned int track);
+    void restartEnvelopes(unsigned int track);
     void keyOff(unsigned int track);
     void volumeColumn(unsigned int track, bool firstTick);
     void rowEffect(unsigned int track, zolReplayFlow& flow);
-    void tickEffect(unsigned int track, unsigned int tick);
+    void tickEffect(unsigned int track, unsigned int tick, unsigned int speed);
     void extended(unsigned int track, unsigned int tick, zolReplayFlow* flow);
     void slideVolume(unsigned int track, int change);
     void tonePortamento(unsigned int track);
-    void vibrato(unsigned int track);
-    void tremolo(unsigned int track);
+    void vibrato(unsigned int track, bool moveOn);
+    void tremolo(unsigned int track, bool moveOn);
     void multiRetrigger(unsigned int track);
     void envelopes(unsigned int track);
     int periodOf(int note, int finetune) const;

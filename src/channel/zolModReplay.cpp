@@ -67,6 +67,7 @@ void zolModReplay::begin(unsigned int length, unsigned int restart, unsigned int
     playOnce = once;
     ended = length == 0;
     wrapped = false;
+    wrapCount = 0;
     counter = flow.speed - 1; // the first tick reads row 0
     songPosition = patternPosition = 0;
     playingOrder = playingRow = ticksIntoRow = 0;
@@ -87,6 +88,7 @@ void zolModReplay::skipOrders() {
         }
         if (++songPosition >= songLength) {
             wrapped = true;
+            ++wrapCount;
             songPosition = restartOrder;
         }
     }
@@ -165,6 +167,7 @@ void zolModReplay::nextPosition(unsigned int row) {
     songPosition = (asked.orderJump ? asked.jumpOrder : songPosition + 1) & orderMask;
     if (songPosition >= songLength) {
         wrapped = true;
+        ++wrapCount;
         songPosition = restartOrder;
     }
     skipOrders();

@@ -65,6 +65,8 @@ public:
     // Continues at order, row from the next tick on, as a fresh row.
     void jump(unsigned int order, unsigned int row);
 
+    // Times the song has gone on past its last order since it started.
+    unsigned int wraps() const { return wrapCount; }
     unsigned int order() const { return playingOrder; }
     unsigned int row() const { return playingRow; }
     // Tick within the row, 0 on the row's first tick (counting on through row delays).
@@ -112,6 +114,7 @@ private:
     bool playOnce = false;
     bool ended = true;
     bool wrapped = false; // the song went past its last order
+    unsigned int wrapCount = 0;
     bool endsOnWrap = true; // a single pass ends there (MOD), not only at a row played before
 
     unsigned int tempo = 0;   // the tempo that times this tick

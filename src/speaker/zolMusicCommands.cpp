@@ -27,7 +27,7 @@ int zolSpeaker::playMusic(zolMusic* music, unsigned int flags) {
     if (!opened) return zolRefuseClosed(state);
     if (!music || !music->moduleData) return state->refuse("module not loaded");
     const unsigned char* image = music->moduleData;
-    // An S3M plays from its loaded module, always with the replay.
+    // An XM or S3M plays from its loaded module, always with the replay.
     const zolTrackerModule* tracker = music->trackerModule;
     const unsigned int tracks = tracker ? tracker->tracks : zolModHeader::tracks(image);
     if (tracks == 0 || tracks > maxPlayableTracks) return state->refuse("module has 0 or more than 32 tracks");

@@ -22,6 +22,17 @@ TEST_F(MusicResources, ObjectsLoadedFromOneResourceShareItsImage) {
     EXPECT_EQ(speaker.playingMusicInstance(&second), 2u);
 }
 
+// An XM resource is told by content as a file is, and plays from the module its loader made.
+TEST_F(MusicResources, AnXmResourcePlays) {
+    zolMusic music;
+    ASSERT_EQ(music.load(program, 4, 0), ZOL_OK);
+    EXPECT_EQ(music.tracks(), 4u);
+    EXPECT_EQ(music.songLength(), 8u);
+    EXPECT_EQ(music.patterns(), 8u);
+    EXPECT_GE(speaker.playMusic(&music, ZOL_PLAY_ANY_CHANNEL), 0);
+    EXPECT_EQ(speaker.playingMusicInstance(&music), 1u);
+}
+
 TEST(MusicResourceLoad, Failures) {
     const struct { unsigned long id; int result; } cases[] = {
         {999, ZOL_ERROR_NOT_FOUND},

@@ -47,7 +47,7 @@ TEST(TrackerMusic, S3mPassLastsAsOpenmptPlaysIt) {
     }
 }
 
-TEST(TrackerMusic, EveryEntryLoadsAnS3mAndAnXmIsRefusedAsBefore) {
+TEST(TrackerMusic, EveryEntryLoadsAnS3mOrAnXm) {
     std::vector<unsigned char> s3m = readAll(fixtures + "ParamMemory.s3m");
     for (unsigned int flags : {0u, static_cast<unsigned int>(ZOL_LOAD_COPY)}) {
         zolMusic music;
@@ -60,9 +60,20 @@ TEST(TrackerMusic, EveryEntryLoadsAnS3mAndAnXmIsRefusedAsBefore) {
     zolMusic small;
     EXPECT_EQ(small.load((fixtures + "NOP.s3m").c_str(), 0), ZOL_OK);
     EXPECT_EQ(small.tracks(), 1u);
-    std::vector<unsigned char> xm = readAll(fixtures + "E90.xm");
+    std::vector<unsigned char> xm = readAll(fixtures + "PatLoop-Various.xm");
+    for (unsigned int flags : {0u, static_cast<unsigned int>(ZOL_LOAD_COPY)}) {
+        zolMusic music;
+        ASSERT_EQ(music.load(xm.data(), static_cast<unsigned int>(xm.size()), flags), ZOL_OK);
+        EXPECT_EQ(music.tracks(), 4u);
+        EXPECT_EQ(music.songLength(), 8u);
+        EXPECT_EQ(music.patterns(), 8u);
+    }
+    zolMusic fromFile;
+    ASSERT_EQ(fromFile.load((fixtures + "PatLoop-Various.xm").c_str(), 0), ZOL_OK);
+    EXPECT_EQ(fromFile.tracks(), 4u);
+    // An XM of a version before 0x0102 is no XM, nor a MOD.
+    xm[58] = 0x01;
     zolMusic music;
-    // Refused as before, by the MOD loader.
     EXPECT_NE(music.load(xm.data(), static_cast<unsigned int>(xm.size()), 0), ZOL_OK);
     EXPECT_FALSE(music.loaded());
     // An S3M whose tables are cut is malformed, not taken for a MOD.

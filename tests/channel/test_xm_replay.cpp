@@ -21,10 +21,11 @@ constexpr unsigned int rate = 44100;
 constexpr long double referenceClock = 8363.0L * 428.0L * 4096.0L;
 
 // So that positions check where samples start, end and loop (the period column checks the
-// pitch), voices advance here at the reference's own pitch.
+// pitch), voices advance here at the reference's own pitch, to the step's full precision (a
+// step cut to 16 bits of fraction falls a frame behind within a few dozen ticks of a long note).
 uint64_t referenceStep(long long exactPeriod) {
     const long double hz = referenceClock / static_cast<long double>(exactPeriod);
-    return static_cast<uint64_t>(hz / rate * 65536.0L) << 16;
+    return static_cast<uint64_t>(hz / rate * 4294967296.0L);
 }
 
 // Where the reference counts the voice's position: a ping-pong loop's way back runs back
@@ -46,10 +47,12 @@ std::vector<TickState> replay(const zolTrackerModule& module, const std::vector<
     return replayTicks(
         startTrackerReplay(r, module, rate), rate, reference,
         [&module](const zolReplayVoice& v) {
-            // The replay's pitch is the step it set for the tick.
+            // The replay's pitch is the step it set for the tick; the reference's volume is heard
+            // through the song's global volume.
             const long double hz = static_cast<long double>(v.step) * rate / 4294967296.0L;
             const long long period = hz > 0 ? static_cast<long long>(referenceClock / hz) : 0;
-            return VoiceState{period, v.volume, referencePosition(module, v), static_cast<long long>(v.blockBytes), 1,
+            const unsigned int volume = r.trackVolume(static_cast<unsigned int>(&v - &r.voice(0)));
+            return VoiceState{period, volume, referencePosition(module, v), static_cast<long long>(v.blockBytes), 1,
                               false, v.starts};
         },
         referenceStep, true);
@@ -67,42 +70,59 @@ TEST_P(FastTrackerStates, EveryTickMatches) {
     compareTicks(GetParam(), expected, actual, {1, true, wholePeriod, wholePeriod});
 }
 
-// The modules whose every tick agrees with the reference. The others of the folder do not
-// agree yet; where each first parts from it, and what that points at:
-//   Arpeggio, ArpeggioClamp_old, ArpSlide_old: FT2's arpeggio order on rows of many ticks and
-//     its clamp at the period table's end;
-//   Glissando: where E3x's semitone steps move on (the first agree, a later one is a step late);
-//   VibratoWaveforms, TremoloWaveforms: the depth and ramp of FT2's vibrato and tremolo waves
-//     (a period unit, a few volume steps);
-//   keyoff+instr, NoteOff2: the auto-vibrato's sweep and depth; EnvLoops, key_off: envelope
-//     values at loop ends and after a K00 with an instrument (a volume step or more);
-//   NoteOff, OffDelay, delaycut, delay1, delay3, envretrig: which key-offs and note delays start
-//     the fadeout and give a volume back;
-//   Tremor, TremorInstr: the tremor's count across rows and instruments;
-//   3xxins, 3xx-no-old-samp-noft, TonePortamentoMemory, Porta-Pickup: tone portamento with an
-//     instrument or sample change and its target's memory;
-//   NoteLimit: notes past FT2's highest period; PanOff, PanMemory2: a note's start two frames
-//     late after a pan change; PatLoop-Break, PatLoop-Weird: a loop or break meeting a jump.
+// The modules whose every tick agrees with the reference, apart from rows named with libxmp's
+// departure. The others of the folder do not agree yet; where each first parts from it:
+//   ArpeggioClamp_old: positions of a very high note on a loop of a few frames;
+//   Glissando: one semitone step a tick late where the slide stands exactly halfway between
+//     two notes of a sample tuned a semitone down (the other halfway steps agree);
+//   NoteOff2: a falling envelope's rounding after K00 with a note (a volume step);
+//   PatLoop-Weird: a song that loops forever, whose pass the reference ends later than the
+//     replay (every tick up to the replay's end agrees).
 const Reference references[] = {
     {"3xx-no-old-samp", {}},
+    // Its tracker name is no tracker's, and libxmp then plays an offset past a sample's end from
+    // the sample's start, where FT2 (and the replay, as for 3xx-no-old-samp) stops the note.
+    {"3xx-no-old-samp-noft", {{0, 8, 15, "an offset past the end plays in libxmp's non-FT2 mode"}}},
+    {"3xxins", {}},
+    {"ArpSlide_old", {}},
+    {"Arpeggio", {}},
     {"E90", {}},
+    {"EnvLoops", {}},
     {"EnvOff", {}},
     {"FineVol-LinkMem", {}},
     {"KeyOff2", {}},
+    {"NoteLimit", {}},
     {"NoteLimit2", {}},
+    {"NoteOff", {}},
     {"NoteOffFade", {}},
     {"NoteOffVolume", {}},
+    {"OffDelay", {}},
     {"OffsetRange", {}},
+    {"PanMemory2", {}},
+    {"PanOff", {}},
     {"PanSlideMem", {}},
+    {"PatLoop-Break", {}},
     {"PatternDelays", {}},
     {"PatternDelaysRetrig", {}},
     {"Pickup", {}},
     {"Porta-LinkMem", {}},
     {"Porta-LinkMem_old", {}},
+    {"Porta-Pickup", {}},
     {"SetEnvPos", {}},
+    {"TonePortamentoMemory", {}},
+    {"TremoloWaveforms", {}},
+    {"Tremor", {}},
+    {"TremorInstr", {}},
     {"TremorRecover", {}},
+    {"VibratoWaveforms", {}},
+    {"delay1", {}},
     {"delay2", {}},
+    {"delay3", {}},
+    {"delaycut", {}},
+    {"envretrig", {}},
     {"finetune", {}},
+    {"key_off", {}},
+    {"keyoff+instr", {}},
     {"pathead", {}},
     {"porta-offset", {}},
 };

@@ -109,6 +109,7 @@ TEST(MusicPeers, OnePassMatchesOpenmpt123AndXmp) {
         // Tracks 4 and 5 play notes past ProTracker's periods: silenced, the worst second was 0.81.
         {"area5-game-6chn.mod", 0.94, 0.91},
         {"area5-game-8ch.s3m", 0.99, 0.96},
+        {"area1-game2.mod", 0.95, 0.95}, // an XM under a MOD's name
     };
     for (const PeerSong& song : songs) {
         const std::string file = std::string(ZOL_PEER_FIXTURES) + "/" + song.file;

@@ -40,8 +40,13 @@ struct VoiceState {
     bool endsThisTick;        // the replay's voice falls silent within this tick
     unsigned int starts;      // the replay's voice's note starts so far
 };
+// The reference starts its clock again each time a song goes on past its last order (a pattern
+// loop or a break running across the song's end): each such pass counts from its own multiple
+// of this.
+constexpr double passSpan = 1e9;
+
 struct TickState {
-    double time = 0; // milliseconds after the tick, as the reference counts them
+    double time = 0; // milliseconds after the tick, as the reference counts them, plus the pass's span
     unsigned int row = 0, tick = 0;
     std::map<unsigned int, VoiceState> voices; // by track
 };
@@ -52,12 +57,15 @@ inline std::vector<TickState> readReference(const std::string& path) {
     std::ifstream in(path);
     std::vector<TickState> ticks;
     std::string line;
-    double lastTime = -1;
+    double lastTime = -1, clock = 0, pass = 0;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         long long row, tick, track, period, note, sample, volume, pan, position;
         double time;
         if (!(fields >> time >> row >> tick >> track >> period >> note >> sample >> volume >> pan >> position)) continue;
+        if (time < clock) pass += passSpan;
+        clock = time;
+        time += pass;
         if (time != lastTime) {
             ticks.emplace_back();
             ticks.back().time = time;
@@ -99,8 +107,13 @@ std::vector<TickState> replayTicks(zolModReplay& r, unsigned int rate, const std
                                    Report&& report, Step&& step, bool stepsWidenTolerance) {
     std::vector<TickState> ticks;
     double time = 0;
+    unsigned int wraps = 0, wrapsBefore = 0; // the pass timed, and the wraps before this tick
     size_t next = 0; // the first reference tick not yet reached
     while (r.tick() && ticks.size() < 100000) {
+        // The sequencer counts a wrap when it moves on after a row's first tick; the pass begins
+        // with the next row read.
+        if (r.tickInRow() == 0 && wrapsBefore != wraps) time = passSpan * (wraps = wrapsBefore);
+        wrapsBefore = r.wraps();
         // The reference times a tick by the tempo just set; ProTracker's timer takes it a tick later.
         time += 2500.0 / r.currentTempo();
         TickState state;

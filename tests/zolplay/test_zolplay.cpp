@@ -453,6 +453,10 @@ TEST(Zolplay, InfoDescribesEveryCommittedFixture) {
         {std::string(ZOL_TRACKER_DIR) + "/PortaSmpChange.s3m",
          {"format       S3M, OpenMPT 1.22", "tracks       2", "1 \"\": sample, 64 frames, 8-bit, volume 64, looped",
           "3 \"\": empty"}},
+        {std::string(ZOL_TRACKER_DIR) + "/SamplePortaInInstrument.xm",
+         {"format       XM 1.04, \"FastTracker v2.00   \"", "title        \"should stay silent  \"", "tracks       2",
+          "frequencies  linear", "duration     0.960 s", "instruments  3", "1 \"\": 2 samples",
+          "\"2                     \": 64 frames, 8-bit, volume 16, finetune 0, note +0, pan 128, looped"}},
     };
     for (const auto& c : cases) {
         const Outcome run = zolplay("--info " + c.file);

@@ -1,9 +1,11 @@
 #include "info.hpp"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "assets.hpp"
@@ -211,11 +213,75 @@ bool printS3mInfo(const std::string& path) {
     return true;
 }
 
+uint32_t littleEndian32(const std::vector<unsigned char>& b, size_t at) {
+    return at + 4 <= b.size() ? littleEndian16(b, at) | (static_cast<uint32_t>(littleEndian16(b, at + 2)) << 16) : 0;
+}
+
+// XM: the title, the tracker the file names, its version and the instruments with their
+// samples, from the headers; tracks, orders, patterns and the pass from the loader. The loader
+// has checked the file; the walk here still stops where a header would reach past it.
+bool printXmInfo(const std::string& path) {
+    zolMusic music;
+    const int result = music.load(absolutePath(path).c_str(), 0);
+    if (result != ZOL_OK) {
+        reportFailure(path, nullptr, result);
+        return false;
+    }
+    std::ifstream in(absolutePath(path), std::ios::binary);
+    const std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const unsigned int version = littleEndian16(b, 58);
+    printf("%s\n", path.c_str());
+    printf("  format       XM %x.%02x, %s\n", version >> 8, version & 0xFF,
+           quotedText(reinterpret_cast<const char*>(b.data() + 38), 20).c_str());
+    printf("  title        %s\n", quotedText(reinterpret_cast<const char*>(b.data() + 17), 20).c_str());
+    printf("  tracks       %u\n", music.tracks());
+    printf("  song length  %u\n", music.songLength());
+    printf("  patterns     %u\n", music.patterns());
+    printf("  frequencies  %s\n", (littleEndian16(b, 74) & 1) ? "linear" : "Amiga");
+    const unsigned int rate = 44100;
+    printf("  duration     %.3f s\n", static_cast<double>(music.duration(rate)) / rate);
+    const unsigned int patterns = littleEndian16(b, 70), instruments = littleEndian16(b, 72);
+    printf("  instruments  %u\n", instruments);
+    uint64_t at = 60 + static_cast<uint64_t>(littleEndian32(b, 60));
+    for (unsigned int p = 0; p < patterns && at + 9 <= b.size(); ++p)
+        at += littleEndian32(b, static_cast<size_t>(at)) + littleEndian16(b, static_cast<size_t>(at) + 7);
+    for (unsigned int i = 0; i < instruments && at + 29 <= b.size(); ++i) {
+        const size_t header = static_cast<size_t>(at);
+        const unsigned int samples = littleEndian16(b, header + 27);
+        printf("    %2u %s: %u sample%s\n", i + 1, quotedText(reinterpret_cast<const char*>(b.data() + header + 4), 22).c_str(),
+               samples, samples == 1 ? "" : "s");
+        const uint32_t sampleHeader = samples ? littleEndian32(b, header + 29) : 0;
+        at += littleEndian32(b, header);
+        uint64_t data = 0;
+        for (unsigned int s = 0; s < samples && at + 40 <= b.size(); ++s, at += sampleHeader) {
+            const size_t h = static_cast<size_t>(at);
+            const uint32_t bytes = littleEndian32(b, h), loopBytes = littleEndian32(b, h + 8);
+            const unsigned int type = b[h + 14];
+            const bool wide = (type & 0x10) != 0;
+            printf("       %s: %lu frames, %u-bit, volume %u, finetune %d, note %+d, pan %u%s\n",
+                   quotedText(reinterpret_cast<const char*>(b.data() + h + 18), 22).c_str(),
+                   static_cast<unsigned long>(wide ? bytes / 2 : bytes), wide ? 16 : 8, b[h + 12],
+                   static_cast<signed char>(b[h + 13]), static_cast<signed char>(b[h + 16]), b[h + 15],
+                   (type & 3) && loopBytes ? ((type & 3) == 2 ? ", ping-pong loop" : ", looped") : "");
+            data += bytes;
+            if (sampleHeader < 40) break; // a header too short to walk on is the last one read
+        }
+        at += data;
+    }
+    return true;
+}
+
 } // namespace
 
 bool printInfo(const std::string& path) {
     if (looksLikeWave(path)) return printWaveInfo(path);
+    if (isXm(path)) return printXmInfo(path);
     return isS3m(path) ? printS3mInfo(path) : printModInfo(path);
+}
+
+bool isXm(const std::string& path) {
+    const std::vector<unsigned char> bytes = fileBytes(path, 17);
+    return bytes.size() == 17 && memcmp(bytes.data(), "Extended Module: ", 17) == 0;
 }
 
 bool isS3m(const std::string& path) {
@@ -223,4 +289,4 @@ bool isS3m(const std::string& path) {
     return bytes.size() == 48 && memcmp(bytes.data() + 44, "SCRM", 4) == 0;
 }
 
-const char* moduleFormat(const std::string& path) { return isS3m(path) ? "S3M" : "MOD"; }
+const char* moduleFormat(const std::string& path) { return isXm(path) ? "XM" : isS3m(path) ? "S3M" : "MOD"; }

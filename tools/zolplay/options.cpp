@@ -361,8 +361,9 @@ bool parseOptions(int argc, char** argv, PlayOptions& options, std::string& erro
 void printHelp() {
     fputs("Usage: zolplay [OPTION]... FILE...\n"
           "Plays WAVE files (PCM of 8 to 32 bits, float, mu-law, A-law, IMA and MS-ADPCM), Ogg\n"
-          "Vorbis, Opus, FLAC and MP3 files, and ProTracker MOD and Scream Tracker 3 S3M modules\n"
-          "(one pass of the song by default) through the default output device with the zol library.\n"
+          "Vorbis, Opus, FLAC and MP3 files, and ProTracker MOD, FastTracker 2 XM and Scream Tracker 3\n"
+          "S3M modules (one pass of the song by default) through the default output device with the\n"
+          "zol library.\n"
           "\n"
           "What to do:\n",
           stdout);

@@ -1,0 +1,107 @@
+// XM modules through zolMusic and the speaker: one pass as long as openmpt123's, and the test
+// modules that stay quiet when played as FastTracker 2 plays them.
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "zol.hpp"
+
+namespace {
+
+const std::string fixtures = std::string(ZOL_TRACKER_FIXTURES) + "/";
+
+// `openmpt123 --info NAME` (libopenmpt 0.6): the duration of one pass, in ms, and the song's
+// first tempo, whose tick is the bound. Left out: PatLoop-Infinite and PatLoop-Various, whose
+// passes openmpt123 ends elsewhere (it starts a pattern after a loop at the loop's row, as FT2
+// does; the replay starts it at its first row, as libxmp does).
+struct Pass {
+    const char* name;
+    unsigned int milliseconds, tempo;
+};
+
+const Pass passes[] = {
+    {"ArpeggioClamp.xm", 781, 32},       {"BidiPrecision.xm", 1920, 125},
+    {"DelayCombination.xm", 360, 125},   {"DelayVolume.xm", 960, 125},
+    {"E90.xm", 3720, 125},               {"FineVol-LinkMem.xm", 1440, 125},
+    {"NoteOffFade.xm", 480, 125},        {"OffsetRange.xm", 360, 125},
+    {"PanMemory.xm", 1920, 125},         {"PanMemory2.xm", 1920, 125},
+    {"PanSlideMem.xm", 480, 125},        {"PanSustainRelease.xm", 3840, 125},
+    {"PatLoop-Overflow.xm", 1320, 125},  {"PatternDelay-NoteDelay.xm", 7968, 32},
+    {"Pickup.xm", 428, 140},             {"Porta-LinkMem.xm", 9000, 80},
+    {"Porta-LinkMem_old.xm", 3840, 125}, {"PortaJustStoppedNote.xm", 480, 125},
+    {"PortaResetDirection.xm", 7680, 125}, {"SamplePortaInInstrument.xm", 960, 125},
+    {"SetEnvPos.xm", 1920, 125},         {"TremorRecover.xm", 720, 125},
+    {"delay2.xm", 960, 125},             {"envretrig.xm", 720, 125},
+    {"pathead.xm", 1920, 125},
+};
+
+TEST(XmMusic, PassLastsAsOpenmptPlaysIt) {
+    const unsigned int rate = 44100;
+    for (const Pass& p : passes) {
+        SCOPED_TRACE(p.name);
+        zolMusic music;
+        ASSERT_EQ(music.load((fixtures + p.name).c_str(), 0), ZOL_OK);
+        const double seconds = static_cast<double>(music.duration(rate)) / rate;
+        EXPECT_NEAR(seconds * 1000, p.milliseconds, 2500.0 / p.tempo);
+    }
+}
+
+// Plays a module once through a speaker at 44100 Hz stereo; the RMS of each side, as a
+// fraction of full scale.
+struct Sides {
+    double left = 0, right = 0;
+};
+
+Sides playOnce(const std::string& name) {
+    const unsigned int rate = 44100;
+    zolRenderDriver driver;
+    zolSpeaker speaker;
+    EXPECT_EQ(speaker.open(&driver, rate, 16, true, 1, 0), ZOL_OK);
+    zolMusic music;
+    EXPECT_EQ(music.load((fixtures + name).c_str(), 0), ZOL_OK);
+    EXPECT_GE(speaker.playMusic(&music, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_ONCE), 0);
+    std::vector<int16_t> block(2 * 1024);
+    double squares[2] = {};
+    unsigned long long frames = 0;
+    while (speaker.playingChannelMusics() > 0 && frames < 60ull * rate) {
+        EXPECT_EQ(driver.render(reinterpret_cast<unsigned char*>(block.data()), static_cast<int>(block.size() * 2)), 0);
+        for (size_t i = 0; i < block.size(); ++i) squares[i % 2] += (block[i] / 32768.0) * (block[i] / 32768.0);
+        frames += block.size() / 2;
+    }
+    speaker.close();
+    Sides sides;
+    if (frames) {
+        sides.left = std::sqrt(squares[0] / static_cast<double>(frames));
+        sides.right = std::sqrt(squares[1] / static_cast<double>(frames));
+    }
+    return sides;
+}
+
+// Test modules whose one track plays a quirk and the other its inverse: played as FT2 plays
+// them they stay quiet (here at most 0.0031 of full scale on a side; openmpt123 0.0010 to 0.0021
+// over both). Before the replay knew each quirk they were as loud as a tune: SetEnvPos 0.064
+// (Lxx moved the panning envelope without a sustaining volume envelope), PortaResetDirection
+// 0.27 (the tone portamento's kept direction), SamplePortaInInstrument 0.059 (a note delay
+// beside Mx), PanSustainRelease 0.098 (a panning envelope released from its sustain).
+TEST(XmMusic, QuirkModulesStayQuiet) {
+    for (const char* name : {"E90.xm", "FineVol-LinkMem.xm", "PanMemory2.xm", "PanSlideMem.xm", "SetEnvPos.xm",
+                             "PortaResetDirection.xm", "SamplePortaInInstrument.xm", "PanSustainRelease.xm"}) {
+        SCOPED_TRACE(name);
+        const Sides sides = playOnce(name);
+        EXPECT_LT(sides.left, 0.004);
+        EXPECT_LT(sides.right, 0.004);
+    }
+}
+
+// PanMemory's notes are all panned hard right when the pans' memory is kept as FT2 keeps it.
+TEST(XmMusic, PansAsTheSongSetsThem) {
+    const Sides sides = playOnce("PanMemory.xm");
+    EXPECT_GT(sides.right, 0.05);
+    EXPECT_LT(sides.left, sides.right / 10);
+}
+
+} // namespace
