@@ -37,10 +37,15 @@ struct zolWaveDevice {
     }
 };
 
+struct IAudioClient;
+// Takes the engine's client and gives the one the device uses (a test's stand-in around it).
+typedef IAudioClient* (*zolWasapiClientWrap)(IAudioClient* client);
+
 // WASAPI's endpoint named name (its friendly name; null: the default, which the output then
 // follows), or null when WASAPI cannot play the format there or has no such endpoint (the
 // refusal says why).
-zolWaveDevice* zolOpenWasapiDevice(const char* name, const zolDeviceRequest& request);
+zolWaveDevice* zolOpenWasapiDevice(const char* name, const zolDeviceRequest& request,
+                                   zolWasapiClientWrap wrap = nullptr);
 // The waveOut device of that product name (null: WAVE_MAPPER), or null (the refusal says why).
 zolWaveDevice* zolOpenWaveOutDevice(const char* name, const zolDeviceRequest& request);
 

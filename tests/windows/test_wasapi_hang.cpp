@@ -1,0 +1,192 @@
+// The WASAPI device under wine with an engine that hangs: its client is wine's, wrapped so that
+// one call (the padding asked at each refill, or the reset close makes) does not return until
+// the test lets it.
+#include <gtest/gtest.h>
+
+#include <audioclient.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "platform/windows/zolWindowsDevice.hpp"
+
+namespace {
+
+enum class Call { none, padding, reset };
+
+struct HangControl {
+    std::mutex mutex;
+    std::condition_variable changed;
+    Call hangIn = Call::none;
+    bool hanging = false;
+    bool released = false;
+    bool clientFreed = false;
+    unsigned int notices = 0;
+
+    // Called by the client: stays in call while it is the hanging one.
+    void hangIfAsked(Call call) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (hangIn != call) return;
+        hangIn = Call::none;
+        hanging = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return released; });
+        hanging = false;
+    }
+
+    template <class Ready>
+    bool waitUntil(Ready ready) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), ready);
+    }
+};
+
+HangControl control;
+
+// Wine's client, every call passed on, with the hang added.
+class HangingClient : public IAudioClient {
+public:
+    explicit HangingClient(IAudioClient* real) : real(real) {}
+    virtual ~HangingClient() {
+        real->Release();
+        std::lock_guard<std::mutex> lock(control.mutex);
+        control.clientFreed = true;
+        control.changed.notify_all();
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == __uuidof(IUnknown) || id == __uuidof(IAudioClient)) {
+            *object = static_cast<IAudioClient*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return real->QueryInterface(id, object);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE Initialize(AUDCLNT_SHAREMODE mode, DWORD flags, REFERENCE_TIME duration,
+                                         REFERENCE_TIME period, const WAVEFORMATEX* format, LPCGUID session) override {
+        return real->Initialize(mode, flags, duration, period, format, session);
+    }
+    HRESULT STDMETHODCALLTYPE GetBufferSize(UINT32* frames) override { return real->GetBufferSize(frames); }
+    HRESULT STDMETHODCALLTYPE GetStreamLatency(REFERENCE_TIME* latency) override {
+        return real->GetStreamLatency(latency);
+    }
+    HRESULT STDMETHODCALLTYPE GetCurrentPadding(UINT32* frames) override {
+        control.hangIfAsked(Call::padding);
+        return real->GetCurrentPadding(frames);
+    }
+    HRESULT STDMETHODCALLTYPE IsFormatSupported(AUDCLNT_SHAREMODE mode, const WAVEFORMATEX* format,
+                                                WAVEFORMATEX** closest) override {
+        return real->IsFormatSupported(mode, format, closest);
+    }
+    HRESULT STDMETHODCALLTYPE GetMixFormat(WAVEFORMATEX** format) override { return real->GetMixFormat(format); }
+    HRESULT STDMETHODCALLTYPE GetDevicePeriod(REFERENCE_TIME* period, REFERENCE_TIME* minimum) override {
+        return real->GetDevicePeriod(period, minimum);
+    }
+    HRESULT STDMETHODCALLTYPE Start() override { return real->Start(); }
+    HRESULT STDMETHODCALLTYPE Stop() override { return real->Stop(); }
+    HRESULT STDMETHODCALLTYPE Reset() override {
+        control.hangIfAsked(Call::reset);
+        return real->Reset();
+    }
+    HRESULT STDMETHODCALLTYPE SetEventHandle(HANDLE event) override { return real->SetEventHandle(event); }
+    HRESULT STDMETHODCALLTYPE GetService(REFIID id, void** service) override { return real->GetService(id, service); }
+
+private:
+    IAudioClient* real;
+    std::atomic<ULONG> references{1};
+};
+
+IAudioClient* wrapClient(IAudioClient* real) { return new HangingClient(real); }
+
+void countNotice(zolWaveDevice*, unsigned int message, void*) {
+    if (message != ZOL_WOM_DONE) return;
+    std::lock_guard<std::mutex> lock(control.mutex);
+    ++control.notices;
+    control.changed.notify_all();
+}
+
+unsigned int notices() {
+    std::lock_guard<std::mutex> lock(control.mutex);
+    return control.notices;
+}
+
+// An engine that hangs inside a call costs the host's reset and close together less than
+// 500 ms; the device's thread keeps the client it is inside until the call returns, then
+// frees it, and sends no notice for the blocks the host has freed meanwhile.
+TEST(WasapiDevice, CloseReturnsWhileTheEngineHangs) {
+    struct Case {
+        const char* name;
+        Call call;
+    } cases[] = {{"in a refill", Call::padding}, {"in the reset of close", Call::reset}};
+    const zolPcmFormat format = {2, 22050, 22050 * 4, 4, 16};
+    const unsigned int blockBytes = 441 * 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(control.mutex);
+            control.hangIn = Call::none;
+            control.released = control.clientFreed = control.hanging = false;
+            control.notices = 0;
+        }
+        char refusal[200] = "";
+        const zolDeviceRequest request = {format, blockBytes, &countNotice, nullptr, refusal, sizeof refusal};
+        zolWaveDevice* device = zolOpenWasapiDevice(nullptr, request, &wrapClient);
+        ASSERT_NE(device, nullptr) << refusal;
+        unsigned char* data = new unsigned char[4 * blockBytes]();
+        zolWaveBlock blocks[4];
+        for (int i = 0; i < 4; ++i) {
+            zolWaveBlockReset(&blocks[i], data + i * blockBytes, blockBytes);
+            device->write(&blocks[i]);
+        }
+        ASSERT_TRUE(control.waitUntil([] { return control.notices >= 1; })) << "the device does not play";
+        {
+            std::lock_guard<std::mutex> lock(control.mutex);
+            control.hangIn = c.call;
+        }
+        if (c.call == Call::padding) {
+            ASSERT_TRUE(control.waitUntil([] { return control.hanging; }));
+        }
+
+        // The driver's close on a thread of its own, so that a close that hangs fails the case.
+        std::promise<unsigned int> result;
+        std::future<unsigned int> closed = result.get_future();
+        const auto start = std::chrono::steady_clock::now();
+        std::thread closer(
+            [device](std::promise<unsigned int> handedBack) {
+                device->reset();
+                const unsigned int count = notices();
+                delete device;
+                handedBack.set_value(count);
+            },
+            std::move(result));
+        const bool returned = closed.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+        const auto took = std::chrono::steady_clock::now() - start;
+        {
+            std::lock_guard<std::mutex> lock(control.mutex);
+            EXPECT_TRUE(control.hanging);
+            EXPECT_FALSE(control.clientFreed) << "freed while the thread is inside it";
+            control.released = true;
+            control.changed.notify_all();
+        }
+        closer.join();
+        ASSERT_TRUE(returned) << "close waits for the engine";
+        EXPECT_LT(took, std::chrono::milliseconds(500)) << "the bound close keeps whatever the engine does";
+        EXPECT_EQ(closed.get(), 4u) << "every written block has its notice once reset returns";
+        delete[] data;
+        EXPECT_TRUE(control.waitUntil([] { return control.clientFreed; })) << "the returning thread frees the client";
+        EXPECT_EQ(notices(), 4u) << "a notice after close";
+    }
+}
+
+} // namespace
