@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -257,7 +258,13 @@ TEST_F(DeviceFaults, AfterAFailureNoThreadOfTheDeviceIsLeft) {
     // A sanitizer's runtime starts a thread of its own at the first thread made: make one first,
     // so that it is counted in before.
     std::thread([] {}).join();
-    const unsigned int before = threadCount();
+    // Under emulation (qemu) a joined thread can stay in the task list for a moment: count the
+    // fewest seen over a short while.
+    unsigned int before = threadCount();
+    for (int i = 0; i < 25; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        before = std::min(before, threadCount());
+    }
     zolWinMM driver("fault", 5);
     ASSERT_EQ(driver.open(&stereo16, 441, &zolBlockLog::callback, &log), 0);
     EXPECT_EQ(threadCount(), before + 2) << "the refill thread and the device's";
