@@ -28,6 +28,16 @@ inline int32_t clamp(int64_t v, int32_t low, int32_t high) {
     return v < low ? low : (v > high ? high : static_cast<int32_t>(v));
 }
 
+// A side's weights at a pan other than the centre: the linear law's shares of twice the gain, or
+// the constant-power law's table entries k and 256 - k times the gain, rounded (pan 255 takes
+// entry 256: the right side alone).
+void sideWeights(int32_t gain, uint32_t pan, bool constantPower, int32_t& left, int32_t& right) {
+    const int32_t k = pan >= 255 ? 256 : static_cast<int32_t>(pan);
+    const int32_t both = 2 * gain;
+    right = constantPower ? (gain * zolConstantPowerTable[256 - k] + 8192) >> 14 : (both * static_cast<int32_t>(pan)) >> 8;
+    left = constantPower ? (gain * zolConstantPowerTable[k] + 8192) >> 14 : both - right;
+}
+
 // A filtered sample: the section's step written out, its glide's set for the frame, the output
 // limited to twice full scale (x 128).
 int32_t filterSample(zolFilterVoice& f, zolBiquadHistory& h, int32_t x) {
@@ -323,11 +333,8 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                     accL += (y1 * gain) >> 7;
                     accR += ((stereoData ? y2 : y1) * gain) >> 7;
                 } else {
-                    const int32_t k = pan >= 255 ? 256 : static_cast<int32_t>(pan);
-                    const int32_t both = 2 * gain;
-                    const int32_t right = constantPower ? (gain * zolConstantPowerTable[256 - k] + 8192) >> 14
-                                                        : (both * static_cast<int32_t>(pan)) >> 8;
-                    const int32_t left = constantPower ? (gain * zolConstantPowerTable[k] + 8192) >> 14 : both - right;
+                    int32_t left, right;
+                    sideWeights(gain, pan, constantPower, left, right);
                     accL += (y1 * left + y2 * left) >> 7;
                     accR += (y1 * right + y2 * right) >> 7;
                 }
@@ -340,13 +347,8 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
                     accL += gain * s1;
                     accR += gain * (channel.isStereo.load(relaxed) ? s2 : s1);
                 } else {
-                    // The constant-power law's weights: the table's entries k and 256 - k times
-                    // the gain, rounded (pan 255 takes entry 256: the right side alone).
-                    const int32_t k = pan >= 255 ? 256 : static_cast<int32_t>(pan);
-                    const int32_t both = 2 * gain;
-                    const int32_t right = constantPower ? (gain * zolConstantPowerTable[256 - k] + 8192) >> 14
-                                                        : (both * static_cast<int32_t>(pan)) >> 8;
-                    const int32_t left = constantPower ? (gain * zolConstantPowerTable[k] + 8192) >> 14 : both - right;
+                    int32_t left, right;
+                    sideWeights(gain, pan, constantPower, left, right);
                     const int32_t signal = channel.isStereo.load(relaxed) ? s1 + s2 : s1;
                     accL += static_cast<int64_t>(left) * signal;
                     accR += static_cast<int64_t>(right) * signal;
