@@ -7,13 +7,11 @@
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
-
-bool finite3(float x, float y, float z) { return isfinite(x) && isfinite(y) && isfinite(z); }
 } // namespace
 
 int zolSoundChannel::place(float x, float y, float z) {
     if (!space) return ZOL_ERROR_NOT_OPEN;
-    if (!finite3(x, y, z)) return ZOL_ERROR_BAD_VALUE;
+    if (!zolFinite3(x, y, z)) return ZOL_ERROR_BAD_VALUE;
     space->position.store(x, y, z);
     space->markUsed();
     space->placed.store(true, relaxed);
@@ -28,14 +26,14 @@ bool zolSoundChannel::placed() const { return space && space->placed.load(relaxe
 
 int zolSoundChannel::velocity(float x, float y, float z) {
     if (!space) return ZOL_ERROR_NOT_OPEN;
-    if (!finite3(x, y, z)) return ZOL_ERROR_BAD_VALUE;
+    if (!zolFinite3(x, y, z)) return ZOL_ERROR_BAD_VALUE;
     space->velocity.store(x, y, z);
     return ZOL_OK;
 }
 
 int zolSoundChannel::direction(float x, float y, float z) {
     if (!space) return ZOL_ERROR_NOT_OPEN;
-    if (!finite3(x, y, z)) return ZOL_ERROR_BAD_VALUE;
+    if (!zolFinite3(x, y, z)) return ZOL_ERROR_BAD_VALUE;
     space->direction.store(x, y, z);
     return ZOL_OK;
 }
@@ -54,7 +52,7 @@ int zolSoundChannel::cone(float innerDegrees, float outerDegrees, float outerGai
 
 int zolSoundChannel::distances(float reference, float maximum, float rolloff) {
     if (!space) return ZOL_ERROR_NOT_OPEN;
-    if (!(reference >= 0 && maximum >= 0 && rolloff >= 0) || !finite3(reference, maximum, rolloff))
+    if (!(reference >= 0 && maximum >= 0 && rolloff >= 0) || !zolFinite3(reference, maximum, rolloff))
         return ZOL_ERROR_BAD_VALUE;
     space->referenceDistance.store(reference, relaxed);
     space->maxDistance.store(maximum, relaxed);

@@ -7,27 +7,25 @@
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
-
-bool finite3(float x, float y, float z) { return isfinite(x) && isfinite(y) && isfinite(z); }
 } // namespace
 
 int zolSpeaker::listenerPosition(float x, float y, float z) {
     if (!state) return ZOL_ERROR_NO_MEMORY;
-    if (!finite3(x, y, z)) return ZOL_ERROR_BAD_VALUE;
+    if (!zolFinite3(x, y, z)) return ZOL_ERROR_BAD_VALUE;
     state->listener.position.store(x, y, z);
     return ZOL_OK;
 }
 
 int zolSpeaker::listenerVelocity(float x, float y, float z) {
     if (!state) return ZOL_ERROR_NO_MEMORY;
-    if (!finite3(x, y, z)) return ZOL_ERROR_BAD_VALUE;
+    if (!zolFinite3(x, y, z)) return ZOL_ERROR_BAD_VALUE;
     state->listener.velocity.store(x, y, z);
     return ZOL_OK;
 }
 
 int zolSpeaker::listenerOrientation(float atX, float atY, float atZ, float upX, float upY, float upZ) {
     if (!state) return ZOL_ERROR_NO_MEMORY;
-    if (!finite3(atX, atY, atZ) || !finite3(upX, upY, upZ)) return ZOL_ERROR_BAD_VALUE;
+    if (!zolFinite3(atX, atY, atZ) || !zolFinite3(upX, upY, upZ)) return ZOL_ERROR_BAD_VALUE;
     state->listener.at.store(atX, atY, atZ);
     state->listener.up.store(upX, upY, upZ);
     return ZOL_OK;

@@ -4,11 +4,15 @@
 #define ZOL_SPEAKER_SPACE_HPP
 
 #include <float.h>
+#include <math.h>
 #include <stdint.h>
 
 #include <atomic>
 
 #include "zolConstants.h"
+
+// The setters' test for a vector: NaN and infinities are refused there, never met in the mixer.
+inline bool zolFinite3(float x, float y, float z) { return isfinite(x) && isfinite(y) && isfinite(z); }
 
 // Three relaxed floats: a host's store of a vector may meet the mixer's read half done, which
 // the mixer then takes for one block and mends at its next (it glides either way).
