@@ -14,7 +14,52 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 uint32_t boundOf(int32_t first, int32_t second) {
     return static_cast<uint32_t>(first < 0 ? -first : first) * 32768u + static_cast<uint32_t>(second < 0 ? -second : second) * 32768u;
 }
+
+// The setGains bodies, here so that prepareVoice, which every voice runs each sub-block, takes
+// them inline.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZOL_MIX_INLINE inline __attribute__((always_inline))
+#else
+#define ZOL_MIX_INLINE inline
+#endif
+ZOL_MIX_INLINE void sideGains(bool stereoOut, bool stereoData, unsigned int panPosition, unsigned int mixVolume,
+                              zolVoiceBlock& block, bool constantPower) {
+    const int32_t gain = static_cast<int32_t>(mixVolume);
+    zolMixGains& g = block.gains;
+    if (!stereoOut) {
+        g = {gain, stereoData ? gain : 0, 0, 0};
+    } else {
+        const int32_t pan = static_cast<int32_t>(panPosition);
+        const zolPanGains side = constantPower ? zolPanSplitConstantPower(gain, pan) : zolPanSplit(gain, pan);
+        if (stereoData && pan == 128)
+            g = zolMixGains{gain, 0, 0, gain}; // the centre keeps stereo data apart; every other pan folds it
+        else
+            g = stereoData ? zolMixGains{side.left, side.left, side.right, side.right}
+                           : zolMixGains{side.left, 0, side.right, 0};
+    }
+    const uint32_t boundLeft = boundOf(g.left0, g.left1);
+    const uint32_t boundRight = boundOf(g.right0, g.right1);
+    block.bound = boundLeft > boundRight ? boundLeft : boundRight;
+}
 } // namespace
+
+ZOL_MIX_INLINE void zolMixer::channelGains(const zolSpeaker& speaker, const zolSoundChannel& channel,
+                                           unsigned int mixVolume, zolVoiceBlock& block) {
+    const bool stereoData = channel.isStereo.load(relaxed);
+    const bool stereoOut = speaker.outputStereo != 0;
+    if (!speaker.state->spaceInUse.load(relaxed)) {
+        sideGains(stereoOut, stereoData, channel.panPosition.load(relaxed), mixVolume, block, false);
+    } else if (isPlaced(speaker, channel)) {
+        // Its own mono sums at its gain; addPlaced spreads them at most sqrt(2) x over a side.
+        const int32_t gain = static_cast<int32_t>(mixVolume);
+        block.gains = {gain, stereoData ? gain : 0, 0, 0};
+        block.bound = 2 * mixVolume * 32768u;
+    } else {
+        sideGains(stereoOut, stereoData, channel.panPosition.load(relaxed), mixVolume, block,
+                  channel.space->panLaw.load(relaxed) == ZOL_PAN_CONSTANT_POWER);
+    }
+    if (channel.filtering) block.bound *= 2; // zolFilterLimit: twice full scale
+}
 
 bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel, zolVoiceBlock& block) {
     if (channel.playState.load(relaxed) != 0) return false;
@@ -41,45 +86,18 @@ bool zolMixer::prepareVoice(const zolSpeaker& speaker, zolSoundChannel& channel,
         zolFilterTake(slot.shared, slot.voice, channel.playback.load(relaxed));
         channel.filtering = slot.voice.active;
     }
-    if (block.heard) setGains(speaker, channel, channel.mixVolume.load(relaxed), block);
+    if (block.heard) channelGains(speaker, channel, channel.mixVolume.load(relaxed), block);
     return true;
 }
 
 void zolMixer::setGains(const zolSpeaker& speaker, const zolSoundChannel& channel, unsigned int mixVolume,
                         zolVoiceBlock& block) {
-    const bool stereoData = channel.isStereo.load(relaxed);
-    if (!speaker.state->spaceInUse.load(relaxed)) {
-        setGains(speaker, stereoData, channel.panPosition.load(relaxed), mixVolume, block);
-    } else if (isPlaced(speaker, channel)) {
-        // Its own mono sums at its gain; addPlaced spreads them at most sqrt(2) x over a side.
-        const int32_t gain = static_cast<int32_t>(mixVolume);
-        block.gains = {gain, stereoData ? gain : 0, 0, 0};
-        block.bound = 2 * mixVolume * 32768u;
-    } else {
-        setGains(speaker, stereoData, channel.panPosition.load(relaxed), mixVolume, block,
-                 channel.space->panLaw.load(relaxed) == ZOL_PAN_CONSTANT_POWER);
-    }
-    if (channel.filtering) block.bound *= 2; // zolFilterLimit: twice full scale
+    channelGains(speaker, channel, mixVolume, block);
 }
 
 void zolMixer::setGains(const zolSpeaker& speaker, bool stereoData, unsigned int panPosition, unsigned int mixVolume,
                         zolVoiceBlock& block, bool constantPower) {
-    const int32_t gain = static_cast<int32_t>(mixVolume);
-    zolMixGains& g = block.gains;
-    if (!speaker.outputStereo) {
-        g = {gain, stereoData ? gain : 0, 0, 0};
-    } else {
-        const int32_t pan = static_cast<int32_t>(panPosition);
-        const zolPanGains side = constantPower ? zolPanSplitConstantPower(gain, pan) : zolPanSplit(gain, pan);
-        if (stereoData && pan == 128)
-            g = zolMixGains{gain, 0, 0, gain}; // the centre keeps stereo data apart; every other pan folds it
-        else
-            g = stereoData ? zolMixGains{side.left, side.left, side.right, side.right}
-                           : zolMixGains{side.left, 0, side.right, 0};
-    }
-    const uint32_t boundLeft = boundOf(g.left0, g.left1);
-    const uint32_t boundRight = boundOf(g.right0, g.right1);
-    block.bound = boundLeft > boundRight ? boundLeft : boundRight;
+    sideGains(speaker.outputStereo != 0, stereoData, panPosition, mixVolume, block, constantPower);
 }
 
 // Plain: a 24.8 cursor that wraps at 2^32, as it

@@ -32,6 +32,9 @@ void forEachBit(const unsigned long long* started, unsigned int count, Visit vis
 // 512 and 1,024 drifting voices 8 ahead took the cost per voice-frame from about 0.6 ns to
 // 0.25 ns (2 and 4 ahead gave less), and changed nothing measurable at 128.
 constexpr unsigned int prefetchAhead = 8;
+// Below this many voices the hardware prefetchers keep up, and the hints only cost their own
+// loads of each voice's fields.
+constexpr unsigned int prefetchFrom = 256;
 
 // An address, not a pointer into the data: the line may lie past its end.
 inline void prefetchLine(uintptr_t address) {
@@ -196,10 +199,11 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
 
     zolVirtualVoices& virtuals = s.state->virtualVoices;
     zolBuses& buses = s.state->buses;
-    for (unsigned int c = 0; c < prefetchAhead && c < setup.sounds; ++c)
+    const unsigned int prefetched = setup.sounds >= prefetchFrom ? setup.sounds : 0;
+    for (unsigned int c = 0; c < prefetchAhead && c < prefetched; ++c)
         prefetchVoice(*s.activeSoundChannels[c], count);
     for (unsigned int c = 0; c < setup.sounds; ++c) {
-        if (c + prefetchAhead < setup.sounds) prefetchVoice(*s.activeSoundChannels[c + prefetchAhead], count);
+        if (c + prefetchAhead < prefetched) prefetchVoice(*s.activeSoundChannels[c + prefetchAhead], count);
         zolSoundChannel& channel = *s.activeSoundChannels[c];
         const unsigned int index = static_cast<unsigned int>(&channel - s.soundChannels);
         zolVoiceBlock block;
@@ -217,15 +221,16 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
         // A voice sent to a bus renders into sums of its own, then goes to the bus and the
         // master; one that joins or leaves the audible ones, into sums of its own before that.
         zolBusRoute route;
-        const bool routed = buses.count && buses.routeOf(channel, route);
+        const bool plain = setup.plainVoices;
+        const bool routed = !plain && buses.count && buses.routeOf(channel, route);
         int32_t* const ownLeft = routed ? buses.voiceSums : left;
         int32_t* const ownRight = routed ? buses.voiceSums + zolMixSubBlockFrames : right;
         zolVoiceAudibility& heard = virtuals.voices[index];
-        const bool ramped = !heard.full(virtuals.rampFrames);
+        const bool ramped = !plain && !heard.full(virtuals.rampFrames);
         int32_t* const voiceLeft = ramped ? virtuals.rampSums : ownLeft;
         int32_t* const voiceRight = ramped ? virtuals.rampSums + zolMixSubBlockFrames : ownRight;
         // A positioned voice renders mono into sums of its own, then spreads them over the sides.
-        const bool placed = isPlaced(s, channel);
+        const bool placed = !plain && isPlaced(s, channel);
         int32_t* const renderLeft = placed ? s.state->spaceSums : voiceLeft;
         const bool renderStereo = setup.stereo && !placed;
         const zolEndReason ended =
@@ -327,7 +332,10 @@ void zolMixer::mixBlock(zolSpeaker& s, unsigned char* buffer, int byteCount) {
     setup.store = setup.kernels->store[s.output16Bit][s.outputStereo];
     placeVoices(s, playing, frames);
     unsigned int skipped = 0;
-    setup.sounds = chooseAudible(s, playing, skipped);
+    bool anyRamped = false;
+    setup.sounds = chooseAudible(s, playing, skipped, anyRamped);
+    // Read once, as placeVoices did: a host that places a voice during the block is heard from the next.
+    setup.plainVoices = !anyRamped && s.state->buses.count == 0 && !s.state->spaceInUse.load(relaxed);
     for (unsigned int first = 0; first < frames;) {
         const unsigned int rest = frames - first;
         first += mixSubBlock(s, setup, buffer, first, rest < zolMixSubBlockFrames ? rest : zolMixSubBlockFrames);

@@ -57,6 +57,9 @@ struct zolMixBlockSetup {
     unsigned int sounds;  // activeSoundChannels holds this many
     unsigned int replays; // activeMusicChannels holds this many
     bool limit;           // the master limiter runs
+    // No voice of this block is positioned, sent to a bus or ramping into or out of the audible
+    // ones: each voice renders straight into the sums, with no further look at those features.
+    bool plainVoices;
 };
 
 struct zolMixer {
@@ -77,7 +80,9 @@ struct zolMixer {
     // skipped list, skippedCount of them. advanceSkipped moves those on by the block's frames
     // without mixing them, leaves them still, and ends the still voices whose end falls in it.
     static void beginVirtualBlock(zolSpeaker& speaker, unsigned int quality);
-    static unsigned int chooseAudible(zolSpeaker& speaker, unsigned int playing, unsigned int& skippedCount);
+    // anyRamped: some mixed voice is not wholly heard at the block's start.
+    static unsigned int chooseAudible(zolSpeaker& speaker, unsigned int playing, unsigned int& skippedCount,
+                                      bool& anyRamped);
     static void advanceSkipped(zolSpeaker& speaker, unsigned int skippedCount, unsigned int frames,
                                unsigned int quality);
     // Positioned voices (zolMixSpace.cpp). placeVoices, once a block before the audible voices
@@ -149,6 +154,9 @@ struct zolMixer {
     // The gains and bound of a channel at a given mixVolume, with its pan and format.
     static void setGains(const zolSpeaker& speaker, const zolSoundChannel& channel, unsigned int mixVolume,
                          zolVoiceBlock& block);
+    // setGains' body, inline in zolMixVoice.cpp only (prepareVoice runs it for every voice).
+    static void channelGains(const zolSpeaker& speaker, const zolSoundChannel& channel, unsigned int mixVolume,
+                             zolVoiceBlock& block);
     // The same for any 16-bit or 8-bit voice of stereoData or mono data at pan, under the linear
     // or the constant-power law.
     static void setGains(const zolSpeaker& speaker, bool stereoData, unsigned int pan, unsigned int mixVolume,

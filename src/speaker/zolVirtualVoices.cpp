@@ -360,7 +360,8 @@ bool zolMixer::mayChangeChoice(const zolSpeaker& s, unsigned int index) {
     return moreAudible(rank, {w.audibility, w.priority, last - w.playback, virtuals.weakestVoice});
 }
 
-unsigned int zolMixer::chooseAudible(zolSpeaker& s, unsigned int playing, unsigned int& skippedCount) {
+unsigned int zolMixer::chooseAudible(zolSpeaker& s, unsigned int playing, unsigned int& skippedCount,
+                                     bool& anyRamped) {
     zolVirtualVoices& virtuals = s.state->virtualVoices;
     zolSoundChannel** const active = s.activeSoundChannels;
     const unsigned int limit = virtuals.chosenLimit;
@@ -430,10 +431,16 @@ unsigned int zolMixer::chooseAudible(zolSpeaker& s, unsigned int playing, unsign
     }
     unsigned int mixed = 0;
     skippedCount = 0;
+    anyRamped = false;
     for (unsigned int k = 0; k < playing; ++k) {
         zolSoundChannel* const channel = active[k];
-        if (virtuals.voices[indexOf(channel)].silent()) virtuals.skipped[skippedCount++] = channel;
-        else active[mixed++] = channel;
+        const zolVoiceAudibility& voice = virtuals.voices[indexOf(channel)];
+        if (voice.silent()) {
+            virtuals.skipped[skippedCount++] = channel;
+        } else {
+            active[mixed++] = channel;
+            if (!voice.full(virtuals.rampFrames)) anyRamped = true;
+        }
     }
     return mixed;
 }
