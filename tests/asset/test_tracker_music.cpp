@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "trackerPassLength.hpp"
 #include "zol.hpp"
 
 namespace {
@@ -22,14 +23,8 @@ std::vector<unsigned char> readAll(const std::string& path) {
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// `openmpt123 --info NAME` (libopenmpt 0.6): the duration of one pass, in ms, and the song's
-// first tempo, whose tick is the bound: openmpt123 rounds its own way.
-struct Pass {
-    const char* name;
-    unsigned int milliseconds, tempo;
-};
-
-const Pass passes[] = {
+// Passes as `openmpt123 --info NAME` gives them (trackerPassLength.hpp).
+const TrackerPass passes[] = {
     {"AdlibZeroVolumeNote.s3m", 7680, 125}, {"LoopReset.s3m", 8799, 125},     {"NOP.s3m", 7680, 125},
     {"OxxMemory.s3m", 17447, 125},          {"ParamMemory.s3m", 17583, 100},  {"PatternDelaysRetrig.s3m", 1080, 125},
     {"PeriodLimit.s3m", 27503, 40},         {"PortaSmpChange.s3m", 7680, 125}, {"VibratoTypeChange.s3m", 4350, 125},
@@ -37,14 +32,7 @@ const Pass passes[] = {
 };
 
 TEST(TrackerMusic, S3mPassLastsAsOpenmptPlaysIt) {
-    const unsigned int rate = 44100;
-    for (const Pass& p : passes) {
-        SCOPED_TRACE(p.name);
-        zolMusic music;
-        ASSERT_EQ(music.load((fixtures + p.name).c_str(), 0), ZOL_OK);
-        const double seconds = static_cast<double>(music.duration(rate)) / rate;
-        EXPECT_NEAR(seconds * 1000, p.milliseconds, 2500.0 / p.tempo);
-    }
+    expectPassesLastAsOpenmptPlaysThem(fixtures, passes);
 }
 
 TEST(TrackerMusic, EveryEntryLoadsAnS3mOrAnXm) {

@@ -8,22 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "trackerPassLength.hpp"
 #include "zol.hpp"
 
 namespace {
 
 const std::string fixtures = std::string(ZOL_TRACKER_FIXTURES) + "/";
 
-// `openmpt123 --info NAME` (libopenmpt 0.6): the duration of one pass, in ms, and the song's
-// first tempo, whose tick is the bound. Left out: PatLoop-Infinite and PatLoop-Various, whose
-// passes openmpt123 ends elsewhere (it starts a pattern after a loop at the loop's row, as FT2
-// does; the replay starts it at its first row, as libxmp does).
-struct Pass {
-    const char* name;
-    unsigned int milliseconds, tempo;
-};
-
-const Pass passes[] = {
+// Passes as `openmpt123 --info NAME` gives them (trackerPassLength.hpp). Left out:
+// PatLoop-Infinite and PatLoop-Various, whose passes openmpt123 ends elsewhere (it starts a
+// pattern after a loop at the loop's row, as FT2 does; the replay starts it at its first row,
+// as libxmp does).
+const TrackerPass passes[] = {
     {"ArpeggioClamp.xm", 781, 32},       {"BidiPrecision.xm", 1920, 125},
     {"DelayCombination.xm", 360, 125},   {"DelayVolume.xm", 960, 125},
     {"E90.xm", 3720, 125},               {"FineVol-LinkMem.xm", 1440, 125},
@@ -40,14 +36,7 @@ const Pass passes[] = {
 };
 
 TEST(XmMusic, PassLastsAsOpenmptPlaysIt) {
-    const unsigned int rate = 44100;
-    for (const Pass& p : passes) {
-        SCOPED_TRACE(p.name);
-        zolMusic music;
-        ASSERT_EQ(music.load((fixtures + p.name).c_str(), 0), ZOL_OK);
-        const double seconds = static_cast<double>(music.duration(rate)) / rate;
-        EXPECT_NEAR(seconds * 1000, p.milliseconds, 2500.0 / p.tempo);
-    }
+    expectPassesLastAsOpenmptPlaysThem(fixtures, passes);
 }
 
 // Plays a module once through a speaker at 44100 Hz stereo; the RMS of each side, as a
