@@ -28,6 +28,12 @@ zolSpeaker& openSpeaker() {
     return speaker;
 }
 
+// The orders a position can name: an XM or S3M song's every order (up to 256), a MOD's first 128.
+unsigned int reachableOrders(const zolMusic& music) {
+    const unsigned int songLength = music.songLength();
+    return zolTestAccess::isTracker(music) || songLength < 128 ? songLength : 128;
+}
+
 void replay(zolSpeaker& speaker, zolMusic& music, const uint8_t* control) {
     const unsigned int once = control[4] & 1 ? ZOL_PLAY_ONCE : 0;
     const unsigned int qualities[] = {0, ZOL_QUALITY_EXACT_PITCH | ZOL_QUALITY_INTERPOLATE, ZOL_QUALITY_SINC,
@@ -35,7 +41,7 @@ void replay(zolSpeaker& speaker, zolMusic& music, const uint8_t* control) {
     speaker.quality(qualities[(control[4] >> 1) & 3]);
     if (speaker.playMusic(&music, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_REPLAY | once) != 0) return;
     zolMusicChannel& channel = *zolTestAccess::musicChannel(speaker, 0);
-    const unsigned int usable = music.songLength() > 128 ? 128 : music.songLength();
+    const unsigned int usable = reachableOrders(music);
     static unsigned char block[1024];
     const unsigned int blocks = 3 * outputRate * 4 / sizeof block;
     for (unsigned int i = 0; i < blocks && channel.playing(); ++i) {
@@ -56,7 +62,7 @@ void exercise(zolSpeaker& speaker, zolMusic& music, const uint8_t* control) {
         require(!start || (start >= image && start < image + size));
     }
     const unsigned int songLength = music.songLength();
-    const unsigned int usable = songLength > 128 ? 128 : songLength;
+    const unsigned int usable = reachableOrders(music);
     require(channel.length() == songLength * 64);
     require(channel.position() == 0);
     const unsigned int positions[] = {control[0] * 64u + control[1] % 64, control[2] * 65536u + control[3], 0, 0xFFFFFFFFu};

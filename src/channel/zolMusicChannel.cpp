@@ -89,12 +89,17 @@ void zolMusicChannel::position(unsigned int pos) {
         if (zolStreamSeek(*streams, *this, pos)) return;
     if (!moduleData.load(relaxed)) return;
     const unsigned int order = pos >> 6;
-    const unsigned int stored = songLength.load(relaxed);
-    const unsigned int usable = stored < sizeof orderTable ? stored : sizeof orderTable;
-    if (order >= usable) return;
     mixLock->enterCriticalSection();
+    // A replay reaches every order of its song (XM and S3M have up to 256); the plain MOD mixer
+    // steps through the channel's own 128-entry table.
+    const unsigned int stored = songLength.load(relaxed);
+    const unsigned int usable = replaying || stored < sizeof orderTable ? stored : sizeof orderTable;
+    if (order >= usable) {
+        mixLock->leaveCriticalSection();
+        return;
+    }
     currentOrder.store(order, relaxed);
-    currentPattern.store(orderTable[order], relaxed);
+    currentPattern.store(order < sizeof orderTable ? orderTable[order] : 0, relaxed);
     rowOffset.store((pos & 63) * trackCount.load(relaxed), relaxed);
     if (replaying) replay->jump(order, pos & 63);
     mixLock->leaveCriticalSection();

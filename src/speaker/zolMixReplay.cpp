@@ -18,7 +18,10 @@ void zolMixer::publishReplay(zolMusicChannel& channel, const zolModReplay& repla
     const unsigned int order = replay.order();
     channel.currentOrder.store(order, relaxed);
     channel.currentPattern.store(order < sizeof channel.orderTable ? channel.orderTable[order] : 0, relaxed);
-    channel.rowOffset.store(replay.row() * tracks, relaxed);
+    // A position holds 64 rows an order: the rows past 63 of a longer XM pattern report as row
+    // 63, so that the order read back is the one playing.
+    const unsigned int row = replay.row();
+    channel.rowOffset.store((row < 63 ? row : 63) * tracks, relaxed);
     const unsigned int mix = channel.mixVolume.load(relaxed);
     for (unsigned int t = 0; t < tracks; ++t) {
         const unsigned int volume = replay.trackVolume(t);

@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "asset/zolTrackerModule.hpp"
 #include "zolConstants.h"
+#include "zol.hpp"
 
 namespace {
 
@@ -436,6 +438,39 @@ TEST(TrackerLoaders, NeitherFormatIsUnsupported) {
     EXPECT_EQ(load({}, m), ZOL_ERROR_UNSUPPORTED);
     EXPECT_EQ(load(std::vector<unsigned char>(2000, 0), m), ZOL_ERROR_UNSUPPORTED);
     EXPECT_EQ(m, nullptr);
+}
+
+// A position holds 64 rows an order: an XM pattern of 128 rows reports its later rows as row 63
+// of its own order (they read as the next order before), and a position reaches orders past
+// the 128 a MOD has.
+TEST(TrackerLoaders, XmPositionsNameTheOrderPlaying) {
+    XmSpec spec;
+    spec.rows = 128;
+    std::vector<unsigned char> image = buildXm(spec);
+    const unsigned int orders = 200;
+    put16(image, 64, orders); // every order plays pattern 0
+    zolMusic music;
+    ASSERT_EQ(music.load(image.data(), static_cast<unsigned int>(image.size()), 0), ZOL_OK);
+    zolRenderDriver driver;
+    zolSpeaker speaker;
+    ASSERT_EQ(speaker.open(&driver, 8000, 16, true, 1, 0), ZOL_OK);
+    zolChannel* channel = speaker.channel(speaker.playMusic(&music, ZOL_PLAY_ANY_CHANNEL));
+    ASSERT_NE(channel, nullptr);
+    // 6 ticks a row at 125 BPM: 120 frames a tick at 8000 Hz, so 100 rows are 72,000 frames.
+    std::vector<unsigned char> block(4 * 720);
+    unsigned int highest = 0;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(driver.render(block.data(), static_cast<int>(block.size())), 0);
+        EXPECT_EQ(channel->position() >> 6, 0u) << "block " << i;
+        highest = std::max(highest, channel->position());
+    }
+    EXPECT_EQ(highest, 63u);
+    channel->position(150 * 64 + 5);
+    ASSERT_EQ(driver.render(block.data(), static_cast<int>(block.size())), 0);
+    EXPECT_EQ(channel->position(), 150u * 64 + 5);
+    channel->position(orders * 64);
+    EXPECT_EQ(channel->position() >> 6, 150u);
+    speaker.close();
 }
 
 } // namespace

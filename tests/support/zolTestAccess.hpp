@@ -102,6 +102,7 @@ struct zolTestAccess {
     static const unsigned char* moduleData(const zolMusic& m) { return m.moduleData; }
     static size_t moduleSize(const zolMusic& m) { return m.moduleSize; }
     static bool ownsData(const zolMusic& m) { return m.ownsData; }
+    static bool isTracker(const zolMusic& m) { return m.trackerModule != nullptr; }
     static unsigned int translatePTSign(const char* signature) {
         char copy[4] = {signature[0], signature[1], signature[2], signature[3]};
         return zolMusic::translatePTSign(copy);
