@@ -122,6 +122,8 @@ TEST(MusicPeers, OnePassMatchesOpenmpt123AndXmp) {
         // Tracks 4 and 5 play notes past ProTracker's periods: silenced, the worst second was 0.81.
         {"area5-game-6chn.mod", 0.94, 0.91},
         {"area5-game-8ch.s3m", 0.99, 0.96},
+        // Startrekker's paired patterns; tracks 4-7 an octave down (the players agree at 0.8977).
+        {"area5-game-flt8.mod", 0.94, 0.89},
         {"area1-game2.mod", 0.95, 0.95}, // an XM under a MOD's name
         // Its last two of 328 seconds fade out: openmpt123's last one holds a tone 17 dB above
         // one LSB where zol's is silent (worst second 0.16 with them; the same DC in both).
