@@ -122,10 +122,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s or %s\n", ZOL_BENCH_S3M, ZOL_BENCH_XM);
         return 1;
     }
-    const std::vector<MusicWorkload> workloads = {
+    std::vector<MusicWorkload> workloads = {
         {"4-track", fourTracks, false},    {"8-track", eightTracks, false}, {"s3m-8", s3m, false},
         {"xm-8", xm, false},               {"4-track+lin", fourTracks, true}, {"8-track+lin", eightTracks, true},
         {"s3m-8+lin", s3m, true},          {"xm-8+lin", xm, true}};
+    const std::vector<unsigned char> realXm = readModule(ZOL_BENCH_REAL_XM);
+    if (realXm.size() >= 336) {
+        workloads.push_back({"xm-32", realXm, false});
+        workloads.push_back({"xm-32+lin", realXm, true});
+    } else {
+        std::fprintf(stderr, "%s not found (Debian's criticalmass-data): the real XM is left out\n", ZOL_BENCH_REAL_XM);
+    }
     for (const MusicWorkload& w : workloads) {
         withStatistics(benchmark::RegisterBenchmark(benchmarkName("zol", w).c_str(), renderZol, &w));
 #ifdef ZOL_BENCH_PEERS

@@ -6,7 +6,8 @@
 // the same song with every row's cells twice over, "8CHN", so twice the voices play; the S3M and
 // the XM are that 8-track song written as Scream Tracker 3 and FastTracker 2 modules
 // (area5-game-8ch.s3m and area5-game-ft2.xm, made by tests/speaker/fixtures/peers/make-s3m.py
-// and make-xm.py).
+// and make-xm.py). "xm-32" is a real FastTracker 2 song of 32 tracks, Critical Mass's
+// lg-criti.xm (Debian's criticalmass-data), when it is installed.
 #ifndef ZOL_BENCH_MUSIC_WORKLOAD_HPP
 #define ZOL_BENCH_MUSIC_WORKLOAD_HPP
 
@@ -20,7 +21,7 @@ constexpr unsigned int secondsPerIteration = 60;
 constexpr unsigned int framesPerBlock = 1322; // 30 ms, a whole number of 8-byte steps
 
 struct MusicWorkload {
-    const char* name; // "4-track", "8-track", "s3m-8", "xm-8", and "+lin" for interpolation
+    const char* name; // "4-track", "8-track", "s3m-8", "xm-8", "xm-32", and "+lin" for interpolation
     std::vector<unsigned char> image;
     bool linear;
 };

@@ -299,6 +299,7 @@ void zolFastTrackerEffects::startSample(unsigned int index, size_t offset) {
         return;
     }
     v.setRegisters(s->bankOffset + offset, end - offset, s->bankOffset);
+    v.sixteenBit = s->sixteenBit;
     v.restart();
     if (s->loopFrames)
         v.setRegisters(s->bankOffset + s->loopStart, s->loopFrames, s->bankOffset);

@@ -3,7 +3,7 @@
 // at FT2's linear or Amiga period, and runs the volume column and the effects 0..F, E, G, H, K,
 // L, P, R, T and X tick by tick with their separate memories, the instrument's volume and
 // panning envelopes, its fadeout after key-off and its auto-vibrato. Voices play the module's
-// 8-bit sample bank. Like the sequencer, it neither allocates nor locks.
+// 8-bit sample bank, and its 16-bit frames for 16-bit samples and in the quality modes. Like the sequencer, it neither allocates nor locks.
 #ifndef ZOL_CHANNEL_FAST_TRACKER_EFFECTS_HPP
 #define ZOL_CHANNEL_FAST_TRACKER_EFFECTS_HPP
 

@@ -12,6 +12,7 @@ zolModSong zolModSong::of(const unsigned char* image, size_t size) {
     s.image = image;
     s.size = size;
     s.tracks = zolModHeader::tracks(image);
+    s.paired = zolModHeader::pairedPatterns(image);
     s.length = zolModHeader::usableSongLength(image);
     // 127 and any position outside the song mean its first order.
     const unsigned int restart = zolModHeader::restartPosition(image);
@@ -30,12 +31,15 @@ void zolModSong::loadSamples(Sample (&samples)[sampleSlots]) const {
 }
 
 bool zolModSong::invertsLoops() const {
-    const size_t rowBytes = 4 * static_cast<size_t>(tracks);
     for (unsigned int order = 0; order < length && order < orderEntries; ++order) {
-        const size_t pattern = zolModHeader::headerBytes + zolModHeader::order(image, order) * rowsPerPattern * rowBytes;
-        for (size_t cell = pattern; cell < pattern + rowsPerPattern * rowBytes && cell + 4 <= size; cell += 4)
-            if ((image[cell + 2] & 0x0F) == 0x0E && (image[cell + 3] & 0xF0) == 0xF0 && (image[cell + 3] & 0x0F))
-                return true;
+        const unsigned int pattern = zolModHeader::patternOfOrder(image, order, paired);
+        for (unsigned int row = 0; row < rowsPerPattern; ++row)
+            for (unsigned int track = 0; track < tracks; ++track) {
+                const size_t cell = zolModHeader::cellOffset(paired, tracks, pattern, row, track);
+                if (cell + 4 <= size && (image[cell + 2] & 0x0F) == 0x0E && (image[cell + 3] & 0xF0) == 0xF0 &&
+                    (image[cell + 3] & 0x0F))
+                    return true;
+            }
     }
     return false;
 }

@@ -24,6 +24,7 @@ struct zolModSong {
     const unsigned char* image = nullptr;
     size_t size = 0;
     unsigned int tracks = 0;       // as the signature names them
+    bool paired = false;           // each pattern stored as two 4-track halves (FLT8, EXO8)
     unsigned int length = 0;       // order entries in use, at most 128
     unsigned int restartOrder = 0; // below length
 

@@ -159,11 +159,9 @@ void zolProTrackerEffects::loadSamples() {
 }
 
 void zolProTrackerEffects::playRow(unsigned int order, unsigned int row, zolReplayFlow& flow) {
-    const size_t cells = zolModHeader::headerBytes +
-                         (static_cast<size_t>(zolModHeader::order(song.image, order)) * zolModSong::rowsPerPattern + row) *
-                             song.tracks * 4;
+    const unsigned int pattern = zolModHeader::patternOfOrder(song.image, order, song.paired);
     for (unsigned int t = 0; t < song.tracks; ++t) {
-        const unsigned int period = readCell(t, cells + 4 * static_cast<size_t>(t), row, flow);
+        const unsigned int period = readCell(t, zolModHeader::cellOffset(song.paired, song.tracks, pattern, row, t), row, flow);
         // Whatever the cell started, the voice's next block is the track's loop.
         const Track& track = tracks[t];
         setRegisters(t, track.loopStart, track.replen, track.sampleBase);

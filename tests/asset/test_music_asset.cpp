@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "zol.hpp"
 #include "zolModBuilder.hpp"
 #include "zolTestAccess.hpp"
 
@@ -22,6 +23,91 @@ TEST(MusicSignature, NamesTheTrackCount) {
         {"OKTA", 0}, {"m.k.", 0}, {"6chn", 0},  {"xCHN", 0},  {"\0\0\0\0", 0}, {"\xff\xff\xff\xff", 0},
     };
     for (const SignatureCase& c : cases) EXPECT_EQ(zolTestAccess::translatePTSign(c.bytes), c.tracks) << c.bytes;
+}
+
+// A song of two patterns (orders 1, 0) on tracks tracks, each track's note on a row and at a
+// period of its own in each pattern, on one looped sample.
+std::vector<unsigned char> songOfTracks(unsigned int tracks, const char* signature) {
+    ModSpec spec;
+    spec.signature = signature;
+    spec.tracks = tracks;
+    spec.songLength = 2;
+    spec.orders = {1, 0};
+    spec.samples = {{32, 0, 64, 0, 32}};
+    std::vector<unsigned char> image = buildMod(spec);
+    const unsigned int periods[] = {428, 381, 339, 320, 285, 254, 226, 214};
+    for (unsigned int p = 0; p < 2; ++p)
+        for (unsigned int t = 0; t < tracks; ++t)
+            setCell(image, tracks, p, (t * 3 + p * 7 + 1) % 64, t, periods[t] * (p + 1), 1, 0, 0);
+    return image;
+}
+
+// The same song with each 8-track pattern stored as two 4-track ones (Startrekker's FLT8): tracks
+// 0-3 of every row, then tracks 4-7, and order entries naming the first of each pair.
+std::vector<unsigned char> pairedPatterns(std::vector<unsigned char> plain, const char* signature) {
+    std::vector<unsigned char> paired(plain);
+    for (unsigned int p = 0; p < 2; ++p)
+        for (unsigned int row = 0; row < 64; ++row)
+            for (unsigned int t = 0; t < 8; ++t) {
+                const size_t from = 1084 + ((p * 64 + row) * 8 + t) * 4;
+                const size_t to = 1084 + p * 2048 + (t / 4) * 1024 + (row * 4 + t % 4) * 4;
+                memcpy(&paired[to], &plain[from], 4);
+            }
+    for (size_t i = 952; i < 952 + 128; ++i) paired[i] = static_cast<unsigned char>(paired[i] * 2);
+    memcpy(&paired[1080], signature, 4);
+    return paired;
+}
+
+// One pass as the replay renders it, at 11025 Hz stereo.
+std::vector<unsigned char> renderedPass(std::vector<unsigned char> image) {
+    zolRenderDriver driver;
+    zolSpeaker speaker;
+    zolMusic music;
+    std::vector<unsigned char> out;
+    if (speaker.open(&driver, 11025, 16, true, 1, 0) != ZOL_OK ||
+        music.load(image.data(), static_cast<unsigned int>(image.size()), 0) != ZOL_OK)
+        return out;
+    const int number = speaker.playMusic(&music, ZOL_PLAY_REPLAY | ZOL_PLAY_ONCE);
+    if (number < 0) return out;
+    std::vector<unsigned char> block(4096);
+    while (speaker.channel(number)->playing() && out.size() < 4 * 11025 * 60) {
+        driver.render(block.data(), static_cast<int>(block.size()));
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    return out;
+}
+
+// Other trackers' signatures on ProTracker's cells load by the track count they name and play
+// as the MOD of the same tracks and cells does (openmpt123 0.6.9 renders area5-game.mod under
+// OKTA, OCTA and CD81 sample for sample as under 8CHN, CD61 as 6CHN, and FLT8 and EXO8, their
+// patterns paired, as the 8CHN module of the same cells; xmp 4.1.0 names FLT8 "Startrekker
+// FLT8", 8 tracks, of the same duration).
+TEST(MusicSignature, OtherTrackersModulesPlayAsTheirProTrackerTwins) {
+    struct Case {
+        const char* signature;
+        unsigned int tracks;
+        bool paired;
+        const char* twin;
+    };
+    const Case cases[] = {
+        {"OKTA", 8, false, "8CHN"}, {"OCTA", 8, false, "8CHN"}, {"CD81", 8, false, "8CHN"}, {"CD61", 6, false, "6CHN"},
+        {"FLT8", 8, true, "8CHN"},  {"EXO8", 8, true, "8CHN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signature);
+        const std::vector<unsigned char> twin = songOfTracks(c.tracks, c.twin);
+        std::vector<unsigned char> image = songOfTracks(c.tracks, c.signature);
+        if (c.paired) image = pairedPatterns(twin, c.signature);
+        zolMusic music;
+        ASSERT_EQ(ZOL_OK, music.load(image.data(), static_cast<unsigned int>(image.size()), 0));
+        EXPECT_EQ(c.tracks, music.tracks());
+        EXPECT_EQ(2u, music.patterns());
+        const std::vector<unsigned char> expected = renderedPass(twin);
+        EXPECT_GT(expected.size(), 4u * 11025 * 10); // the two patterns' 15.4 s
+        EXPECT_EQ(expected, renderedPass(image));
+    }
+    // Read as an 8CHN module, paired patterns play other cells: the case above sees the layout.
+    EXPECT_NE(renderedPass(songOfTracks(8, "8CHN")), renderedPass(pairedPatterns(songOfTracks(8, "8CHN"), "8CHN")));
 }
 
 struct PatternCase {

@@ -93,12 +93,25 @@ TEST(PeerEnvelope, FileKeepsLengthAndBands) {
 // The pan law of a music channel is not the Amiga's hard left and right, so the mono sums are
 // compared: one pass as long as each player's to within a tick, and every second's band powers
 // at least as close to each player's as the bound. The players agree with each other on every
-// length to the frame and per second at 0.9655 or better on the real modules, and at 0.9012
+// length to the frame and per second at 0.9655 or better on the real modules here, and at 0.9012
 // (six tracks) and 0.9666 (S3M) on the songs derived from area5-game (fixtures/peers/README.md).
+// Criticalmass's 32-track XM is too large to commit: it is read where Debian's criticalmass-data
+// installs it, and only its references are fixtures; there the players agree at 0.6386 (second
+// 86: xmp's departures), zol and openmpt123 at 0.9279.
 struct PeerSong {
-    const char* file;
+    const char* file; // in fixtures/peers, or an absolute path
     double openmptBound, xmpBound;
+    // Seconds compared, 0 for all: a song whose last notes fade below a few LSBs (which zol's
+    // gains round to silence before openmpt123 does) is compared up to that fade.
+    size_t seconds = 0;
 };
+
+// The envelope's first seconds (every one when seconds is 0).
+zolSpectralEnvelope firstSeconds(zolSpectralEnvelope e, size_t seconds) {
+    const size_t rows = seconds * (zolSpectralEnvelope::rate / zolSpectralEnvelope::hop);
+    if (seconds && e.rows() > rows) e.halfDbs.resize(rows * zolSpectralEnvelope::bands);
+    return e;
+}
 
 TEST(MusicPeers, OnePassMatchesOpenmpt123AndXmp) {
     const unsigned long tickFrames = 882;
@@ -109,16 +122,22 @@ TEST(MusicPeers, OnePassMatchesOpenmpt123AndXmp) {
         // Tracks 4 and 5 play notes past ProTracker's periods: silenced, the worst second was 0.81.
         {"area5-game-6chn.mod", 0.94, 0.91},
         {"area5-game-8ch.s3m", 0.99, 0.96},
+        // Startrekker's paired patterns; tracks 4-7 an octave down (the players agree at 0.8977).
+        {"area5-game-flt8.mod", 0.94, 0.89},
         {"area1-game2.mod", 0.95, 0.95}, // an XM under a MOD's name
+        // Its last two of 328 seconds fade out: openmpt123's last one holds a tone 17 dB above
+        // one LSB where zol's is silent (worst second 0.16 with them; the same DC in both).
+        {"/usr/share/games/criticalmass/lg-criti.xm", 0.92, 0.62, 326},
     };
     for (const PeerSong& song : songs) {
-        const std::string file = std::string(ZOL_PEER_FIXTURES) + "/" + song.file;
-        const std::string base = file.substr(0, file.rfind('.'));
+        const std::string name = std::string(song.file).substr(std::string(song.file).rfind('/') + 1);
+        const std::string file = song.file[0] == '/' ? song.file : std::string(ZOL_PEER_FIXTURES) + "/" + song.file;
+        const std::string base = std::string(ZOL_PEER_FIXTURES) + "/" + name.substr(0, name.rfind('.'));
         zolSpectralEnvelope references[2];
         ASSERT_TRUE(zolSpectralEnvelope::read(base + ".openmpt123.env", references[0])) << song.file;
         ASSERT_TRUE(zolSpectralEnvelope::read(base + ".xmp.env", references[1])) << song.file;
         const ZolRender zol = renderOnce(file, references[0].songFrames + 10 * zolSpectralEnvelope::rate);
-        const zolSpectralEnvelope envelope = zolSpectralEnvelope::of(zol.mono);
+        const zolSpectralEnvelope envelope = firstSeconds(zolSpectralEnvelope::of(zol.mono), song.seconds);
         const double bounds[2] = {song.openmptBound, song.xmpBound};
         for (int peer = 0; peer < 2; ++peer) {
             const long difference = long(zol.framesPlaying) - long(references[peer].songFrames);
