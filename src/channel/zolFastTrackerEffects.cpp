@@ -427,10 +427,13 @@ void zolFastTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow) {
     case setGlobalVolume: songVolume = p > highestVolume ? highestVolume : p; break;
     case globalVolumeSlide: if (p) t.globalSlide = p; break;
     case envelopePosition:
-        t.volumeEnvelope = EnvelopeState{p, t.volumeEnvelope.value, true, false};
+        // Lxx sets the envelope's tick as the ticks count it, not as a note starts it: this tick
+        // moves it on before reading it, so a falling envelope set to 0 beside a note is a step
+        // further down on each tick than the note alone would be (NoteOff2).
+        t.volumeEnvelope = EnvelopeState{p, t.volumeEnvelope.value, false, false};
         // FT2 sets the panning envelope's position too only where the volume envelope sustains.
         if (t.instrument && t.instrument->volumeEnvelope.sustainOn)
-            t.panEnvelope = EnvelopeState{p, t.panEnvelope.value, true, false};
+            t.panEnvelope = EnvelopeState{p, t.panEnvelope.value, false, false};
         break;
     case panSlideEffect: if (p) t.panSlide = p; break;
     case multiRetrig:
@@ -603,13 +606,13 @@ int zolFastTrackerEffects::restingPeriod(unsigned int index) const {
     return t.glissando && t.period ? periodOf(nearestNote(t.period, 0), 0) : t.period;
 }
 
-// The note whose period, at finetune, is nearest period, a period halfway between two notes
-// keeping the lower (E3x's semitone steps).
+// The note whose period, at finetune, is nearest period; a period exactly halfway between two
+// notes keeps the lower note (FT2's glissando steps only once its slide is past halfway).
 int zolFastTrackerEffects::nearestNote(int period, int finetune) const {
     long note;
     if (module->linearFrequencies) {
         const long distance = linearTop - finetune / 2 - period;
-        note = distance >= 0 ? (distance + 32) / 64 : -1;
+        note = distance >= 0 ? (distance + 31) / 64 : -1;
     } else {
         const double exact = 48.0 - 12.0 * log2(static_cast<double>(period) / 1712.0) - finetune / 128.0;
         note = static_cast<long>(ceil(exact - 0.5));

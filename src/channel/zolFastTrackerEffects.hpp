@@ -28,7 +28,7 @@ public:
     struct EnvelopeState {
         unsigned int tick;
         unsigned int value; // 0..64
-        bool fresh;         // started or set: the next tick reads it where it stands
+        bool fresh;         // (re)started by a note: the next tick reads it where it stands
         bool held;          // it stood at its sustain point on the last tick
     };
 

@@ -29,13 +29,16 @@ uint64_t referenceStep(long long exactPeriod) {
 }
 
 // Where the reference counts the voice's position: a ping-pong loop's way back runs back
-// through the written frames, where the replay plays its unrolled copy.
+// through the written frames, where the replay plays its unrolled copy. A voice stepping
+// several frames an output frame may stand past its loop's end until it next moves on, which
+// wraps it: the position is counted as wrapped.
 long long referencePosition(const zolTrackerModule& module, const zolReplayVoice& v) {
-    const long long position = static_cast<long long>(v.samplePosition());
+    long long position = static_cast<long long>(v.samplePosition());
     for (const zolTrackerModule::Instrument& instrument : module.instruments)
         for (const zolTrackerModule::Sample& sample : instrument.samples) {
             if (sample.bankOffset != v.blockBase || !sample.pingPong || sample.loopFrames == 0) continue;
             const long long start = sample.loopStart, written = sample.loopFrames / 2;
+            if (position >= start + 2 * written) position = start + (position - start) % (2 * written);
             if (position >= start + written) return 2 * (start + written) - 1 - position;
             return position;
         }
@@ -71,13 +74,10 @@ TEST_P(FastTrackerStates, EveryTickMatches) {
 }
 
 // The modules whose every tick agrees with the reference, apart from rows named with libxmp's
-// departure. The others of the folder do not agree yet; where each first parts from it:
-//   ArpeggioClamp_old: positions of a very high note on a loop of a few frames;
-//   Glissando: one semitone step a tick late where the slide stands exactly halfway between
-//     two notes of a sample tuned a semitone down (the other halfway steps agree);
-//   NoteOff2: a falling envelope's rounding after K00 with a note (a volume step);
+// departure. The other module of the folder does not agree yet:
 //   PatLoop-Weird: a song that loops forever, whose pass the reference ends later than the
 //     replay (every tick up to the replay's end agrees).
+const char glissandoTie[] = "libxmp steps to the higher note at an exact halfway point";
 const Reference references[] = {
     {"3xx-no-old-samp", {}},
     // Its tracker name is no tracker's, and libxmp then plays an offset past a sample's end from
@@ -86,14 +86,23 @@ const Reference references[] = {
     {"3xxins", {}},
     {"ArpSlide_old", {}},
     {"Arpeggio", {}},
+    {"ArpeggioClamp_old", {}},
     {"E90", {}},
     {"EnvLoops", {}},
     {"EnvOff", {}},
     {"FineVol-LinkMem", {}},
+    // Where the tone portamento stands exactly halfway between two semitones, libxmp steps to the
+    // higher note (but for the first such row); FT2 keeps the lower one until the slide passes
+    // halfway, as its recording on the module's second track shows (GlissandoStepsAsFt2Does).
+    {"Glissando",
+     {{0, 24, 25, glissandoTie, 0}, {0, 40, 41, glissandoTie, 0}, {0, 56, 57, glissandoTie, 0},
+      {0, 8, 9, glissandoTie, 1}, {0, 24, 25, glissandoTie, 1}, {0, 40, 41, glissandoTie, 1},
+      {0, 56, 57, glissandoTie, 1}}},
     {"KeyOff2", {}},
     {"NoteLimit", {}},
     {"NoteLimit2", {}},
     {"NoteOff", {}},
+    {"NoteOff2", {}},
     {"NoteOffFade", {}},
     {"NoteOffVolume", {}},
     {"OffDelay", {}},
@@ -135,6 +144,29 @@ INSTANTIATE_TEST_SUITE_P(FastTracker2, FastTrackerStates, ::testing::ValuesIn(re
                                  if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
+
+// Glissando.xm's second track is FT2's own recording of the first: timed cycle by cycle, its
+// pitch steps a semitone on tick 1 of rows 9, 25, 41 and 57 of each of the three orders (on
+// samples tuned a semitone down, not at all and nearly a semitone up). In the first two orders
+// rows 8, 24, 40 and 56 stand exactly halfway between two semitones, where FT2 keeps the lower.
+TEST(FastTrackerGlissando, GlissandoStepsAsFt2Does) {
+    std::unique_ptr<zolTrackerModule> module;
+    ASSERT_NO_FATAL_FAILURE(loadTrackerModule(fixtures + "Glissando.xm", module));
+    static zolModReplay r;
+    startTrackerReplay(r, *module, rate);
+    std::vector<std::vector<unsigned int>> steps(3);
+    unsigned int last = 0;
+    while (r.tick()) {
+        const unsigned int period = r.voice(0).period;
+        if (r.row() > 0 && period != last) {
+            EXPECT_EQ(r.tickInRow(), 1u) << "order " << r.order() << " row " << r.row();
+            if (r.order() < steps.size()) steps[r.order()].push_back(r.row());
+        }
+        last = period;
+    }
+    const std::vector<unsigned int> recorded = {9, 25, 41, 57};
+    for (const std::vector<unsigned int>& order : steps) EXPECT_EQ(order, recorded);
+}
 
 // Each module's pass keeps its length at 1000 and 192000 Hz.
 TEST(FastTrackerRates, PassesKeepTheirLengthAt1000And192000Hz) {

@@ -48,6 +48,7 @@ constexpr double passSpan = 1e9;
 struct TickState {
     double time = 0; // milliseconds after the tick, as the reference counts them, plus the pass's span
     unsigned int row = 0, tick = 0;
+    unsigned int order = 0; // the replay's (the reference does not list it)
     std::map<unsigned int, VoiceState> voices; // by track
 };
 
@@ -119,6 +120,7 @@ std::vector<TickState> replayTicks(zolModReplay& r, unsigned int rate, const std
         TickState state;
         state.time = time;
         state.row = r.row();
+        state.order = r.order();
         state.tick = r.tickInRow();
         for (unsigned int t = 0; t < r.trackCount(); ++t) {
             const zolReplayVoice& v = r.voice(t);
@@ -149,11 +151,12 @@ std::vector<TickState> replayTicks(zolModReplay& r, unsigned int rate, const std
     return ticks;
 }
 
-// Rows of one track where the replay and the reference part ways; the track is not compared
-// there, for the reason given.
+// Rows of one track where the replay and the reference part ways, in one order or in all; the
+// track is not compared there, for the reason given.
 struct Difference {
     unsigned int track, firstRow, lastRow;
     const char* why;
+    int order = -1; // -1: in every order
 };
 
 struct Reference {
@@ -172,9 +175,11 @@ struct Comparison {
 inline void compareTicks(const Reference& reference, const std::vector<TickState>& expected,
                          const std::vector<TickState>& actual, const Comparison& comparison) {
     const std::string name = reference.name;
-    const auto differs = [&reference](unsigned int track, unsigned int row) {
+    const auto differs = [&reference](unsigned int track, const TickState& at) {
         for (const Difference& d : reference.differences)
-            if (d.track == track && row >= d.firstRow && row <= d.lastRow) return true;
+            if (d.track == track && at.row >= d.firstRow && at.row <= d.lastRow &&
+                (d.order < 0 || static_cast<unsigned int>(d.order) == at.order))
+                return true;
         return false;
     };
     // The reference leaves out ticks on which no voice sounds: ticks are matched by time.
@@ -185,7 +190,7 @@ inline void compareTicks(const Reference& reference, const std::vector<TickState
     for (size_t i = 0; i < actual.size() && reported < 8; ++i) {
         const TickState& a = actual[i];
         const bool listed = e < expected.size() && expected[e].time < a.time + 1.5;
-        const TickState silent{a.time, a.row, a.tick, {}};
+        const TickState silent{a.time, a.row, a.tick, a.order, {}};
         const TickState& ref = listed ? expected[e] : silent;
         if (listed) ++e;
         bool same = !listed || (ref.row == a.row && ref.tick == a.tick);
@@ -195,7 +200,7 @@ inline void compareTicks(const Reference& reference, const std::vector<TickState
             starts[av.first] = av.second.starts;
         }
         for (const auto& rv : ref.voices) {
-            if (differs(rv.first, a.row)) continue;
+            if (differs(rv.first, a)) continue;
             const auto found = a.voices.find(rv.first);
             if (found == a.voices.end()) {
                 if (!comparison.cutNotesListedAtVolume0 || rv.second.volume != 0) same = false;
@@ -218,7 +223,7 @@ inline void compareTicks(const Reference& reference, const std::vector<TickState
         }
         // The reference no longer lists a voice on the tick in which it runs out.
         for (const auto& av : a.voices)
-            if (!ref.voices.count(av.first) && !av.second.endsThisTick && !differs(av.first, a.row)) same = false;
+            if (!ref.voices.count(av.first) && !av.second.endsThisTick && !differs(av.first, a)) same = false;
         if (!same) {
             ++reported;
             ADD_FAILURE() << name << " tick " << i << "\n  expected " << describe(ref, comparison.shownExpected)
