@@ -141,6 +141,16 @@ bool zolFastTrackerEffects::loopInProgress() const {
     return false;
 }
 
+zolLoopCounts zolFastTrackerEffects::loopCounts() const {
+    zolLoopCounts counts;
+    for (unsigned int t = 0; t < trackCount; ++t) {
+        const uint64_t count = tracks[t].loopCount & 0x0F;
+        if (t < 16) counts.low |= count << (4 * t);
+        else counts.high |= count << (4 * (t - 16));
+    }
+    return counts;
+}
+
 double zolFastTrackerEffects::frequencyOf(unsigned int period) const {
     if (period == 0) return 0;
     if (module->linearFrequencies) return middleC * exp2((4608.0 - static_cast<double>(period)) / 768.0);

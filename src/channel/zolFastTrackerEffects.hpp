@@ -20,6 +20,7 @@ public:
     void playRow(unsigned int order, unsigned int row, zolReplayFlow& flow) override;
     void playTick(zolReplayTick at, zolReplayFlow& flow) override;
     bool loopInProgress() const override;
+    zolLoopCounts loopCounts() const override;
     unsigned int rowsOf(unsigned int order) const override;
     void updateSteps(const unsigned long long* steps, unsigned int outputRate) override;
     unsigned int globalVolume() const override { return songVolume; }

@@ -15,10 +15,11 @@ namespace {
 
 const std::string fixtures = std::string(ZOL_TRACKER_FIXTURES) + "/";
 
-// Passes as `openmpt123 --info NAME` gives them (trackerPassLength.hpp). Left out:
-// PatLoop-Infinite and PatLoop-Various, whose passes openmpt123 ends elsewhere (it starts a
-// pattern after a loop at the loop's row, as FT2 does; the replay starts it at its first row,
-// as libxmp does).
+// Passes as `openmpt123 --info NAME` gives them (trackerPassLength.hpp). The PatLoop modules
+// check FT2's course: a pattern after a loop's jump back starts at the loop's row, a break
+// beside a loop wins, and the pass ends at a row played again with the same loop counts.
+// PatLoop-Jumps-patterns and PatLoop-Nested-patterns are PatLoop-Jumps and PatLoop-Nested
+// without their instruments (README.md).
 const TrackerPass passes[] = {
     {"ArpeggioClamp.xm", 781, 32},       {"BidiPrecision.xm", 1920, 125},
     {"DelayCombination.xm", 360, 125},   {"DelayVolume.xm", 960, 125},
@@ -26,7 +27,9 @@ const TrackerPass passes[] = {
     {"NoteOffFade.xm", 480, 125},        {"OffsetRange.xm", 360, 125},
     {"PanMemory.xm", 1920, 125},         {"PanMemory2.xm", 1920, 125},
     {"PanSlideMem.xm", 480, 125},        {"PanSustainRelease.xm", 3840, 125},
-    {"PatLoop-Overflow.xm", 1320, 125},  {"PatternDelay-NoteDelay.xm", 7968, 32},
+    {"PatLoop-Infinite.xm", 720, 125},   {"PatLoop-Jumps-patterns.xm", 5984, 32},
+    {"PatLoop-Nested-patterns.xm", 28080, 125}, {"PatLoop-Various.xm", 2160, 125},
+    {"PatternDelay-NoteDelay.xm", 7968, 32},
     {"Pickup.xm", 428, 140},             {"Porta-LinkMem.xm", 9000, 80},
     {"Porta-LinkMem_old.xm", 3840, 125}, {"PortaJustStoppedNote.xm", 480, 125},
     {"PortaResetDirection.xm", 7680, 125}, {"SamplePortaInInstrument.xm", 960, 125},
@@ -37,6 +40,16 @@ const TrackerPass passes[] = {
 
 TEST(XmMusic, PassLastsAsOpenmptPlaysIt) {
     expectPassesLastAsOpenmptPlaysThem(fixtures, passes);
+}
+
+// PatLoop-Overflow's loop leaves row 3 for the next pattern, which has two. openmpt123 ignores
+// such a row and plays that pattern from its top (1320 ms, "fail"); FT2 goes past its end and
+// on to the song's start (OpenMPT's own description of the test), where the pass ends.
+// Its 9 rows of 120 ms are those of pattern 0 with both loops.
+TEST(XmMusic, LoopRowPastTheNextPatternsEndMovesOn) {
+    zolMusic music;
+    ASSERT_EQ(music.load((fixtures + "PatLoop-Overflow.xm").c_str(), 0), ZOL_OK);
+    EXPECT_EQ(music.duration(44100), 9u * 5292u);
 }
 
 // Plays a module once through a speaker at 44100 Hz stereo; the RMS of each side, as a

@@ -4,6 +4,7 @@
 #include <ctype.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "asset/zolTrackerModule.hpp"
@@ -73,10 +74,8 @@ TEST_P(FastTrackerStates, EveryTickMatches) {
     compareTicks(GetParam(), expected, actual, {1, true, wholePeriod, wholePeriod});
 }
 
-// The modules whose every tick agrees with the reference, apart from rows named with libxmp's
-// departure. The other module of the folder does not agree yet:
-//   PatLoop-Weird: a song that loops forever, whose pass the reference ends later than the
-//     replay (every tick up to the replay's end agrees).
+// Every module of the folder with a reference, each agreeing with it tick by tick but for the
+// rows and passes named with libxmp's departure from FT2.
 const char glissandoTie[] = "libxmp steps to the higher note at an exact halfway point";
 const Reference references[] = {
     {"3xx-no-old-samp", {}},
@@ -110,7 +109,12 @@ const Reference references[] = {
     {"PanMemory2", {}},
     {"PanOff", {}},
     {"PanSlideMem", {}},
-    {"PatLoop-Break", {}},
+    // FT2 starts the pattern after a loop's jump back at the loop's row (so does openmpt123);
+    // libxmp starts it at its first row. The first pass, up to the song's first wrap, agrees.
+    {"PatLoop-Break", {}, "libxmp does not start the next pattern at the loop's row"},
+    // The song loops for ever. Its pass ends at the first row played again with the loop counts
+    // it had then, where openmpt123's ends; libxmp plays on through two more rounds.
+    {"PatLoop-Weird", {}, nullptr, "libxmp ends the endless song's pass later"},
     {"PatternDelays", {}},
     {"PatternDelaysRetrig", {}},
     {"Pickup", {}},
@@ -166,6 +170,17 @@ TEST(FastTrackerGlissando, GlissandoStepsAsFt2Does) {
     }
     const std::vector<unsigned int> recorded = {9, 25, 41, 57};
     for (const std::vector<unsigned int>& order : steps) EXPECT_EQ(order, recorded);
+}
+
+// PatLoop-Break's and PatLoop-Weird's passes last as openmpt123's (--info): FT2's course after
+// a loop, which the reference does not follow past the first wrap (above).
+TEST(FastTrackerCourse, LoopPassesLastAsOpenmptPlaysThem) {
+    for (const auto& pass : {std::make_pair("PatLoop-Break", 6720.0), std::make_pair("PatLoop-Weird", 3281.25)}) {
+        SCOPED_TRACE(pass.first);
+        std::unique_ptr<zolTrackerModule> module;
+        ASSERT_NO_FATAL_FAILURE(loadTrackerModule(fixtures + pass.first + ".xm", module));
+        EXPECT_NEAR(static_cast<double>(zolTrackerSongFrames(*module, rate)) * 1000 / rate, pass.second, 1.0);
+    }
 }
 
 // Each module's pass keeps its length at 1000 and 192000 Hz.

@@ -162,6 +162,10 @@ struct Difference {
 struct Reference {
     const char* name;
     std::vector<Difference> differences;
+    // Why only the first pass, up to the song's first wrap, is compared; null: every pass.
+    const char* laterPassesDiffer = nullptr;
+    // Why the reference plays on after the replay's single pass ends; null: it ends there too.
+    const char* referencePlaysOn = nullptr;
 };
 
 // How a format's replay states compare with the reference's.
@@ -189,6 +193,7 @@ inline void compareTicks(const Reference& reference, const std::vector<TickState
     unsigned int starts[zolModReplay::maxTracks] = {};
     for (size_t i = 0; i < actual.size() && reported < 8; ++i) {
         const TickState& a = actual[i];
+        if (reference.laterPassesDiffer && a.time >= passSpan) break;
         const bool listed = e < expected.size() && expected[e].time < a.time + 1.5;
         const TickState silent{a.time, a.row, a.tick, a.order, {}};
         const TickState& ref = listed ? expected[e] : silent;
@@ -230,7 +235,15 @@ inline void compareTicks(const Reference& reference, const std::vector<TickState
                           << "\n  actual   " << describe(a, comparison.shownActual);
         }
     }
-    EXPECT_EQ(expected.size(), e) << name << ": reference ticks left after the song's end";
+    if (reference.laterPassesDiffer) {
+        // The reference does have a later pass, or the excusal has no reason to stand.
+        EXPECT_TRUE(!expected.empty() && expected.back().time >= passSpan) << name;
+        EXPECT_TRUE(e == expected.size() || expected[e].time >= passSpan) << name << ": first pass ticks left";
+    } else if (reference.referencePlaysOn) {
+        EXPECT_LT(e, expected.size()) << name << ": the reference ends with the replay";
+    } else {
+        EXPECT_EQ(expected.size(), e) << name << ": reference ticks left after the song's end";
+    }
 }
 
 inline void loadTrackerModule(const std::string& path, std::unique_ptr<zolTrackerModule>& module) {
