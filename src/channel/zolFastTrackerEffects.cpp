@@ -251,7 +251,8 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
             if (written0 >= -1 && note <= highestNote) {
                 t.sample = sample;
                 t.note = note;
-                t.finetune = sample->finetune;
+                // FT2 tunes in steps of 8 of the sample's finetune: its lower three bits go unheard.
+                t.finetune = sample->finetune - ((sample->finetune % 8) + 8) % 8;
                 if (cell.effect == extendedEffect && (cell.parameter >> 4) == 0x5)
                     t.finetune = (static_cast<int>(cell.parameter & 0x0F) - 8) * 16;
                 // The tone portamento's target stays: only a note beside a portamento gives another.
@@ -610,10 +611,11 @@ void zolFastTrackerEffects::tonePortamento(unsigned int index) {
     t.heardPeriod = restingPeriod(index);
 }
 
-// What a tick starts from: the period, in semitones while E3x's glissando is on.
+// What a tick starts from: the period, in semitones while E3x's glissando is on (semitones at
+// the note's finetune).
 int zolFastTrackerEffects::restingPeriod(unsigned int index) const {
     const Track& t = tracks[index];
-    return t.glissando && t.period ? periodOf(nearestNote(t.period, 0), 0) : t.period;
+    return t.glissando && t.period ? periodOf(nearestNote(t.period, t.finetune), t.finetune) : t.period;
 }
 
 // The note whose period, at finetune, is nearest period; a period exactly halfway between two

@@ -5,9 +5,14 @@
 #include <stdint.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "asset/zolTrackerModule.hpp"
+#include "channel/zolModReplay.hpp"
 #include "trackerPassLength.hpp"
 #include "zol.hpp"
 
@@ -50,6 +55,25 @@ TEST(XmMusic, LoopRowPastTheNextPatternsEndMovesOn) {
     zolMusic music;
     ASSERT_EQ(music.load((fixtures + "PatLoop-Overflow.xm").c_str(), 0), ZOL_OK);
     EXPECT_EQ(music.duration(44100), 9u * 5292u);
+}
+
+// Finetune-Precision plays C-4 on twelve samples of finetunes 0, 2, 4 .. 22; FT2 hears no
+// finetune's lower three bits, so that its recording (dropped from this copy, README.md) steps
+// in pitch every fourth row only: each row's linear period, 4 lower every fourth row.
+TEST(XmMusic, FinetuneIsHeardInStepsOf8) {
+    std::ifstream in(fixtures + "Finetune-Precision-tones.xm", std::ios::binary);
+    const std::vector<unsigned char> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::unique_ptr<zolTrackerModule> module;
+    ASSERT_EQ(zolLoadTrackerModule(image.data(), image.size(), module), ZOL_OK);
+    static zolModReplay replay;
+    static const unsigned long long noSteps[1] = {0};
+    replay.start(*module, 44100, noSteps, true);
+    std::vector<unsigned int> periods;
+    while (replay.tick())
+        if (replay.tickInRow() == 0) periods.push_back(replay.voice(0).period);
+    std::vector<unsigned int> expected;
+    for (unsigned int row = 0; row < 12; ++row) expected.push_back(4608 - 4 * (row / 4));
+    EXPECT_EQ(periods, expected);
 }
 
 // Plays a module once through a speaker at 44100 Hz stereo; the RMS of each side, as a

@@ -77,6 +77,7 @@ TEST_P(FastTrackerStates, EveryTickMatches) {
 // Every module of the folder with a reference, each agreeing with it tick by tick but for the
 // rows and passes named with libxmp's departure from FT2.
 const char glissandoTie[] = "libxmp steps to the higher note at an exact halfway point";
+const char glissandoFinetune[] = "libxmp hears the finetune's low 3 bits and slides to semitones of finetune 0";
 const Reference references[] = {
     {"3xx-no-old-samp", {}},
     // Its tracker name is no tracker's, and libxmp then plays an offset past a sample's end from
@@ -93,10 +94,12 @@ const Reference references[] = {
     // Where the tone portamento stands exactly halfway between two semitones, libxmp steps to the
     // higher note (but for the first such row); FT2 keeps the lower one until the slide passes
     // halfway, as its recording on the module's second track shows (GlissandoStepsAsFt2Does).
+    // On the last order's sample (finetune 127) libxmp plays the finetune's lower three bits and
+    // slides to semitones of finetune 0, FT2 to semitones of finetune 120.
     {"Glissando",
      {{0, 24, 25, glissandoTie, 0}, {0, 40, 41, glissandoTie, 0}, {0, 56, 57, glissandoTie, 0},
       {0, 8, 9, glissandoTie, 1}, {0, 24, 25, glissandoTie, 1}, {0, 40, 41, glissandoTie, 1},
-      {0, 56, 57, glissandoTie, 1}}},
+      {0, 56, 57, glissandoTie, 1}, {0, 0, 63, glissandoFinetune, 2}}},
     {"KeyOff2", {}},
     {"NoteLimit", {}},
     {"NoteLimit2", {}},
@@ -150,26 +153,30 @@ INSTANTIATE_TEST_SUITE_P(FastTracker2, FastTrackerStates, ::testing::ValuesIn(re
                          });
 
 // Glissando.xm's second track is FT2's own recording of the first: timed cycle by cycle, its
-// pitch steps a semitone on tick 1 of rows 9, 25, 41 and 57 of each of the three orders (on
-// samples tuned a semitone down, not at all and nearly a semitone up). In the first two orders
-// rows 8, 24, 40 and 56 stand exactly halfway between two semitones, where FT2 keeps the lower.
+// pitch steps a semitone on tick 1 of rows 9, 25, 41 and 57 of each of the three orders, on
+// samples tuned a semitone down, not at all and nearly a semitone up, to semitones at the
+// sample's finetune (of which FT2 hears no lower three bits: 127 plays as 120). In the first
+// two orders rows 8, 24, 40 and 56 stand exactly halfway between two semitones, where FT2 keeps
+// the lower. Periods are FT2's linear ones: C-4 at finetune 0 is 4608, a semitone 64.
 TEST(FastTrackerGlissando, GlissandoStepsAsFt2Does) {
     std::unique_ptr<zolTrackerModule> module;
     ASSERT_NO_FATAL_FAILURE(loadTrackerModule(fixtures + "Glissando.xm", module));
     static zolModReplay r;
     startTrackerReplay(r, *module, rate);
-    std::vector<std::vector<unsigned int>> steps(3);
+    using Steps = std::vector<std::pair<unsigned int, unsigned int>>; // row, period stepped to
+    std::vector<Steps> steps(3);
     unsigned int last = 0;
     while (r.tick()) {
         const unsigned int period = r.voice(0).period;
         if (r.row() > 0 && period != last) {
             EXPECT_EQ(r.tickInRow(), 1u) << "order " << r.order() << " row " << r.row();
-            if (r.order() < steps.size()) steps[r.order()].push_back(r.row());
+            if (r.order() < steps.size()) steps[r.order()].emplace_back(r.row(), period);
         }
         last = period;
     }
-    const std::vector<unsigned int> recorded = {9, 25, 41, 57};
-    for (const std::vector<unsigned int>& order : steps) EXPECT_EQ(order, recorded);
+    EXPECT_EQ(steps[0], (Steps{{9, 4608}, {25, 4544}, {41, 4480}, {57, 4416}}));
+    EXPECT_EQ(steps[1], (Steps{{9, 4544}, {25, 4480}, {41, 4416}, {57, 4352}}));
+    EXPECT_EQ(steps[2], (Steps{{9, 4484}, {25, 4420}, {41, 4356}, {57, 4292}}));
 }
 
 // PatLoop-Break's and PatLoop-Weird's passes last as openmpt123's (--info): FT2's course after

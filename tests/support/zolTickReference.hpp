@@ -128,8 +128,12 @@ std::vector<TickState> replayTicks(zolModReplay& r, unsigned int rate, const std
         }
         for (unsigned int t = 0; t < r.trackCount(); ++t) {
             zolReplayVoice& v = r.voice(t);
-            while (next < reference.size() && reference[next].time < state.time - 1.5) ++next;
-            if (next < reference.size() && reference[next].time < state.time + 1.5) {
+            // The reference's times are whole milliseconds that drift from the exact ones by more
+            // than a millisecond over a long song at a tempo whose tick is not whole: its tick is
+            // the one within half a tick.
+            const double halfTick = 1250.0 / r.currentTempo();
+            while (next < reference.size() && reference[next].time < state.time - halfTick) ++next;
+            if (next < reference.size() && reference[next].time < state.time + halfTick) {
                 const auto played = reference[next].voices.find(t);
                 if (played != reference[next].voices.end() && played->second.period > 0)
                     v.step = step(played->second.period);
