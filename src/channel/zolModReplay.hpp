@@ -84,6 +84,9 @@ public:
 
     // The track's pan 0..255 as the song sets it, or -1 where the song leaves pans to the channel.
     int trackPan(unsigned int track) const { return effects ? effects->pan(track) : -1; }
+    // The song's tracks pan by FastTracker 2's square-root law (zolPanSplitSquareRoot), not the
+    // linear one.
+    bool squareRootPans() const { return effects == &fastTracker; }
 
     // Frames of the current tick the mixer has still to play.
     unsigned int framesLeft = 0;

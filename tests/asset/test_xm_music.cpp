@@ -76,13 +76,8 @@ TEST(XmMusic, FinetuneIsHeardInStepsOf8) {
     EXPECT_EQ(periods, expected);
 }
 
-// Plays a module once through a speaker at 44100 Hz stereo; the RMS of each side, as a
-// fraction of full scale.
-struct Sides {
-    double left = 0, right = 0;
-};
-
-Sides playOnce(const std::string& name) {
+// Plays a module once through a speaker at 44100 Hz stereo: its interleaved frames.
+std::vector<int16_t> renderOnce(const std::string& name) {
     const unsigned int rate = 44100;
     zolRenderDriver driver;
     zolSpeaker speaker;
@@ -90,21 +85,36 @@ Sides playOnce(const std::string& name) {
     zolMusic music;
     EXPECT_EQ(music.load((fixtures + name).c_str(), 0), ZOL_OK);
     EXPECT_GE(speaker.playMusic(&music, ZOL_PLAY_ANY_CHANNEL | ZOL_PLAY_ONCE), 0);
+    std::vector<int16_t> out;
     std::vector<int16_t> block(2 * 1024);
-    double squares[2] = {};
-    unsigned long long frames = 0;
-    while (speaker.playingChannelMusics() > 0 && frames < 60ull * rate) {
+    while (speaker.playingChannelMusics() > 0 && out.size() < 2ull * 60 * rate) {
         EXPECT_EQ(driver.render(reinterpret_cast<unsigned char*>(block.data()), static_cast<int>(block.size() * 2)), 0);
-        for (size_t i = 0; i < block.size(); ++i) squares[i % 2] += (block[i] / 32768.0) * (block[i] / 32768.0);
-        frames += block.size() / 2;
+        out.insert(out.end(), block.begin(), block.end());
     }
     speaker.close();
+    return out;
+}
+
+// The RMS of each side of frames first..last of a render, as a fraction of full scale.
+struct Sides {
+    double left = 0, right = 0;
+};
+
+Sides sidesOf(const std::vector<int16_t>& frames, size_t first, size_t last) {
+    double squares[2] = {};
+    for (size_t i = 2 * first; i < 2 * last && i < frames.size(); ++i)
+        squares[i % 2] += (frames[i] / 32768.0) * (frames[i] / 32768.0);
     Sides sides;
-    if (frames) {
-        sides.left = std::sqrt(squares[0] / static_cast<double>(frames));
-        sides.right = std::sqrt(squares[1] / static_cast<double>(frames));
+    if (last > first) {
+        sides.left = std::sqrt(squares[0] / static_cast<double>(last - first));
+        sides.right = std::sqrt(squares[1] / static_cast<double>(last - first));
     }
     return sides;
+}
+
+Sides playOnce(const std::string& name) {
+    const std::vector<int16_t> frames = renderOnce(name);
+    return sidesOf(frames, 0, frames.size() / 2);
 }
 
 // Test modules whose one track plays a quirk and the other its inverse: played as FT2 plays
@@ -123,11 +133,33 @@ TEST(XmMusic, QuirkModulesStayQuiet) {
     }
 }
 
-// PanMemory's notes are all panned hard right when the pans' memory is kept as FT2 keeps it.
+// FT2PanLaw pans two tracks of one tone, 240 ms a step, to the centre, 0 and 240, 0 and 255,
+// the centre, 0 alone and 255 alone. FT2 pans by the square root: each side, as a fraction of
+// the first step's, within 0.01 of FT2's own recording of the song (README.md; the linear law
+// would give 1.06/0.94 for the second step).
+TEST(XmMusic, PansByFt2sSquareRootLaw) {
+    const std::vector<int16_t> frames = renderOnce("FT2PanLaw-tones.xm");
+    const double recorded[6][2] = {{1.000, 1.000}, {0.898, 0.691}, {0.763, 0.715},
+                                   {0.999, 0.999}, {0.716, 0.000}, {0.040, 0.713}};
+    const size_t step = 44100 * 240 / 1000;
+    // The middle of each step, away from the pan changes.
+    const Sides first = sidesOf(frames, step / 5, step - step / 5);
+    ASSERT_GT(first.left, 0.01);
+    for (size_t k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        const Sides sides = sidesOf(frames, k * step + step / 5, (k + 1) * step - step / 5);
+        EXPECT_NEAR(sides.left / first.left, recorded[k][0], 0.01);
+        EXPECT_NEAR(sides.right / first.left, recorded[k][1], 0.01);
+    }
+}
+
+// PanMemory's notes are all panned to 240 (CF) when the pans' memory is kept as FT2 keeps it:
+// by FT2's square-root law the left side then plays sqrt(16 / 240) = 0.258 of the right (at
+// the centre, with the memory lost, as much as the right).
 TEST(XmMusic, PansAsTheSongSetsThem) {
     const Sides sides = playOnce("PanMemory.xm");
     EXPECT_GT(sides.right, 0.05);
-    EXPECT_LT(sides.left, sides.right / 10);
+    EXPECT_NEAR(sides.left / sides.right, 0.258, 0.02);
 }
 
 } // namespace
