@@ -141,6 +141,16 @@ bool zolFastTrackerEffects::loopInProgress() const {
     return false;
 }
 
+zolLoopCounts zolFastTrackerEffects::loopCounts() const {
+    zolLoopCounts counts;
+    for (unsigned int t = 0; t < trackCount; ++t) {
+        const uint64_t count = tracks[t].loopCount & 0x0F;
+        if (t < 16) counts.low |= count << (4 * t);
+        else counts.high |= count << (4 * (t - 16));
+    }
+    return counts;
+}
+
 double zolFastTrackerEffects::frequencyOf(unsigned int period) const {
     if (period == 0) return 0;
     if (module->linearFrequencies) return middleC * exp2((4608.0 - static_cast<double>(period)) / 768.0);
@@ -241,7 +251,8 @@ void zolFastTrackerEffects::readCell(unsigned int index, zolReplayFlow& flow, bo
             if (written0 >= -1 && note <= highestNote) {
                 t.sample = sample;
                 t.note = note;
-                t.finetune = sample->finetune;
+                // FT2 tunes in steps of 8 of the sample's finetune: its lower three bits go unheard.
+                t.finetune = sample->finetune - ((sample->finetune % 8) + 8) % 8;
                 if (cell.effect == extendedEffect && (cell.parameter >> 4) == 0x5)
                     t.finetune = (static_cast<int>(cell.parameter & 0x0F) - 8) * 16;
                 // The tone portamento's target stays: only a note beside a portamento gives another.
@@ -428,10 +439,13 @@ void zolFastTrackerEffects::rowEffect(unsigned int index, zolReplayFlow& flow) {
     case setGlobalVolume: songVolume = p > highestVolume ? highestVolume : p; break;
     case globalVolumeSlide: if (p) t.globalSlide = p; break;
     case envelopePosition:
-        t.volumeEnvelope = EnvelopeState{p, t.volumeEnvelope.value, true, false};
+        // Lxx sets the envelope's tick as the ticks count it, not as a note starts it: this tick
+        // moves it on before reading it, so a falling envelope set to 0 beside a note is a step
+        // further down on each tick than the note alone would be (NoteOff2).
+        t.volumeEnvelope = EnvelopeState{p, t.volumeEnvelope.value, false, false};
         // FT2 sets the panning envelope's position too only where the volume envelope sustains.
         if (t.instrument && t.instrument->volumeEnvelope.sustainOn)
-            t.panEnvelope = EnvelopeState{p, t.panEnvelope.value, true, false};
+            t.panEnvelope = EnvelopeState{p, t.panEnvelope.value, false, false};
         break;
     case panSlideEffect: if (p) t.panSlide = p; break;
     case multiRetrig:
@@ -598,19 +612,20 @@ void zolFastTrackerEffects::tonePortamento(unsigned int index) {
     t.heardPeriod = restingPeriod(index);
 }
 
-// What a tick starts from: the period, in semitones while E3x's glissando is on.
+// What a tick starts from: the period, in semitones while E3x's glissando is on (semitones at
+// the note's finetune).
 int zolFastTrackerEffects::restingPeriod(unsigned int index) const {
     const Track& t = tracks[index];
-    return t.glissando && t.period ? periodOf(nearestNote(t.period, 0), 0) : t.period;
+    return t.glissando && t.period ? periodOf(nearestNote(t.period, t.finetune), t.finetune) : t.period;
 }
 
-// The note whose period, at finetune, is nearest period, a period halfway between two notes
-// keeping the lower (E3x's semitone steps).
+// The note whose period, at finetune, is nearest period; a period exactly halfway between two
+// notes keeps the lower note (FT2's glissando steps only once its slide is past halfway).
 int zolFastTrackerEffects::nearestNote(int period, int finetune) const {
     long note;
     if (module->linearFrequencies) {
         const long distance = linearTop - finetune / 2 - period;
-        note = distance >= 0 ? (distance + 32) / 64 : -1;
+        note = distance >= 0 ? (distance + 31) / 64 : -1;
     } else {
         const double exact = 48.0 - 12.0 * log2(static_cast<double>(period) / 1712.0) - finetune / 128.0;
         note = static_cast<long>(ceil(exact - 0.5));

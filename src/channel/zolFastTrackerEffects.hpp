@@ -20,6 +20,7 @@ public:
     void playRow(unsigned int order, unsigned int row, zolReplayFlow& flow) override;
     void playTick(zolReplayTick at, zolReplayFlow& flow) override;
     bool loopInProgress() const override;
+    zolLoopCounts loopCounts() const override;
     unsigned int rowsOf(unsigned int order) const override;
     void updateSteps(const unsigned long long* steps, unsigned int outputRate) override;
     unsigned int globalVolume() const override { return songVolume; }
@@ -28,7 +29,7 @@ public:
     struct EnvelopeState {
         unsigned int tick;
         unsigned int value; // 0..64
-        bool fresh;         // started or set: the next tick reads it where it stands
+        bool fresh;         // (re)started by a note: the next tick reads it where it stands
         bool held;          // it stood at its sustain point on the last tick
     };
 

@@ -24,6 +24,7 @@ void zolModReplay::start(const zolModSong& s, unsigned int rate, const unsigned 
     proTracker.start(song, voices, imageCopy.get(), wideCopy.get(), flow);
     effects = &proTracker;
     endsOnWrap = true;
+    fastTrackerCourse = false;
     begin(song.length, song.restartOrder, zolModSong::orderEntries, rate, steps, once);
 }
 
@@ -34,7 +35,8 @@ void zolModReplay::start(const zolTrackerModule& module, unsigned int rate, cons
     prepare(trackCount, module.bank.data(), module.bank.size(), wide);
     for (zolReplayVoice& v : voices) v.shortestSounding = 1; // a sample of one frame plays
     flow = zolReplayFlow();
-    if (module.format == zolTrackerModule::Format::fastTracker2) {
+    fastTrackerCourse = module.format == zolTrackerModule::Format::fastTracker2;
+    if (fastTrackerCourse) {
         fastTracker.start(module, voices, flow);
         effects = &fastTracker;
     } else {
@@ -75,7 +77,8 @@ void zolModReplay::begin(unsigned int length, unsigned int restart, unsigned int
     frameRemainder = 0;
     framesOfTick = 0;
     framesLeft = 0;
-    memset(rowsVisited, 0, sizeof rowsVisited);
+    carriedRow = 0;
+    forgetVisits();
     if (!ended) skipOrders();
 }
 
@@ -102,7 +105,8 @@ void zolModReplay::jump(unsigned int order, unsigned int row) {
     counter = flow.speed - 1;
     rowDelayLeft = 0;
     wrapped = false;
-    memset(rowsVisited, 0, sizeof rowsVisited);
+    carriedRow = 0;
+    forgetVisits();
 }
 
 bool zolModReplay::tick() {
@@ -118,11 +122,10 @@ bool zolModReplay::tick() {
     if (counter == 0 && rowDelayLeft == 0) {
         // A single pass ends where the song wraps or plays a row again that no pattern loop
         // repeats.
-        if (playOnce && ((endsOnWrap && wrapped) || (visited(songPosition, patternPosition) && !effects->loopInProgress()))) {
+        if (playOnce && ((endsOnWrap && wrapped) || playedBefore(songPosition, patternPosition))) {
             ended = true;
             return false;
         }
-        markVisited(songPosition, patternPosition);
         readRow();
     } else {
         effects->playTick(zolReplayTick{patternPosition, counter}, flow);
@@ -152,17 +155,23 @@ void zolModReplay::advanceRow() {
     ++patternPosition;
     if (asked.rowDelay && rowDelayLeft == 0) rowDelayLeft = asked.rowDelay;
     if (rowDelayLeft && --rowDelayLeft) --patternPosition;
-    // A loop takes the break row; a jump on the same row then starts its order at the top.
+    // A loop takes the break row; a jump on the same row then starts its order at the top. In
+    // FastTracker 2 the jump wins, at the row asked last, and a loop's jump back leaves its row
+    // for the next pattern to start at.
     unsigned int breakRow = asked.breakRow;
-    if (asked.patternLoop) {
+    if (asked.patternLoop && !(fastTrackerCourse && asked.positionJump)) {
         patternPosition = breakRow;
+        if (fastTrackerCourse) carriedRow = breakRow;
         breakRow = 0;
     }
-    if (patternPosition >= effects->rowsOf(songPosition) || asked.positionJump) nextPosition(breakRow);
+    if (asked.positionJump) nextPosition(breakRow, false);
+    else if (patternPosition >= effects->rowsOf(songPosition)) nextPosition(carriedRow, fastTrackerCourse);
 }
 
-void zolModReplay::nextPosition(unsigned int row) {
+// carried: row is the one a loop left (FastTracker 2), not a break's.
+void zolModReplay::nextPosition(unsigned int row, bool carried) {
     const zolReplayFlow::Course& asked = flow.course;
+    carriedRow = 0;
     patternPosition = row;
     songPosition = (asked.orderJump ? asked.jumpOrder : songPosition + 1) & orderMask;
     if (songPosition >= songLength) {
@@ -171,8 +180,42 @@ void zolModReplay::nextPosition(unsigned int row) {
         songPosition = restartOrder;
     }
     skipOrders();
-    // A break to a row past a shorter pattern's end starts it at its first.
-    if (patternPosition >= effects->rowsOf(songPosition)) patternPosition = 0;
+    if (patternPosition < effects->rowsOf(songPosition)) return;
+    // A break to a row past a shorter pattern's end starts it at its first. FT2 goes to a
+    // loop's row that the pattern lacks, past its end, and so on to the next order; the replay
+    // goes there at once.
+    if (carried) nextPosition(0, false);
+    else patternPosition = 0;
+}
+
+// A single pass ends at a row played before that no pattern loop repeats; in FastTracker 2 at
+// a row played before with every track's loop count as it is now. Marks the row played.
+bool zolModReplay::playedBefore(unsigned int order, unsigned int row) {
+    const zolLoopCounts counts = fastTrackerCourse ? effects->loopCounts() : zolLoopCounts();
+    if (!counts.any()) {
+        const bool before = visited(order, row) && !effects->loopInProgress();
+        markVisited(order, row);
+        return before;
+    }
+    uint64_t hash = (counts.low * 0x9E3779B97F4A7C15ull) ^ (counts.high * 0xC2B2AE3D27D4EB4Full) ^ (static_cast<uint64_t>(order) << 8 | row);
+    hash ^= hash >> 29;
+    for (unsigned int probe = 0; probe < loopVisitCapacity; ++probe) {
+        LoopVisit& v = loopVisits[(hash + probe) & (loopVisitCapacity - 1)];
+        if (!v.used) {
+            v = LoopVisit{counts, static_cast<uint16_t>(order), static_cast<uint16_t>(row), true};
+            ++loopVisitCount;
+            return false;
+        }
+        if (v.order == order && v.row == row && v.counts.low == counts.low && v.counts.high == counts.high) return true;
+    }
+    return true;
+}
+
+void zolModReplay::forgetVisits() {
+    memset(rowsVisited, 0, sizeof rowsVisited);
+    if (loopVisitCount)
+        for (LoopVisit& v : loopVisits) v = LoopVisit();
+    loopVisitCount = 0;
 }
 
 bool zolModReplay::visited(unsigned int order, unsigned int row) const {

@@ -84,6 +84,9 @@ public:
 
     // The track's pan 0..255 as the song sets it, or -1 where the song leaves pans to the channel.
     int trackPan(unsigned int track) const { return effects ? effects->pan(track) : -1; }
+    // The song's tracks pan by FastTracker 2's square-root law (zolPanSplitSquareRoot), not the
+    // linear one.
+    bool squareRootPans() const { return effects == &fastTracker; }
 
     // Frames of the current tick the mixer has still to play.
     unsigned int framesLeft = 0;
@@ -95,9 +98,11 @@ private:
     void skipOrders();
     void readRow();
     void advanceRow();
-    void nextPosition(unsigned int row);
+    void nextPosition(unsigned int row, bool carried);
+    bool playedBefore(unsigned int order, unsigned int row);
     bool visited(unsigned int order, unsigned int row) const;
     void markVisited(unsigned int order, unsigned int row);
+    void forgetVisits();
 
     std::unique_ptr<unsigned char[]> imageCopy; // the copy the song plays, or null
     std::unique_ptr<unsigned char[]> wideCopy;  // a MOD's wide frames, or null
@@ -116,6 +121,11 @@ private:
     bool wrapped = false; // the song went past its last order
     unsigned int wrapCount = 0;
     bool endsOnWrap = true; // a single pass ends there (MOD), not only at a row played before
+    // FastTracker 2's course: a loop's jump back leaves its row as the row the next pattern
+    // starts at (carriedRow), a break or jump on the loop's row wins over the loop, and a pass
+    // ends only at a row played again with the loop counts it had then.
+    bool fastTrackerCourse = false;
+    unsigned int carriedRow = 0;
 
     unsigned int tempo = 0;   // the tempo that times this tick
     unsigned int counter = 0; // tick within the row's speed
@@ -125,6 +135,16 @@ private:
     uint64_t frameRemainder = 0;
     unsigned int framesOfTick = 0;
     uint64_t rowsVisited[maxOrders][maxRows / 64] = {}; // bit r of entry o: row r of order o was played
+    // FastTracker's rows played while some loop counts, with the counts (open addressing); a
+    // pass that fills the table ends.
+    struct LoopVisit {
+        zolLoopCounts counts;
+        uint16_t order, row;
+        bool used;
+    };
+    enum { loopVisitCapacity = 512 };
+    LoopVisit loopVisits[loopVisitCapacity] = {};
+    unsigned int loopVisitCount = 0;
 };
 
 #endif

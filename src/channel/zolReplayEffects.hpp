@@ -7,6 +7,8 @@
 #ifndef ZOL_CHANNEL_REPLAY_EFFECTS_HPP
 #define ZOL_CHANNEL_REPLAY_EFFECTS_HPP
 
+#include <stdint.h>
+
 // The song's flow as the effects set it: speed, tempo and the stop hold from tick to tick;
 // the course is what one tick's effects ask (all on first ticks), which the sequencer
 // clears before the tick's effects run and follows after them.
@@ -52,6 +54,13 @@ struct zolReplayTick {
     bool first() const { return tick == 0; }
 };
 
+// Every track's pattern loop count, 4 bits a track (FastTracker's counts are 0..15): tracks
+// 0..15 in low, 16..31 in high.
+struct zolLoopCounts {
+    uint64_t low = 0, high = 0;
+    bool any() const { return (low | high) != 0; }
+};
+
 class zolReplayEffects {
 public:
     enum { maxTracks = 32 };
@@ -63,6 +72,9 @@ public:
     virtual void playTick(zolReplayTick at, zolReplayFlow& flow) = 0;
     // Whether a pattern loop is repeating rows, so that a single pass does not end there.
     virtual bool loopInProgress() const = 0;
+    // The loop counts of a format whose single pass ends only where a row plays again with the
+    // counts it played with before (FastTracker 2's); all 0 for the others.
+    virtual zolLoopCounts loopCounts() const { return {}; }
     // Rows of the pattern that order plays; 0 for an order the song skips.
     virtual unsigned int rowsOf(unsigned int order) const = 0;
     // After each tick: every voice's step for the period it plays now, at outputRate (steps:

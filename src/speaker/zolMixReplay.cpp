@@ -35,8 +35,9 @@ void zolMixer::publishReplay(zolMusicChannel& channel, const zolModReplay& repla
 
 namespace {
 // Mono output takes the whole gain on its one side.
-zolPanGains trackGains(int32_t gain, int32_t pan, bool stereoOut) {
-    return stereoOut ? zolPanSplit(gain, pan) : zolPanGains{gain, 0};
+zolPanGains trackGains(int32_t gain, int32_t pan, bool stereoOut, bool squareRoot) {
+    if (!stereoOut) return zolPanGains{gain, 0};
+    return squareRoot ? zolPanSplitSquareRoot(gain, pan) : zolPanSplit(gain, pan);
 }
 
 bool silent(zolPanGains g) { return g.left == 0 && g.right == 0; }
@@ -158,11 +159,12 @@ void zolMixer::mixTracks(zolMusicChannel& channel, zolModReplay& replay, const z
     const zolTrackFn track = kernels.track[stereoOut ? 1 : 0];
     const unsigned int tracks = replay.trackCount();
     const FineReading reading(kernels, quality, stereoOut);
+    const bool squareRoot = replay.squareRootPans();
     if (quality && tracks && replay.voice(0).wide) {
         for (unsigned int t = 0; t < tracks; ++t)
             mixFineTrack(replay.voice(t),
                          trackGains(static_cast<int32_t>(channel.trackMixVolume[t].load(relaxed)),
-                                    static_cast<int32_t>(channel.trackPan[t].load(relaxed)), stereoOut),
+                                    static_cast<int32_t>(channel.trackPan[t].load(relaxed)), stereoOut, squareRoot),
                          reading, frames, left, right);
         return;
     }
@@ -172,7 +174,7 @@ void zolMixer::mixTracks(zolMusicChannel& channel, zolModReplay& replay, const z
     for (unsigned int t = 0; t < tracks; ++t) {
         zolReplayVoice& voice = replay.voice(t);
         const zolPanGains g = trackGains(static_cast<int32_t>(channel.trackMixVolume[t].load(relaxed)),
-                                        static_cast<int32_t>(channel.trackPan[t].load(relaxed)), stereoOut);
+                                        static_cast<int32_t>(channel.trackPan[t].load(relaxed)), stereoOut, squareRoot);
         if (voice.sixteenBit && voice.wide) {
             mixFineTrack(voice, g, reading, frames, left, right);
         } else if (silent(g) || !voice.sounding) {

@@ -1,7 +1,8 @@
-// The mixer's pan laws. The linear law, for sounds and module tracks alike: at the centre both
+// The mixer's pan laws. The linear law, for sounds and MOD and S3M tracks: at the centre both
 // sides take the gain; anywhere else the two share twice the gain, the right side's part growing
 // with the pan (0 left, 255 right), so a side reaches at most 2 x gain. The constant-power law
-// (ZOL_PAN_CONSTANT_POWER, and every positioned voice) takes its gains from one table.
+// (ZOL_PAN_CONSTANT_POWER, and every positioned voice) and FastTracker 2's square-root law (XM
+// tracks) take their gains from a table each.
 #ifndef ZOL_SPEAKER_PAN_LAW_HPP
 #define ZOL_SPEAKER_PAN_LAW_HPP
 
@@ -40,6 +41,34 @@ inline constexpr int16_t zolConstantPowerTable[257] = {
     2271, 2130, 1988, 1846, 1705, 1563, 1421, 1279, 1137, 995, 853, 711, 569, 426, 284, 142,
     0,
 };
+
+// FastTracker 2's square-root law for an XM's tracks: entry k is round(16384 x sqrt(k / 128)),
+// the left side takes entry 256 - pan and the right side entry pan (0..255), so no pan silences
+// the left side. Entry 128 is 16384: the centre takes exactly gain on each side, as under the
+// linear law; a side reaches at most sqrt(2) x gain.
+inline constexpr int16_t zolSquareRootPanTable[257] = {
+    0, 1448, 2048, 2508, 2896, 3238, 3547, 3831, 4096, 4344, 4579, 4803, 5017, 5221, 5418, 5609,
+    5793, 5971, 6144, 6312, 6476, 6636, 6792, 6945, 7094, 7241, 7384, 7525, 7663, 7799, 7932, 8063,
+    8192, 8319, 8444, 8567, 8689, 8809, 8927, 9044, 9159, 9273, 9385, 9496, 9606, 9715, 9822, 9928,
+    10033, 10137, 10240, 10342, 10443, 10543, 10642, 10740, 10837, 10933, 11029, 11123, 11217, 11310, 11403, 11494,
+    11585, 11675, 11765, 11854, 11942, 12029, 12116, 12202, 12288, 12373, 12457, 12541, 12625, 12708, 12790, 12871,
+    12953, 13033, 13114, 13193, 13273, 13351, 13430, 13507, 13585, 13662, 13738, 13815, 13890, 13965, 14040, 14115,
+    14189, 14263, 14336, 14409, 14482, 14554, 14626, 14697, 14768, 14839, 14910, 14980, 15050, 15119, 15188, 15257,
+    15326, 15394, 15462, 15530, 15597, 15664, 15731, 15798, 15864, 15930, 15995, 16061, 16126, 16191, 16255, 16320,
+    16384, 16448, 16512, 16575, 16638, 16701, 16764, 16826, 16888, 16950, 17012, 17073, 17135, 17196, 17257, 17317,
+    17378, 17438, 17498, 17558, 17618, 17677, 17736, 17795, 17854, 17913, 17971, 18029, 18087, 18145, 18203, 18261,
+    18318, 18375, 18432, 18489, 18545, 18602, 18658, 18714, 18770, 18826, 18882, 18937, 18992, 19048, 19102, 19157,
+    19212, 19266, 19321, 19375, 19429, 19483, 19537, 19590, 19644, 19697, 19750, 19803, 19856, 19909, 19961, 20014,
+    20066, 20118, 20170, 20222, 20274, 20326, 20377, 20429, 20480, 20531, 20582, 20633, 20684, 20734, 20785, 20835,
+    20886, 20936, 20986, 21036, 21085, 21135, 21185, 21234, 21283, 21333, 21382, 21431, 21480, 21528, 21577, 21626,
+    21674, 21722, 21771, 21819, 21867, 21915, 21962, 22010, 22058, 22105, 22153, 22200, 22247, 22294, 22341, 22388,
+    22435, 22481, 22528, 22574, 22621, 22667, 22713, 22760, 22806, 22851, 22897, 22943, 22989, 23034, 23080, 23125,
+    23170,
+};
+
+inline zolPanGains zolPanSplitSquareRoot(int32_t gain, int32_t pan) {
+    return {(gain * zolSquareRootPanTable[256 - pan] + 8192) >> 14, (gain * zolSquareRootPanTable[pan] + 8192) >> 14};
+}
 
 // A plain voice's pan 0..255 as a table index: 128 is the centre, and 255 the right side alone.
 inline int32_t zolConstantPowerIndex(int32_t pan) { return pan >= 255 ? 256 : pan; }

@@ -48,6 +48,7 @@ constexpr double passSpan = 1e9;
 struct TickState {
     double time = 0; // milliseconds after the tick, as the reference counts them, plus the pass's span
     unsigned int row = 0, tick = 0;
+    unsigned int order = 0; // the replay's (the reference does not list it)
     std::map<unsigned int, VoiceState> voices; // by track
 };
 
@@ -119,6 +120,7 @@ std::vector<TickState> replayTicks(zolModReplay& r, unsigned int rate, const std
         TickState state;
         state.time = time;
         state.row = r.row();
+        state.order = r.order();
         state.tick = r.tickInRow();
         for (unsigned int t = 0; t < r.trackCount(); ++t) {
             const zolReplayVoice& v = r.voice(t);
@@ -126,8 +128,12 @@ std::vector<TickState> replayTicks(zolModReplay& r, unsigned int rate, const std
         }
         for (unsigned int t = 0; t < r.trackCount(); ++t) {
             zolReplayVoice& v = r.voice(t);
-            while (next < reference.size() && reference[next].time < state.time - 1.5) ++next;
-            if (next < reference.size() && reference[next].time < state.time + 1.5) {
+            // The reference's times are whole milliseconds that drift from the exact ones by more
+            // than a millisecond over a long song at a tempo whose tick is not whole: its tick is
+            // the one within half a tick.
+            const double halfTick = 1250.0 / r.currentTempo();
+            while (next < reference.size() && reference[next].time < state.time - halfTick) ++next;
+            if (next < reference.size() && reference[next].time < state.time + halfTick) {
                 const auto played = reference[next].voices.find(t);
                 if (played != reference[next].voices.end() && played->second.period > 0)
                     v.step = step(played->second.period);
@@ -149,16 +155,21 @@ std::vector<TickState> replayTicks(zolModReplay& r, unsigned int rate, const std
     return ticks;
 }
 
-// Rows of one track where the replay and the reference part ways; the track is not compared
-// there, for the reason given.
+// Rows of one track where the replay and the reference part ways, in one order or in all; the
+// track is not compared there, for the reason given.
 struct Difference {
     unsigned int track, firstRow, lastRow;
     const char* why;
+    int order = -1; // -1: in every order
 };
 
 struct Reference {
     const char* name;
     std::vector<Difference> differences;
+    // Why only the first pass, up to the song's first wrap, is compared; null: every pass.
+    const char* laterPassesDiffer = nullptr;
+    // Why the reference plays on after the replay's single pass ends; null: it ends there too.
+    const char* referencePlaysOn = nullptr;
 };
 
 // How a format's replay states compare with the reference's.
@@ -172,9 +183,11 @@ struct Comparison {
 inline void compareTicks(const Reference& reference, const std::vector<TickState>& expected,
                          const std::vector<TickState>& actual, const Comparison& comparison) {
     const std::string name = reference.name;
-    const auto differs = [&reference](unsigned int track, unsigned int row) {
+    const auto differs = [&reference](unsigned int track, const TickState& at) {
         for (const Difference& d : reference.differences)
-            if (d.track == track && row >= d.firstRow && row <= d.lastRow) return true;
+            if (d.track == track && at.row >= d.firstRow && at.row <= d.lastRow &&
+                (d.order < 0 || static_cast<unsigned int>(d.order) == at.order))
+                return true;
         return false;
     };
     // The reference leaves out ticks on which no voice sounds: ticks are matched by time.
@@ -184,8 +197,9 @@ inline void compareTicks(const Reference& reference, const std::vector<TickState
     unsigned int starts[zolModReplay::maxTracks] = {};
     for (size_t i = 0; i < actual.size() && reported < 8; ++i) {
         const TickState& a = actual[i];
+        if (reference.laterPassesDiffer && a.time >= passSpan) break;
         const bool listed = e < expected.size() && expected[e].time < a.time + 1.5;
-        const TickState silent{a.time, a.row, a.tick, {}};
+        const TickState silent{a.time, a.row, a.tick, a.order, {}};
         const TickState& ref = listed ? expected[e] : silent;
         if (listed) ++e;
         bool same = !listed || (ref.row == a.row && ref.tick == a.tick);
@@ -195,7 +209,7 @@ inline void compareTicks(const Reference& reference, const std::vector<TickState
             starts[av.first] = av.second.starts;
         }
         for (const auto& rv : ref.voices) {
-            if (differs(rv.first, a.row)) continue;
+            if (differs(rv.first, a)) continue;
             const auto found = a.voices.find(rv.first);
             if (found == a.voices.end()) {
                 if (!comparison.cutNotesListedAtVolume0 || rv.second.volume != 0) same = false;
@@ -218,14 +232,22 @@ inline void compareTicks(const Reference& reference, const std::vector<TickState
         }
         // The reference no longer lists a voice on the tick in which it runs out.
         for (const auto& av : a.voices)
-            if (!ref.voices.count(av.first) && !av.second.endsThisTick && !differs(av.first, a.row)) same = false;
+            if (!ref.voices.count(av.first) && !av.second.endsThisTick && !differs(av.first, a)) same = false;
         if (!same) {
             ++reported;
             ADD_FAILURE() << name << " tick " << i << "\n  expected " << describe(ref, comparison.shownExpected)
                           << "\n  actual   " << describe(a, comparison.shownActual);
         }
     }
-    EXPECT_EQ(expected.size(), e) << name << ": reference ticks left after the song's end";
+    if (reference.laterPassesDiffer) {
+        // The reference does have a later pass, or the excusal has no reason to stand.
+        EXPECT_TRUE(!expected.empty() && expected.back().time >= passSpan) << name;
+        EXPECT_TRUE(e == expected.size() || expected[e].time >= passSpan) << name << ": first pass ticks left";
+    } else if (reference.referencePlaysOn) {
+        EXPECT_LT(e, expected.size()) << name << ": the reference ends with the replay";
+    } else {
+        EXPECT_EQ(expected.size(), e) << name << ": reference ticks left after the song's end";
+    }
 }
 
 inline void loadTrackerModule(const std::string& path, std::unique_ptr<zolTrackerModule>& module) {
