@@ -97,7 +97,8 @@ TEST(PeerEnvelope, FileKeepsLengthAndBands) {
 // (six tracks) and 0.9666 (S3M) on the songs derived from area5-game (fixtures/peers/README.md).
 // Criticalmass's 32-track XM is too large to commit: it is read where Debian's criticalmass-data
 // installs it, and only its references are fixtures; there the players agree at 0.6386 (second
-// 86: xmp's departures), zol and openmpt123 at 0.9279.
+// 86: xmp's departures), zol and openmpt123 at 0.9793 (0.9279 before XM tracks took FT2's
+// square-root pan law), zol and xmp at 0.6191 in that same second.
 struct PeerSong {
     const char* file; // in fixtures/peers, or an absolute path
     double openmptBound, xmpBound;
@@ -127,7 +128,7 @@ TEST(MusicPeers, OnePassMatchesOpenmpt123AndXmp) {
         {"area1-game2.mod", 0.95, 0.95}, // an XM under a MOD's name
         // Its last two of 328 seconds fade out: openmpt123's last one holds a tone 17 dB above
         // one LSB where zol's is silent (worst second 0.16 with them; the same DC in both).
-        {"/usr/share/games/criticalmass/lg-criti.xm", 0.92, 0.62, 326},
+        {"/usr/share/games/criticalmass/lg-criti.xm", 0.97, 0.61, 326},
     };
     for (const PeerSong& song : songs) {
         const std::string name = std::string(song.file).substr(std::string(song.file).rfind('/') + 1);
