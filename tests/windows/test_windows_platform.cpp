@@ -7,6 +7,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,8 @@
 
 namespace {
 
-// Which audio the runner set up for wine's ALSA: "capture" (default PCM is a file) or
-// "none" (no device at all); other cases skip.
+// Which audio the runner set up for wine: "capture" (ALSA's default PCM is a file), "none" (no
+// device at all) or "server" (a PulseAudio server with two sinks); other cases skip.
 std::string wineAudio() {
     const char* mode = getenv("ZOL_WINE_AUDIO");
     return mode ? mode : "";
@@ -119,13 +120,22 @@ TEST(WindowsDriver, BlocksReachTheDeviceUnchanged) {
     _putenv_s("ZOL_AUDIO_DRIVER", "");
 }
 
-// The list names WASAPI's endpoints, the default first; each of them opens by its name and
-// plays there.
+// The list names WASAPI's endpoints, the default first, each name once; each of them opens by
+// its name and plays there. Through a sound server with two sinks of one description
+// (ZOL_WINE_AUDIO=server), wine gives two endpoints the same friendly name.
 TEST(WindowsDriver, EveryListedDeviceOpensByItsName) {
-    if (wineAudio() != "capture") GTEST_SKIP() << "needs ZOL_WINE_AUDIO=capture";
+    if (wineAudio() != "capture" && wineAudio() != "server")
+        GTEST_SKIP() << "needs ZOL_WINE_AUDIO=capture or server";
     const zolDeviceList devices;
     ASSERT_GT(devices.count(), 0u);
     EXPECT_STREQ(devices.description(0), "the default output");
+    std::set<std::string> names, descriptions;
+    bool repeated = false;
+    for (unsigned int i = 0; i < devices.count(); ++i) {
+        EXPECT_TRUE(names.insert(devices.name(i)).second) << devices.name(i) << " is listed twice";
+        repeated = !descriptions.insert(devices.description(i)).second || repeated;
+    }
+    if (wineAudio() == "server") EXPECT_TRUE(repeated) << "no two endpoints share a friendly name";
     for (unsigned int i = 0; i < devices.count(); ++i) {
         BlockLog log;
         zolWinMM driver(devices.name(i));

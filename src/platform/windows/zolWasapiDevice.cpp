@@ -20,6 +20,8 @@ const DWORD HANG_BOUND_MS = 200;
 // 100-ns units a millisecond, WASAPI's unit of time.
 const REFERENCE_TIME UNITS_PER_MS = 10000;
 
+std::atomic<zolWasapiWatchSeen> watchSeen{nullptr};
+
 template <class T>
 void release(T*& object) {
     if (object) object->Release();
@@ -226,7 +228,7 @@ private:
         if (SUCCEEDED(result))
             result = newClient->GetService(__uuidof(IAudioRenderClient), reinterpret_cast<void**>(&newRender));
         char named[128];
-        zolEndpointName(endpoint, named, sizeof named);
+        zolEndpointName(enumerator, endpoint, named, sizeof named);
         endpoint->Release();
         if (FAILED(result)) {
             release(newClient);
@@ -366,6 +368,8 @@ private:
         if (opening) {
             watch = new (std::nothrow) zolDefaultWatch(this);
             if (watch && FAILED(enumerator->RegisterEndpointNotificationCallback(watch))) release(watch);
+            const zolWasapiWatchSeen seen = watchSeen.load();
+            if (watch && seen) seen(watch);
         }
         EnterCriticalSection(&lock);
         opened = opening;
@@ -488,6 +492,8 @@ HRESULT STDMETHODCALLTYPE zolDefaultWatch::OnDefaultDeviceChanged(EDataFlow flow
 }
 
 } // namespace
+
+void zolWasapiShowWatches(zolWasapiWatchSeen seen) { watchSeen.store(seen); }
 
 zolWaveDevice* zolOpenWasapiDevice(const char* name, const zolDeviceRequest& request, zolWasapiClientWrap wrap) {
     zolWasapiStream* stream = new (std::nothrow) zolWasapiStream(name, request, wrap);
