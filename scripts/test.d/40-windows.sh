@@ -62,7 +62,8 @@ rm -f "$capture"
 run_platform_tests capture "$dir/asound-capture.conf"
 run_platform_tests none "$dir/asound-none.conf"
 # Through a PulseAudio server wine lists an endpoint a sink, named by the sink's description:
-# both null sinks are "Null Output", and zol's names must still tell them apart.
+# both null sinks are "Null Output", and zol's names must still tell them apart. There wine also
+# reports a new default output (set in its configuration) to the programs running.
 (
   source scripts/lib/pulse.sh
   trap stop_pulse EXIT
@@ -70,7 +71,7 @@ run_platform_tests none "$dir/asound-none.conf"
   echo "-- wine, zol_windows_tests, audio: PulseAudio's sinks a and b"
   cd "$platform"
   PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native ZOL_WINE_AUDIO=server timeout 120 wine ./zol_windows_tests.exe \
-    --gtest_brief=1 --gtest_filter=WindowsDriver.EveryListedDeviceOpensByItsName
+    --gtest_brief=1 --gtest_filter=WindowsDriver.EveryListedDeviceOpensByItsName:WindowsDriver.OutputOnTheDefaultFollowsANewDefault
 )
 
 exclusions=$root/tests/windows/not-on-windows.txt

@@ -20,8 +20,6 @@ const DWORD HANG_BOUND_MS = 200;
 // 100-ns units a millisecond, WASAPI's unit of time.
 const REFERENCE_TIME UNITS_PER_MS = 10000;
 
-std::atomic<zolWasapiWatchSeen> watchSeen{nullptr};
-
 template <class T>
 void release(T*& object) {
     if (object) object->Release();
@@ -368,8 +366,6 @@ private:
         if (opening) {
             watch = new (std::nothrow) zolDefaultWatch(this);
             if (watch && FAILED(enumerator->RegisterEndpointNotificationCallback(watch))) release(watch);
-            const zolWasapiWatchSeen seen = watchSeen.load();
-            if (watch && seen) seen(watch);
         }
         EnterCriticalSection(&lock);
         opened = opening;
@@ -492,8 +488,6 @@ HRESULT STDMETHODCALLTYPE zolDefaultWatch::OnDefaultDeviceChanged(EDataFlow flow
 }
 
 } // namespace
-
-void zolWasapiShowWatches(zolWasapiWatchSeen seen) { watchSeen.store(seen); }
 
 zolWaveDevice* zolOpenWasapiDevice(const char* name, const zolDeviceRequest& request, zolWasapiClientWrap wrap) {
     zolWasapiStream* stream = new (std::nothrow) zolWasapiStream(name, request, wrap);

@@ -44,13 +44,6 @@ struct IAudioClient;
 // Takes the engine's client and gives the one the device uses (a test's stand-in around it).
 typedef IAudioClient* (*zolWasapiClientWrap)(IAudioClient* client);
 
-struct IMMNotificationClient;
-// For tests, since a system's default output cannot be changed on demand (wine never changes
-// it): called on each WASAPI device's thread with the device's notification client once it is
-// registered; null stops the calls. The client answers until its device closes.
-typedef void (*zolWasapiWatchSeen)(IMMNotificationClient* watch);
-void zolWasapiShowWatches(zolWasapiWatchSeen seen);
-
 // WASAPI's endpoint named name (as listed; null: the default, which the output then
 // follows), or null when WASAPI cannot play the format there or has no such endpoint (the
 // refusal says why).
