@@ -189,4 +189,62 @@ TEST(WasapiDevice, CloseReturnsWhileTheEngineHangs) {
     }
 }
 
+// After a reset gave up on a thread stuck in the engine, the time is kept in its place: the
+// blocks written next finish at the format's pace, silently, with one move reported, and
+// close still returns at once.
+TEST(WasapiDevice, AfterAResetGaveUpTheRingKeepsTurning) {
+    const zolPcmFormat format = {2, 22050, 22050 * 4, 4, 16};
+    const unsigned int blockBytes = 441 * 4; // 20 ms
+    {
+        std::lock_guard<std::mutex> lock(control.mutex);
+        control.hangIn = Call::none;
+        control.released = control.clientFreed = control.hanging = false;
+        control.notices = 0;
+    }
+    char refusal[200] = "";
+    const zolDeviceRequest request = {format, blockBytes, &countNotice, nullptr, refusal, sizeof refusal};
+    zolWaveDevice* device = zolOpenWasapiDevice(nullptr, request, &wrapClient);
+    ASSERT_NE(device, nullptr) << refusal;
+    unsigned char* data = new unsigned char[4 * blockBytes]();
+    zolWaveBlock blocks[4];
+    const auto writeAll = [&] {
+        for (int i = 0; i < 4; ++i) {
+            zolWaveBlockReset(&blocks[i], data + i * blockBytes, blockBytes);
+            device->write(&blocks[i]);
+        }
+    };
+    writeAll();
+    ASSERT_TRUE(control.waitUntil([] { return control.notices >= 1; })) << "the device does not play";
+    {
+        std::lock_guard<std::mutex> lock(control.mutex);
+        control.hangIn = Call::padding;
+    }
+    ASSERT_TRUE(control.waitUntil([] { return control.hanging; }));
+    device->reset();
+    EXPECT_EQ(notices(), 4u);
+    EXPECT_TRUE(device->silent()) << "nothing keeps the time";
+    EXPECT_EQ(device->moves(), 1u);
+
+    writeAll();
+    EXPECT_TRUE(control.waitUntil([] { return control.notices >= 8; })) << "the ring stands still";
+    EXPECT_EQ(device->moves(), 1u);
+    writeAll();
+    const auto start = std::chrono::steady_clock::now();
+    device->reset();
+    EXPECT_EQ(notices(), 12u) << "a second reset does not hand the blocks back";
+    delete device;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    const unsigned int closedAt = notices();
+    {
+        std::lock_guard<std::mutex> lock(control.mutex);
+        EXPECT_TRUE(control.hanging);
+        control.released = true;
+        control.changed.notify_all();
+    }
+    EXPECT_TRUE(control.waitUntil([] { return control.clientFreed; })) << "the returning thread frees the client";
+    Sleep(100);
+    EXPECT_EQ(notices(), closedAt) << "a notice after close";
+    delete[] data;
+}
+
 } // namespace
