@@ -1,7 +1,7 @@
 # Sourced to test through PipeWire's PulseAudio server: starts a private session bus, pipewire,
 # wireplumber and pipewire-pulse with two null sinks, "a" (the default) and "b", and stops them.
-# start_pipewire exports XDG_RUNTIME_DIR, XDG_CONFIG_HOME and DBUS_SESSION_BUS_ADDRESS, and
-# fails unless pactl reaches the server and sees both sinks.
+# start_pipewire exports XDG_RUNTIME_DIR, XDG_CONFIG_HOME, XDG_STATE_HOME and
+# DBUS_SESSION_BUS_ADDRESS, and fails unless pactl reaches the server and sees both sinks.
 
 pipewire_runtime_dir=""
 pipewire_pids=()
@@ -10,7 +10,9 @@ start_pipewire() {
   pipewire_runtime_dir=$(mktemp -d /tmp/zol-pipewire-XXXXXX)
   chmod 700 "$pipewire_runtime_dir"
   local dir=$pipewire_runtime_dir
-  export XDG_RUNTIME_DIR=$dir XDG_CONFIG_HOME=$dir/config
+  # WirePlumber keeps the chosen default sink and the streams' volumes in its state: a private
+  # one, so that no run starts from what an earlier one left.
+  export XDG_RUNTIME_DIR=$dir XDG_CONFIG_HOME=$dir/config XDG_STATE_HOME=$dir/state
   unset PULSE_SERVER PULSE_SINK
   # The graph may run at 44.1 kHz too: otherwise a 44.1 kHz stream is resampled to 48 kHz and
   # back on the way to a sink's monitor, and what is heard is no longer what was mixed.

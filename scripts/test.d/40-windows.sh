@@ -2,8 +2,8 @@
 # Cross-builds the library for Windows with mingw-w64, and every unit test and the C tour
 # against it, then runs them under wine. The Windows platform tests run twice: with wine's ALSA
 # default made a file (the bytes reaching the device must be the ones written), then with no
-# audio device at all (open must refuse). Every other test program runs with a default device
-# that swallows its blocks, several at once. tests/windows/not-on-windows.txt lists what cannot
+# audio device at all (open must refuse); the device list once more through a PulseAudio daemon.
+# Every other test program runs with a default device that swallows its blocks, several at once. tests/windows/not-on-windows.txt lists what cannot
 # run on Windows and why; that is all that is left out. Installs nothing itself.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -61,6 +61,18 @@ run_platform_tests() { # mode, alsa config
 rm -f "$capture"
 run_platform_tests capture "$dir/asound-capture.conf"
 run_platform_tests none "$dir/asound-none.conf"
+# Through a PulseAudio server wine lists an endpoint a sink, named by the sink's description:
+# both null sinks are "Null Output", and zol's names must still tell them apart. There wine also
+# reports a new default output (set in its configuration) to the programs running.
+(
+  source scripts/lib/pulse.sh
+  trap stop_pulse EXIT
+  start_pulse
+  echo "-- wine, zol_windows_tests, audio: PulseAudio's sinks a and b"
+  cd "$platform"
+  PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native ZOL_WINE_AUDIO=server timeout 120 wine ./zol_windows_tests.exe \
+    --gtest_brief=1 --gtest_filter=WindowsDriver.EveryListedDeviceOpensByItsName:WindowsDriver.OutputOnTheDefaultFollowsANewDefault
+)
 
 exclusions=$root/tests/windows/not-on-windows.txt
 echo "-- not run on Windows (tests/windows/not-on-windows.txt):"

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/windows/zolWindowsDevice.hpp"
+#include "zolWasapiBlocks.hpp"
 
 namespace {
 
@@ -121,6 +122,19 @@ unsigned int notices() {
     return control.notices;
 }
 
+// A device on wine's default endpoint with the hanging client, the control set back first.
+zolWaveDevice* openHangingDevice(unsigned int blockBytes, char* refusal, unsigned int size) {
+    {
+        std::lock_guard<std::mutex> lock(control.mutex);
+        control.hangIn = Call::none;
+        control.released = control.clientFreed = control.hanging = false;
+        control.notices = 0;
+    }
+    const zolPcmFormat format = {2, 22050, 22050 * 4, 4, 16};
+    const zolDeviceRequest request = {format, blockBytes, &countNotice, nullptr, refusal, size};
+    return zolOpenWasapiDevice(nullptr, request, &wrapClient);
+}
+
 // An engine that hangs inside a call costs the host's reset and close together less than
 // 500 ms; the device's thread keeps the client it is inside until the call returns, then
 // frees it, and sends no notice for the blocks the host has freed meanwhile.
@@ -129,26 +143,13 @@ TEST(WasapiDevice, CloseReturnsWhileTheEngineHangs) {
         const char* name;
         Call call;
     } cases[] = {{"in a refill", Call::padding}, {"in the reset of close", Call::reset}};
-    const zolPcmFormat format = {2, 22050, 22050 * 4, 4, 16};
-    const unsigned int blockBytes = 441 * 4;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            std::lock_guard<std::mutex> lock(control.mutex);
-            control.hangIn = Call::none;
-            control.released = control.clientFreed = control.hanging = false;
-            control.notices = 0;
-        }
         char refusal[200] = "";
-        const zolDeviceRequest request = {format, blockBytes, &countNotice, nullptr, refusal, sizeof refusal};
-        zolWaveDevice* device = zolOpenWasapiDevice(nullptr, request, &wrapClient);
+        zolWasapiBlocks blocks(441 * 4);
+        zolWaveDevice* device = openHangingDevice(blocks.bytes, refusal, sizeof refusal);
         ASSERT_NE(device, nullptr) << refusal;
-        unsigned char* data = new unsigned char[4 * blockBytes]();
-        zolWaveBlock blocks[4];
-        for (int i = 0; i < 4; ++i) {
-            zolWaveBlockReset(&blocks[i], data + i * blockBytes, blockBytes);
-            device->write(&blocks[i]);
-        }
+        blocks.writeAll(device);
         ASSERT_TRUE(control.waitUntil([] { return control.notices >= 1; })) << "the device does not play";
         {
             std::lock_guard<std::mutex> lock(control.mutex);
@@ -183,10 +184,51 @@ TEST(WasapiDevice, CloseReturnsWhileTheEngineHangs) {
         ASSERT_TRUE(returned) << "close waits for the engine";
         EXPECT_LT(took, std::chrono::milliseconds(500)) << "the bound close keeps whatever the engine does";
         EXPECT_EQ(closed.get(), 4u) << "every written block has its notice once reset returns";
-        delete[] data;
         EXPECT_TRUE(control.waitUntil([] { return control.clientFreed; })) << "the returning thread frees the client";
         EXPECT_EQ(notices(), 4u) << "a notice after close";
     }
+}
+
+// After a reset gave up on a thread stuck in the engine, the time is kept in its place: the
+// blocks written next finish at the format's pace, silently, with one move reported, and
+// close still returns at once.
+TEST(WasapiDevice, AfterAResetGaveUpTheRingKeepsTurning) {
+    char refusal[200] = "";
+    zolWasapiBlocks blocks(441 * 4); // 20 ms
+    zolWaveDevice* device = openHangingDevice(blocks.bytes, refusal, sizeof refusal);
+    ASSERT_NE(device, nullptr) << refusal;
+    const auto writeAll = [&] { blocks.writeAll(device); };
+    writeAll();
+    ASSERT_TRUE(control.waitUntil([] { return control.notices >= 1; })) << "the device does not play";
+    {
+        std::lock_guard<std::mutex> lock(control.mutex);
+        control.hangIn = Call::padding;
+    }
+    ASSERT_TRUE(control.waitUntil([] { return control.hanging; }));
+    device->reset();
+    EXPECT_EQ(notices(), 4u);
+    EXPECT_TRUE(device->silent()) << "nothing keeps the time";
+    EXPECT_EQ(device->moves(), 1u);
+
+    writeAll();
+    EXPECT_TRUE(control.waitUntil([] { return control.notices >= 8; })) << "the ring stands still";
+    EXPECT_EQ(device->moves(), 1u);
+    writeAll();
+    const auto start = std::chrono::steady_clock::now();
+    device->reset();
+    EXPECT_EQ(notices(), 12u) << "a second reset does not hand the blocks back";
+    delete device;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    const unsigned int closedAt = notices();
+    {
+        std::lock_guard<std::mutex> lock(control.mutex);
+        EXPECT_TRUE(control.hanging);
+        control.released = true;
+        control.changed.notify_all();
+    }
+    EXPECT_TRUE(control.waitUntil([] { return control.clientFreed; })) << "the returning thread frees the client";
+    Sleep(100);
+    EXPECT_EQ(notices(), closedAt) << "a notice after close";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/windows/zolWindowsDevice.hpp"
+#include "zolWasapiBlocks.hpp"
 
 namespace {
 
@@ -43,14 +44,8 @@ TEST(WasapiDevice, AStarvingStreamIsOneUnderrunAndAPauseIsNone) {
     const zolDeviceRequest request = {format, blockBytes, &Notices::proc, &notices, refusal, sizeof refusal};
     zolWaveDevice* device = zolOpenWasapiDevice(nullptr, request);
     ASSERT_NE(device, nullptr) << refusal;
-    unsigned char* data = new unsigned char[4 * blockBytes]();
-    zolWaveBlock blocks[4];
-    const auto writeAll = [&] {
-        for (int i = 0; i < 4; ++i) {
-            zolWaveBlockReset(&blocks[i], data + i * blockBytes, blockBytes);
-            device->write(&blocks[i]);
-        }
-    };
+    zolWasapiBlocks blocks(blockBytes);
+    const auto writeAll = [&] { blocks.writeAll(device); };
 
     writeAll();
     ASSERT_TRUE(notices.waitFor(4));
@@ -74,7 +69,6 @@ TEST(WasapiDevice, AStarvingStreamIsOneUnderrunAndAPauseIsNone) {
 
     device->reset();
     delete device;
-    delete[] data;
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
+#include <mmdeviceapi.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,8 @@
 
 namespace {
 
-// Which audio the runner set up for wine's ALSA: "capture" (default PCM is a file) or
-// "none" (no device at all); other cases skip.
+// Which audio the runner set up for wine: "capture" (ALSA's default PCM is a file), "none" (no
+// device at all) or "server" (a PulseAudio server with two sinks); other cases skip.
 std::string wineAudio() {
     const char* mode = getenv("ZOL_WINE_AUDIO");
     return mode ? mode : "";
@@ -119,13 +121,24 @@ TEST(WindowsDriver, BlocksReachTheDeviceUnchanged) {
     _putenv_s("ZOL_AUDIO_DRIVER", "");
 }
 
-// The list names WASAPI's endpoints, the default first; each of them opens by its name and
-// plays there.
+// The list names WASAPI's endpoints, the default first, each name once; each of them opens by
+// its name and plays there. Through a sound server with two sinks of one description
+// (ZOL_WINE_AUDIO=server), wine gives two endpoints the same friendly name.
 TEST(WindowsDriver, EveryListedDeviceOpensByItsName) {
-    if (wineAudio() != "capture") GTEST_SKIP() << "needs ZOL_WINE_AUDIO=capture";
+    if (wineAudio() != "capture" && wineAudio() != "server")
+        GTEST_SKIP() << "needs ZOL_WINE_AUDIO=capture or server";
     const zolDeviceList devices;
     ASSERT_GT(devices.count(), 0u);
     EXPECT_STREQ(devices.description(0), "the default output");
+    std::set<std::string> names, descriptions;
+    bool repeated = false;
+    for (unsigned int i = 0; i < devices.count(); ++i) {
+        EXPECT_TRUE(names.insert(devices.name(i)).second) << devices.name(i) << " is listed twice";
+        repeated = !descriptions.insert(devices.description(i)).second || repeated;
+    }
+    if (wineAudio() == "server") {
+        EXPECT_TRUE(repeated) << "no two endpoints share a friendly name";
+    }
     for (unsigned int i = 0; i < devices.count(); ++i) {
         BlockLog log;
         zolWinMM driver(devices.name(i));
@@ -138,6 +151,97 @@ TEST(WindowsDriver, EveryListedDeviceOpensByItsName) {
         EXPECT_TRUE(log.waitFor(10)) << devices.name(i);
         EXPECT_EQ(driver.close(), 0);
     }
+}
+
+// Endpoint ids in WASAPI's order, the default's first.
+std::vector<std::wstring> endpointIds() {
+    std::vector<std::wstring> ids;
+    IMMDeviceEnumerator* enumerator = nullptr;
+    if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                                reinterpret_cast<void**>(&enumerator))))
+        return ids;
+    const auto add = [&](IMMDevice* endpoint) {
+        LPWSTR id = nullptr;
+        if (SUCCEEDED(endpoint->GetId(&id))) ids.push_back(id);
+        CoTaskMemFree(id);
+        endpoint->Release();
+    };
+    IMMDevice* chosen = nullptr;
+    if (SUCCEEDED(enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &chosen))) add(chosen);
+    IMMDeviceCollection* all = nullptr;
+    UINT count = 0;
+    if (SUCCEEDED(enumerator->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, &all)) &&
+        SUCCEEDED(all->GetCount(&count))) {
+        for (UINT i = 0; i < count; ++i) {
+            IMMDevice* endpoint = nullptr;
+            if (SUCCEEDED(all->Item(i, &endpoint))) add(endpoint);
+        }
+    }
+    if (all) all->Release();
+    enumerator->Release();
+    return ids;
+}
+
+// Wine's choice of default output for its PulseAudio driver, kept in its configuration while
+// this lives; wine tells the running programs of each change (taking it back is one too).
+struct WinesDefault {
+    explicit WinesDefault(const std::wstring& id) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Drivers\\winepulse.drv", 0, nullptr, 0,
+                            KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+            return;
+        set = RegSetValueExW(key, L"DefaultOutput", 0, REG_SZ, reinterpret_cast<const BYTE*>(id.c_str()),
+                             static_cast<DWORD>((id.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+    ~WinesDefault() {
+        if (set) RegDeleteValueW(key, L"DefaultOutput");
+        if (key) RegCloseKey(key);
+    }
+    HKEY key = nullptr;
+    bool set = false;
+};
+
+// A new default output (wine's own configuration changed, which wine reports through
+// IMMNotificationClient): an output opened on the default moves there with one device event
+// and plays on; one opened by name stays.
+TEST(WindowsDriver, OutputOnTheDefaultFollowsANewDefault) {
+    if (wineAudio() != "server") GTEST_SKIP() << "needs ZOL_WINE_AUDIO=server";
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    const std::vector<std::wstring> ids = endpointIds();
+    ASSERT_GE(ids.size(), 2u);
+    const zolDeviceList before;
+    const std::string oldDefault = before.name(0);
+    zolSound sound;
+    ASSERT_EQ(sound.load(L"pcm16_mono.wav", 0), 0);
+    sound.loop(true);
+    zolWinMM following(nullptr, 10), named(oldDefault.c_str(), 10);
+    zolSpeaker onDefault, onName;
+    ASSERT_EQ(onDefault.open(&following, 22050, 16, true, 0, 4), 0) << following.refusal();
+    ASSERT_EQ(onName.open(&named, 22050, 16, true, 0, 4), 0) << named.refusal();
+    ASSERT_GE(onDefault.playSound(&sound, ZOL_PLAY_ANY_CHANNEL), 0);
+    ASSERT_GE(onName.playSound(&sound, ZOL_PLAY_ANY_CHANNEL), 0);
+    // ids[1] is WASAPI's first endpoint, the default itself where it is listed first.
+    const WinesDefault chosen(ids[1] != ids[0] ? ids[1] : ids.back());
+    ASSERT_TRUE(chosen.set);
+
+    zolEvent event;
+    ASSERT_TRUE(onDefault.waitEvent(event, 3000)) << "no device event";
+    const zolDeviceList after;
+    const std::string nowDefault = after.name(0);
+    EXPECT_EQ(event.reason, ZOL_EVENT_DEVICE_CHANGED);
+    EXPECT_EQ(event.channel, -1);
+    EXPECT_NE(nowDefault, oldDefault) << "wine did not take the new default";
+    char name[128];
+    following.outputDevice(name, sizeof name);
+    EXPECT_EQ(std::string(name), nowDefault) << "the output is not on the new default";
+    Sleep(200);
+    EXPECT_FALSE(onDefault.nextEvent(event)) << "one change, one event";
+    EXPECT_EQ(onDefault.playingChannelSounds(), 1u) << "the move cost the voice";
+    EXPECT_FALSE(onName.nextEvent(event)) << "an output opened by name moved";
+    named.outputDevice(name, sizeof name);
+    EXPECT_EQ(std::string(name), oldDefault);
+    onDefault.close();
+    onName.close();
+    CoUninitialize();
 }
 
 // The held thread, SuspendThread and ResumeThread on the real device.

@@ -26,6 +26,7 @@
     X(pa_context_rttime_new)                                                                                           \
     X(pa_context_get_sink_info_list)                                                                                   \
     X(pa_context_get_sink_info_by_index)                                                                               \
+    X(pa_context_get_sink_info_by_name)                                                                                \
     X(pa_context_set_subscribe_callback)                                                                               \
     X(pa_context_subscribe)                                                                                            \
     X(pa_context_move_sink_input_by_name)                                                                              \

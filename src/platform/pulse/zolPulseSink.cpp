@@ -53,6 +53,7 @@ public:
 
     bool open(const char* sink, const zolPcmFormat& format, unsigned int blockBytes) {
         if (!server.connect()) return false;
+        if (sink && !sinkExists(sink)) return false;
         pa_sample_spec spec;
         spec.format = format.bitsPerSample == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_U8;
         spec.rate = format.samplesPerSec;
@@ -127,6 +128,30 @@ public:
     }
 
 private:
+    // PipeWire plays a stream aimed at a sink it lacks on its default, where PulseAudio refuses
+    // it: asking first refuses a missing sink on both.
+    bool sinkExists(const char* sink) {
+        SinkLookup lookup{&server, false};
+        server.lock();
+        const bool answered = server.finish(
+            server.pa->pa_context_get_sink_info_by_name(server.context, sink, &sinkFound, &lookup));
+        server.unlock();
+        return answered && lookup.found;
+    }
+
+    struct SinkLookup {
+        zolPulseConnection* server;
+        bool found;
+    };
+
+    // On the server's thread: called once with the sink when there is one, then once at the end
+    // (or only with an error when there is none).
+    static void sinkFound(pa_context*, const pa_sink_info* info, int last, void* lookup) {
+        SinkLookup* self = static_cast<SinkLookup*>(lookup);
+        if (!last && info) self->found = true;
+        if (last) zolPulseConnection::signal(self->server);
+    }
+
     // Under the loop's lock: the server rescues a stream from a sink that goes, to its
     // default; when a sink of the name asked for appears again, the stream goes back to it.
     void followSink(const char* sink) {

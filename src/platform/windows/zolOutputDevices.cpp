@@ -1,21 +1,14 @@
 #include "platform/zolOutputDevices.hpp"
 
-#include <windows.h>
-#include <mmsystem.h>
+#include <string>
 
 #include "platform/windows/zolWasapiEndpoints.hpp"
+#include "platform/windows/zolWindowsDevice.hpp"
 
-// WASAPI's endpoints by friendly name, the name zolWaveOutOpen looks them up by; where WASAPI
-// lists none, waveOut's devices by product name.
+// WASAPI's endpoints by the names zolWaveOutOpen looks them up by; where WASAPI lists none,
+// waveOut's devices. Where two devices share a name, the later ones are told apart ("NAME (2)").
 void zolListOutputDevices(zolDeviceVisitor visit, void* context) {
     if (zolListWasapiEndpoints(visit, context)) return;
-    const UINT count = waveOutGetNumDevs();
-    for (UINT i = 0; i < count; ++i) {
-        WAVEOUTCAPSW caps;
-        char name[4 * MAXPNAMELEN];
-        if (waveOutGetDevCapsW(i, &caps, sizeof(caps)) != MMSYSERR_NOERROR ||
-            WideCharToMultiByte(CP_UTF8, 0, caps.szPname, -1, name, sizeof name, nullptr, nullptr) == 0)
-            continue;
-        visit(context, name, name);
-    }
+    for (const std::string& name : zolWaveOutNames())
+        if (!name.empty()) visit(context, name.c_str(), name.c_str());
 }

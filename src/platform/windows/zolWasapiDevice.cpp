@@ -95,6 +95,9 @@ public:
         closing = true;
         const bool waiting = thread && !abandoned;
         LeaveCriticalSection(&lock);
+        // Waits for a tick that runs: it only takes the lock, which no engine call holds.
+        if (keeper) DeleteTimerQueueTimer(nullptr, keeper, INVALID_HANDLE_VALUE);
+        keeper = nullptr;
         SetEvent(command);
         if (waiting) WaitForSingleObject(thread, HANG_BOUND_MS);
         EnterCriticalSection(&lock);
@@ -150,8 +153,15 @@ public:
     }
 
     // Returns once every written block has had its notice; a thread that does not answer in
-    // time leaves them to this call, and close then does not wait for it again.
+    // time leaves them to this call, and close then does not wait for it again. From then on
+    // a timer of the system's keeps the time in its place, silently, as the null device does
+    // on Linux, so that the ring goes on turning: one move.
     void reset() {
+        EnterCriticalSection(&lock);
+        const bool left = abandoned;
+        if (left) handBackAll();
+        LeaveCriticalSection(&lock);
+        if (left) return;
         ResetEvent(answered); // a late answer to a reset given up on
         EnterCriticalSection(&lock);
         resetRequested = true;
@@ -159,20 +169,29 @@ public:
         SetEvent(command);
         const bool done = WaitForSingleObject(answered, HANG_BOUND_MS) == WAIT_OBJECT_0;
         EnterCriticalSection(&lock);
-        if (!done && resetRequested) {
+        const bool givingUp = !done && resetRequested;
+        if (givingUp) {
             resetRequested = false;
             abandoned = true;
             handBackAll();
+            due = GetTickCount64();
         }
         LeaveCriticalSection(&lock);
+        if (!givingUp) return;
+        takenOver.store(true);
+        const DWORD period = blockMs() > 0 ? blockMs() : 1;
+        if (CreateTimerQueueTimer(&keeper, nullptr, &keepTimeTick, this, period, period, WT_EXECUTEDEFAULT))
+            moveCount.fetch_add(1);
+        else
+            keeper = nullptr;
     }
 
     unsigned int moves() const { return moveCount.load(); }
     unsigned int underruns() const { return underrunCount.load(); }
-    bool silent() const { return lost.load(); }
+    bool silent() const { return lost.load() || takenOver.load(); }
     void name(char* out, unsigned int size) const {
         EnterCriticalSection(&lock);
-        if (size > 0) snprintf(out, size, "%s", lost.load() ? "" : endpointName);
+        if (size > 0) snprintf(out, size, "%s", silent() ? "" : endpointName);
         LeaveCriticalSection(&lock);
     }
 
@@ -226,7 +245,7 @@ private:
         if (SUCCEEDED(result))
             result = newClient->GetService(__uuidof(IAudioRenderClient), reinterpret_cast<void**>(&newRender));
         char named[128];
-        zolEndpointName(endpoint, named, sizeof named);
+        zolEndpointName(enumerator, endpoint, named, sizeof named);
         endpoint->Release();
         if (FAILED(result)) {
             release(newClient);
@@ -342,6 +361,14 @@ private:
 
     DWORD blockMs() const { return static_cast<DWORD>(1000ull * blockBytes / format.avgBytesPerSec); }
 
+    // On the system's timer thread, once a reset gave up on the device's thread.
+    static void CALLBACK keepTimeTick(void* self, BOOLEAN) {
+        zolWasapiStream* stream = static_cast<zolWasapiStream*>(self);
+        EnterCriticalSection(&stream->lock);
+        stream->keepTime();
+        LeaveCriticalSection(&stream->lock);
+    }
+
     // The thread frees this itself when close has left it.
     static DWORD WINAPI run(void* self) {
         zolWasapiStream* stream = static_cast<zolWasapiStream*>(self);
@@ -378,12 +405,15 @@ private:
             const bool moving = moveAsked;
             const bool resetting = resetRequested;
             const bool pausing = paused;
+            const bool left = abandoned;
             moveAsked = false;
             if (closing) {
                 LeaveCriticalSection(&lock);
                 break;
             }
             LeaveCriticalSection(&lock);
+            // Back from a call a reset gave up on: the timer keeps the time now, until close.
+            if (left) continue;
             if (moving) {
                 char failure[160];
                 if (openStream(nullptr, failure, sizeof failure)) moveCount.fetch_add(1);
@@ -438,6 +468,8 @@ private:
     std::atomic<unsigned int> moveCount{0};
     std::atomic<unsigned int> underrunCount{0};
     std::atomic<bool> lost{false}; // no endpoint plays: the thread keeps the time
+    std::atomic<bool> takenOver{false}; // a reset gave up on the thread: the timer keeps the time
+    HANDLE keeper = nullptr;            // that timer; the host's alone
 
     // The thread's alone.
     IMMDeviceEnumerator* enumerator = nullptr;

@@ -2,9 +2,11 @@
 #include <string.h>
 
 #include <new>
+#include <string>
+#include <vector>
 
+#include "platform/windows/zolDeviceNames.hpp"
 #include "platform/windows/zolWindowsDevice.hpp"
-#include "platform/zolSystem.hpp"
 
 namespace {
 
@@ -37,14 +39,11 @@ private:
     void* instance;
 };
 
-// A device named by its product name; false when none has it.
+// A device by its listed name; false when none has it.
 bool findDevice(const char* name, UINT* id) {
-    wchar_t wanted[MAXPNAMELEN];
-    if (!zolWidenUtf8(name, wanted, MAXPNAMELEN)) return false;
-    const UINT count = waveOutGetNumDevs();
-    for (UINT i = 0; i < count; ++i) {
-        WAVEOUTCAPSW caps;
-        if (waveOutGetDevCapsW(i, &caps, sizeof(caps)) == MMSYSERR_NOERROR && wcscmp(caps.szPname, wanted) == 0) {
+    const std::vector<std::string> names = zolWaveOutNames();
+    for (UINT i = 0; i < names.size(); ++i) {
+        if (!names[i].empty() && names[i] == name) {
             *id = i;
             return true;
         }
@@ -61,6 +60,24 @@ void errorText(MMRESULT result, char* text, int size) {
 }
 
 } // namespace
+
+std::vector<std::string> zolWaveOutNames() {
+    std::vector<std::string> names;
+    const UINT count = waveOutGetNumDevs();
+    for (UINT i = 0; i < count; ++i) {
+        WAVEOUTCAPSW caps;
+        char name[4 * MAXPNAMELEN];
+        if (waveOutGetDevCapsW(i, &caps, sizeof(caps)) != MMSYSERR_NOERROR ||
+            WideCharToMultiByte(CP_UTF8, 0, caps.szPname, -1, name, sizeof name, nullptr, nullptr) == 0)
+            *name = '\0';
+        names.push_back(name);
+    }
+    // A device that does not answer keeps its empty place, so that places stay device ids.
+    std::vector<std::string> distinct = zolDistinctNames(names);
+    for (UINT i = 0; i < names.size(); ++i)
+        if (names[i].empty()) distinct[i].clear();
+    return distinct;
+}
 
 zolWaveDevice* zolOpenWaveOutDevice(const char* name, const zolDeviceRequest& request) {
     UINT id = WAVE_MAPPER;

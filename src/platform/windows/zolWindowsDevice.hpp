@@ -3,6 +3,9 @@
 #ifndef ZOL_PLATFORM_WINDOWS_WINDOWS_DEVICE_HPP
 #define ZOL_PLATFORM_WINDOWS_WINDOWS_DEVICE_HPP
 
+#include <string>
+#include <vector>
+
 #include "platform/zolDeviceRequest.hpp"
 #include "platform/zolWaveOut.hpp"
 
@@ -41,12 +44,15 @@ struct IAudioClient;
 // Takes the engine's client and gives the one the device uses (a test's stand-in around it).
 typedef IAudioClient* (*zolWasapiClientWrap)(IAudioClient* client);
 
-// WASAPI's endpoint named name (its friendly name; null: the default, which the output then
+// WASAPI's endpoint named name (as listed; null: the default, which the output then
 // follows), or null when WASAPI cannot play the format there or has no such endpoint (the
 // refusal says why).
 zolWaveDevice* zolOpenWasapiDevice(const char* name, const zolDeviceRequest& request,
                                    zolWasapiClientWrap wrap = nullptr);
-// The waveOut device of that product name (null: WAVE_MAPPER), or null (the refusal says why).
+// waveOut's devices by their product names, told apart where they repeat, in device order
+// ("" for a device that does not answer).
+std::vector<std::string> zolWaveOutNames();
+// The waveOut device of that name as listed (null: WAVE_MAPPER), or null (the refusal says why).
 zolWaveDevice* zolOpenWaveOutDevice(const char* name, const zolDeviceRequest& request);
 
 #endif
