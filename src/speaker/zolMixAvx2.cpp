@@ -644,6 +644,14 @@ ZOL_TARGET_AVX2 inline void pairWindowFrames(const int16_t* x, unsigned int pair
 #else
 #define ZOL_AVX2_INLINE inline
 #endif
+// Loops over a group's phases and vectors, unrolled so that their values stay in registers.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZOL_AVX2_UNROLL _Pragma("GCC unroll 16")
+#elif defined(__clang__)
+#define ZOL_AVX2_UNROLL _Pragma("unroll")
+#else
+#define ZOL_AVX2_UNROLL
+#endif
 
 // Lanes 0-7 (a) and 8-15 (b) of the taps j and j + 1 added to sums.
 ZOL_TARGET_AVX2 ZOL_AVX2_INLINE void addTapPair(const int32_t* pairs, const int16_t* row, unsigned int j, __m256i& a, __m256i& b) {
@@ -682,6 +690,7 @@ ZOL_TARGET_AVX2 ZOL_AVX2_INLINE void sincRowLanes(const int32_t* pairs, const in
 
 // Two sequences of 8 x n frames, a[0], b[0], a[1], b[1], ... into 2 x n vectors.
 ZOL_TARGET_AVX2 ZOL_AVX2_INLINE void interleaveFrames(const __m256i* a, const __m256i* b, unsigned int n, __m256i* out) {
+    ZOL_AVX2_UNROLL
     for (unsigned int i = 0; i < n; ++i) {
         const __m256i low = _mm256_unpacklo_epi32(a[i], b[i]), high = _mm256_unpackhi_epi32(a[i], b[i]);
         out[2 * i] = _mm256_permute2x128_si256(low, high, 0x20);
@@ -738,6 +747,7 @@ ZOL_TARGET_AVX2 unsigned int sincLanesAvx2(const SincStretch& s, const zolMixGai
     for (unsigned int k = 0; k < groups; ++k, l += group, rt += group) {
         // Phase r's lanes 0-7 and 8-15 in lanes1[2r] and [2r + 1]: the group's frames r + Q x m.
         __m256i lanes1[2 * Q], lanes2[2 * Q], frames1[2 * Q], frames2[2 * Q];
+        ZOL_AVX2_UNROLL
         for (unsigned int r = 0; r < Q; ++r) {
             const unsigned int from = at[r] + k * sincLanes;
             sincRowLanes<taps>(p.first + from, rows[r], lanes1[2 * r], lanes1[2 * r + 1]);
@@ -745,6 +755,7 @@ ZOL_TARGET_AVX2 unsigned int sincLanesAvx2(const SincStretch& s, const zolMixGai
         }
         InFrameOrder<Q>::put(lanes1, 1, frames1);
         if (stereoData) InFrameOrder<Q>::put(lanes2, 1, frames2);
+        ZOL_AVX2_UNROLL
         for (unsigned int n = 0; n < 2 * Q; ++n) {
             const __m256i s2 = stereoData ? frames2[n] : _mm256_setzero_si256();
             addSide<stereoData>(l + 8 * n, frames1[n], s2, left0, left1);
