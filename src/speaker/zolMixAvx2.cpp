@@ -1,7 +1,8 @@
 // The AVX2 kernel set. Its accumulate loops take eight output frames at a time: every source
 // format is widened to one 32-bit lane per frame holding its two 16-bit samples, so one
 // multiply-add of sample pairs by weight pairs gives a frame's whole contribution to one side.
-// Its band-limited loops take sixteen taps a register and eight output frames at a time.
+// Its band-limited loops take sixteen taps a register and eight output frames at a time, or, at
+// steps of a whole fraction of a frame, sixteen frames of one row in the lanes.
 #include "speaker/zolSincLoops.hpp"
 
 #if ZOL_MIX_X86
@@ -625,6 +626,7 @@ struct SincPairs {
     int32_t second[sincWindowFrames];
 };
 
+// The first pairs pairs of one channel of a window.
 ZOL_TARGET_AVX2 inline void pairWindowFrames(const int16_t* x, unsigned int pairs, int32_t* to) {
     unsigned int i = 0;
     for (; i + sincLanes < pairs; i += sincLanes) {
