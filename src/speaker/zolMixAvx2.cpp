@@ -618,7 +618,7 @@ ZOL_TARGET_AVX2 void sincFramesAvx2(const SincStretch& s, unsigned int done, con
 // each time. Such frames go sixteen to a row in the lanes: each pair of taps is one multiply-add
 // of sixteen frames' neighbouring window frames by the pair's two coefficients, which spares the
 // sums across lanes and a row look-up for every frame.
-constexpr unsigned int sincLanes = 16;
+constexpr unsigned int sincLanes = 32;
 
 // Window frame pairs: lane i holds window frames i and i + 1, one to each 16-bit half.
 struct SincPairs {
@@ -629,7 +629,7 @@ struct SincPairs {
 // The first pairs pairs of one channel of a window.
 ZOL_TARGET_AVX2 inline void pairWindowFrames(const int16_t* x, unsigned int pairs, int32_t* to) {
     unsigned int i = 0;
-    for (; i + sincLanes < pairs; i += sincLanes) {
+    for (; i + 16 < pairs; i += 16) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i + 1));
         const __m256i low = _mm256_unpacklo_epi16(a, b), high = _mm256_unpackhi_epi16(a, b);
@@ -655,39 +655,44 @@ ZOL_TARGET_AVX2 inline void pairWindowFrames(const int16_t* x, unsigned int pair
 #define ZOL_AVX2_UNROLL
 #endif
 
-// Lanes 0-7 (a) and 8-15 (b) of the taps j and j + 1 added to sums.
-ZOL_TARGET_AVX2 ZOL_AVX2_INLINE void addTapPair(const int32_t* pairs, const int16_t* row, unsigned int j, __m256i& a, __m256i& b) {
+// The taps j and j + 1 of sincLanes frames from window pair pairs on added to their sums,
+// eight frames a vector.
+ZOL_TARGET_AVX2 ZOL_AVX2_INLINE void addTapPair(const int32_t* pairs, const int16_t* row, unsigned int j, __m256i* sums) {
     int32_t pair;
     memcpy(&pair, row + j, sizeof pair);
     const __m256i c = _mm256_set1_epi32(pair);
-    a = _mm256_add_epi32(a, _mm256_madd_epi16(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + j))));
-    b = _mm256_add_epi32(b, _mm256_madd_epi16(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + j + 8))));
-    // Each product is added as it comes: regrouped into a tree of sums, the products of a whole
-    // row would wait in registers and spill.
+    ZOL_AVX2_UNROLL
+    for (unsigned int v = 0; v < sincLanes / 8; ++v) {
+        sums[v] = _mm256_add_epi32(
+            sums[v], _mm256_madd_epi16(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + j + 8 * v))));
+        // Each product is added as it comes: regrouped into a tree of sums, the products of a
+        // whole row would wait in registers and spill.
 #if defined(__GNUC__) || defined(__clang__)
-    __asm__("" : "+x"(a), "+x"(b));
+        __asm__("" : "+x"(sums[v]));
 #endif
+    }
 }
 
-// Lanes 0-7 and 8-15 of one channel's row sums from window pair at on as samples: each half's
-// sum halved, then added (zolSincHalves).
+// One channel's row sums of sincLanes frames from window pair pairs on as samples, eight
+// frames a vector: each half's sum halved, then added (zolSincHalves).
 template <unsigned int Taps>
-ZOL_TARGET_AVX2 ZOL_AVX2_INLINE void sincRowLanes(const int32_t* pairs, const int16_t* row, __m256i& lanes0, __m256i& lanes1) {
-    __m256i first0 = _mm256_setzero_si256(), first1 = _mm256_setzero_si256();
-    __m256i second0 = _mm256_setzero_si256(), second1 = _mm256_setzero_si256();
+ZOL_TARGET_AVX2 ZOL_AVX2_INLINE void sincRowLanes(const int32_t* pairs, const int16_t* row, __m256i* samples) {
+    __m256i first[sincLanes / 8], second[sincLanes / 8];
+    for (unsigned int v = 0; v < sincLanes / 8; ++v) first[v] = second[v] = _mm256_setzero_si256();
     for (unsigned int j = 0; j < Taps; j += 16) {
         // Taps j .. j + 7 are the first half's (zolSincInFirstHalf), j + 8 .. j + 15 the second's.
-        addTapPair(pairs, row, j, first0, first1);
-        addTapPair(pairs, row, j + 2, first0, first1);
-        addTapPair(pairs, row, j + 4, first0, first1);
-        addTapPair(pairs, row, j + 6, first0, first1);
-        addTapPair(pairs, row, j + 8, second0, second1);
-        addTapPair(pairs, row, j + 10, second0, second1);
-        addTapPair(pairs, row, j + 12, second0, second1);
-        addTapPair(pairs, row, j + 14, second0, second1);
+        addTapPair(pairs, row, j, first);
+        addTapPair(pairs, row, j + 2, first);
+        addTapPair(pairs, row, j + 4, first);
+        addTapPair(pairs, row, j + 6, first);
+        addTapPair(pairs, row, j + 8, second);
+        addTapPair(pairs, row, j + 10, second);
+        addTapPair(pairs, row, j + 12, second);
+        addTapPair(pairs, row, j + 14, second);
     }
-    lanes0 = sincSamples(_mm256_add_epi32(_mm256_srai_epi32(first0, 1), _mm256_srai_epi32(second0, 1)));
-    lanes1 = sincSamples(_mm256_add_epi32(_mm256_srai_epi32(first1, 1), _mm256_srai_epi32(second1, 1)));
+    ZOL_AVX2_UNROLL
+    for (unsigned int v = 0; v < sincLanes / 8; ++v)
+        samples[v] = sincSamples(_mm256_add_epi32(_mm256_srai_epi32(first[v], 1), _mm256_srai_epi32(second[v], 1)));
 }
 
 // Two sequences of 8 x n frames, a[0], b[0], a[1], b[1], ... into 2 x n vectors.
@@ -700,22 +705,24 @@ ZOL_TARGET_AVX2 ZOL_AVX2_INLINE void interleaveFrames(const __m256i* a, const __
     }
 }
 
-// Q phases' sixteen lanes each (phase r's at lanes[2 x r x stride] and the next vector) in frame
-// order: the even phases' frames interleaved with the odd ones'.
+// Vectors of eight frames a phase holds.
+constexpr unsigned int sincLaneVectors = sincLanes / 8;
+
+// Q phases' lanes (phase r's sincLaneVectors vectors from lanes[sincLaneVectors x r x stride] on)
+// in frame order: the even phases' frames interleaved with the odd ones'.
 template <unsigned int Q>
 struct InFrameOrder {
     static ZOL_TARGET_AVX2 ZOL_AVX2_INLINE void put(const __m256i* lanes, unsigned int stride, __m256i* out) {
-        __m256i even[Q], odd[Q];
+        __m256i even[Q / 2 * sincLaneVectors], odd[Q / 2 * sincLaneVectors];
         InFrameOrder<Q / 2>::put(lanes, 2 * stride, even);
-        InFrameOrder<Q / 2>::put(lanes + 2 * stride, 2 * stride, odd);
-        interleaveFrames(even, odd, Q, out);
+        InFrameOrder<Q / 2>::put(lanes + sincLaneVectors * stride, 2 * stride, odd);
+        interleaveFrames(even, odd, Q / 2 * sincLaneVectors, out);
     }
 };
 template <>
 struct InFrameOrder<1> {
     static ZOL_TARGET_AVX2 ZOL_AVX2_INLINE void put(const __m256i* lanes, unsigned int, __m256i* out) {
-        out[0] = lanes[0];
-        out[1] = lanes[1];
+        for (unsigned int v = 0; v < sincLaneVectors; ++v) out[v] = lanes[v];
     }
 };
 
@@ -747,18 +754,19 @@ ZOL_TARGET_AVX2 unsigned int sincLanesAvx2(const SincStretch& s, const zolMixGai
     int32_t* l = left + s.first;
     int32_t* rt = right + s.first;
     for (unsigned int k = 0; k < groups; ++k, l += group, rt += group) {
-        // Phase r's lanes 0-7 and 8-15 in lanes1[2r] and [2r + 1]: the group's frames r + Q x m.
-        __m256i lanes1[2 * Q], lanes2[2 * Q], frames1[2 * Q], frames2[2 * Q];
+        // Phase r's lanes from lanes1[sincLaneVectors x r] on: lane m is the group's frame r + Q x m.
+        constexpr unsigned int vectors = Q * sincLaneVectors;
+        __m256i lanes1[vectors], lanes2[vectors], frames1[vectors], frames2[vectors];
         ZOL_AVX2_UNROLL
         for (unsigned int r = 0; r < Q; ++r) {
             const unsigned int from = at[r] + k * sincLanes;
-            sincRowLanes<taps>(p.first + from, rows[r], lanes1[2 * r], lanes1[2 * r + 1]);
-            if (stereoData) sincRowLanes<taps>(p.second + from, rows[r], lanes2[2 * r], lanes2[2 * r + 1]);
+            sincRowLanes<taps>(p.first + from, rows[r], lanes1 + sincLaneVectors * r);
+            if (stereoData) sincRowLanes<taps>(p.second + from, rows[r], lanes2 + sincLaneVectors * r);
         }
         InFrameOrder<Q>::put(lanes1, 1, frames1);
         if (stereoData) InFrameOrder<Q>::put(lanes2, 1, frames2);
         ZOL_AVX2_UNROLL
-        for (unsigned int n = 0; n < 2 * Q; ++n) {
+        for (unsigned int n = 0; n < vectors; ++n) {
             const __m256i s2 = stereoData ? frames2[n] : _mm256_setzero_si256();
             addSide<stereoData>(l + 8 * n, frames1[n], s2, left0, left1);
             if (StereoOut) addSide<stereoData>(rt + 8 * n, frames1[n], s2, right0, right1);
