@@ -2,7 +2,7 @@
 // format is widened to one 32-bit lane per frame holding its two 16-bit samples, so one
 // multiply-add of sample pairs by weight pairs gives a frame's whole contribution to one side.
 // Its band-limited loops take sixteen taps a register and eight output frames at a time, or, at
-// steps of a whole fraction of a frame, sixteen frames of one row in the lanes.
+// steps of a whole fraction of a frame, thirty-two frames of one row in the lanes.
 #include "speaker/zolSincLoops.hpp"
 
 #if ZOL_MIX_X86
@@ -615,8 +615,8 @@ ZOL_TARGET_AVX2 void sincFramesAvx2(const SincStretch& s, unsigned int done, con
 
 // Steps of a whole fraction of a frame (1/2, 1/4, 1/8, or 1 from between frames: a sound rate
 // that divides the output's) read the same row at every q-th frame, one window frame further
-// each time. Such frames go sixteen to a row in the lanes: each pair of taps is one multiply-add
-// of sixteen frames' neighbouring window frames by the pair's two coefficients, which spares the
+// each time. Such frames go thirty-two to a row in the lanes: each pair of taps is one multiply-add
+// of eight frames' neighbouring window frames by the pair's two coefficients, which spares the
 // sums across lanes and a row look-up for every frame.
 constexpr unsigned int sincLanes = 32;
 
@@ -726,7 +726,7 @@ struct InFrameOrder<1> {
     }
 };
 
-// The frames of a stretch at a step of 1 / Q frame (Q a power of two up to 8), Q x sixteen at
+// The frames of a stretch at a step of 1 / Q frame (Q a power of two up to 8), Q x sincLanes at
 // a time; returns the frames done.
 template <zolMixSource Source, bool StereoOut, unsigned int Q>
 ZOL_TARGET_AVX2 unsigned int sincLanesAvx2(const SincStretch& s, const zolMixGains& g, int32_t* left, int32_t* right) {
