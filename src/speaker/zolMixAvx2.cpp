@@ -1,11 +1,13 @@
 // The AVX2 kernel set. Its accumulate loops take eight output frames at a time: every source
 // format is widened to one 32-bit lane per frame holding its two 16-bit samples, so one
 // multiply-add of sample pairs by weight pairs gives a frame's whole contribution to one side.
-// Its band-limited loops take sixteen taps a register and eight output frames at a time.
+// Its band-limited loops take sixteen taps a register and eight output frames at a time, or, at
+// steps of a whole fraction of a frame, thirty-two frames of one row in the lanes.
 #include "speaker/zolSincLoops.hpp"
 
 #if ZOL_MIX_X86
 #include <immintrin.h>
+#include <string.h>
 
 namespace {
 // Extra source frames past a gathered frame that a 4-byte gather touches, by format.
@@ -555,9 +557,17 @@ ZOL_TARGET_AVX2 inline void sincFrameTaps(const SincReads& r, uint64_t position,
     }
 }
 
-// Taps is the table's taps, or 0 for any.
+// One frame's sample from its tap products (the first half's in lanes 0-3, the second's in 4-7).
+ZOL_TARGET_AVX2 inline int32_t sincFrameSample(__m256i products) {
+    __m128i t = _mm_hadd_epi32(_mm256_castsi256_si128(products), _mm256_extracti128_si256(products, 1));
+    t = _mm_hadd_epi32(t, t);
+    return zolSincSample(zolSincHalves(_mm_cvtsi128_si32(t), _mm_extract_epi32(t, 1)));
+}
+
+// Frames done .. count - 1 of a stretch; Taps is the table's taps, or 0 for any.
 template <zolMixSource Source, bool StereoOut, unsigned int Taps, SincTaps From>
-ZOL_TARGET_AVX2 void sincFramesAvx2(const SincStretch& s, const zolMixGains& g, int32_t* left, int32_t* right) {
+ZOL_TARGET_AVX2 void sincFramesAvx2(const SincStretch& s, unsigned int done, const zolMixGains& g, int32_t* left,
+                                    int32_t* right) {
     constexpr bool stereoData = isStereoSource(Source);
     const SincReads reads{s.window.first, s.window.second, s.table};
     const unsigned int taps = Taps ? Taps : reads.table.taps;
@@ -568,16 +578,16 @@ ZOL_TARGET_AVX2 void sincFramesAvx2(const SincStretch& s, const zolMixGains& g, 
     const __m256i left0 = _mm256_set1_epi32(g.left0), left1 = _mm256_set1_epi32(g.left1);
     const __m256i right0 = _mm256_set1_epi32(g.right0), right1 = _mm256_set1_epi32(g.right1);
     // The window's frames are whole frames from the origin on, so the fraction stays as it is.
-    uint64_t position = s.position - (static_cast<uint64_t>(s.origin) << 32);
+    uint64_t position = s.position + done * step - (static_cast<uint64_t>(s.origin) << 32);
     __m256i repeated[8][zolSincMaxTaps / 16];
     if (From == SincTaps::repeating)
-        for (unsigned int k = 0; k < 8 && k < count; ++k) {
+        for (unsigned int k = 0; k < 8 && done + k < count; ++k) {
             const uint32_t fraction = static_cast<uint32_t>(position + k * step);
             const InterpolatedTaps interpolated{zolSincRowOf(reads.table, fraction), taps,
                                                 _mm256_set1_epi16(static_cast<short>(zolSincWeightOf(reads.table, fraction)))};
             for (unsigned int j = 0; j < taps; j += 16) repeated[k][j / 16] = interpolated(j);
         }
-    unsigned int n = 0;
+    unsigned int n = done;
     for (; n + 8 <= count; n += 8) {
         // Two frames' lanes at a time, so that few registers stay in use.
         __m256i sums1[4], sums2[4];
@@ -594,7 +604,189 @@ ZOL_TARGET_AVX2 void sincFramesAvx2(const SincStretch& s, const zolMixGains& g, 
         addSide<stereoData>(l + n, s1, s2, left0, left1);
         if (StereoOut) addSide<stereoData>(r + n, s1, s2, right0, right1);
     }
-    sincStretchFrames<Source, StereoOut>(s, n, g, left, right);
+    // The last few frames one at a time.
+    for (; n < count; ++n, position += step) {
+        __m256i a1, a2;
+        sincFrameTaps<stereoData, Taps, From>(reads, position, repeated[(n - done) % 8], a1, a2);
+        const int32_t s1 = sincFrameSample(a1);
+        addFrame<Source, StereoOut>(g, s1, stereoData ? sincFrameSample(a2) : 0, left, right, s.first + n);
+    }
+}
+
+// Steps of a whole fraction of a frame (1/2, 1/4, 1/8, or 1 from between frames: a sound rate
+// that divides the output's) read the same row at every q-th frame, one window frame further
+// each time. Such frames go thirty-two to a row in the lanes: each pair of taps is one multiply-add
+// of eight frames' neighbouring window frames by the pair's two coefficients, which spares the
+// sums across lanes and a row look-up for every frame.
+constexpr unsigned int sincLanes = 32;
+
+// Window frame pairs: lane i holds window frames i and i + 1, one to each 16-bit half.
+struct SincPairs {
+    int32_t first[sincWindowFrames];
+    int32_t second[sincWindowFrames];
+};
+
+// The first pairs pairs of one channel of a window.
+ZOL_TARGET_AVX2 inline void pairWindowFrames(const int16_t* x, unsigned int pairs, int32_t* to) {
+    unsigned int i = 0;
+    for (; i + 16 < pairs; i += 16) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i + 1));
+        const __m256i low = _mm256_unpacklo_epi16(a, b), high = _mm256_unpackhi_epi16(a, b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 8), _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    for (; i < pairs; ++i)
+        to[i] = static_cast<int32_t>(static_cast<uint16_t>(x[i]) | static_cast<uint32_t>(static_cast<uint16_t>(x[i + 1])) << 16);
+}
+
+// The per-tap steps of the loops below, taken inline whatever their size.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZOL_AVX2_INLINE inline __attribute__((always_inline))
+#else
+#define ZOL_AVX2_INLINE inline
+#endif
+// Loops over a group's phases and vectors, unrolled so that their values stay in registers.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZOL_AVX2_UNROLL _Pragma("GCC unroll 16")
+#elif defined(__clang__)
+#define ZOL_AVX2_UNROLL _Pragma("unroll")
+#else
+#define ZOL_AVX2_UNROLL
+#endif
+
+// The taps j and j + 1 of sincLanes frames from window pair pairs on added to their sums,
+// eight frames a vector.
+ZOL_TARGET_AVX2 ZOL_AVX2_INLINE void addTapPair(const int32_t* pairs, const int16_t* row, unsigned int j, __m256i* sums) {
+    int32_t pair;
+    memcpy(&pair, row + j, sizeof pair);
+    const __m256i c = _mm256_set1_epi32(pair);
+    ZOL_AVX2_UNROLL
+    for (unsigned int v = 0; v < sincLanes / 8; ++v) {
+        sums[v] = _mm256_add_epi32(
+            sums[v], _mm256_madd_epi16(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + j + 8 * v))));
+        // Each product is added as it comes: regrouped into a tree of sums, the products of a
+        // whole row would wait in registers and spill.
+#if defined(__GNUC__) || defined(__clang__)
+        __asm__("" : "+x"(sums[v]));
+#endif
+    }
+}
+
+// One channel's row sums of sincLanes frames from window pair pairs on as samples, eight
+// frames a vector: each half's sum halved, then added (zolSincHalves).
+template <unsigned int Taps>
+ZOL_TARGET_AVX2 ZOL_AVX2_INLINE void sincRowLanes(const int32_t* pairs, const int16_t* row, __m256i* samples) {
+    __m256i first[sincLanes / 8], second[sincLanes / 8];
+    for (unsigned int v = 0; v < sincLanes / 8; ++v) first[v] = second[v] = _mm256_setzero_si256();
+    for (unsigned int j = 0; j < Taps; j += 16) {
+        // Taps j .. j + 7 are the first half's (zolSincInFirstHalf), j + 8 .. j + 15 the second's.
+        addTapPair(pairs, row, j, first);
+        addTapPair(pairs, row, j + 2, first);
+        addTapPair(pairs, row, j + 4, first);
+        addTapPair(pairs, row, j + 6, first);
+        addTapPair(pairs, row, j + 8, second);
+        addTapPair(pairs, row, j + 10, second);
+        addTapPair(pairs, row, j + 12, second);
+        addTapPair(pairs, row, j + 14, second);
+    }
+    ZOL_AVX2_UNROLL
+    for (unsigned int v = 0; v < sincLanes / 8; ++v)
+        samples[v] = sincSamples(_mm256_add_epi32(_mm256_srai_epi32(first[v], 1), _mm256_srai_epi32(second[v], 1)));
+}
+
+// Two sequences of 8 x n frames, a[0], b[0], a[1], b[1], ... into 2 x n vectors.
+ZOL_TARGET_AVX2 ZOL_AVX2_INLINE void interleaveFrames(const __m256i* a, const __m256i* b, unsigned int n, __m256i* out) {
+    ZOL_AVX2_UNROLL
+    for (unsigned int i = 0; i < n; ++i) {
+        const __m256i low = _mm256_unpacklo_epi32(a[i], b[i]), high = _mm256_unpackhi_epi32(a[i], b[i]);
+        out[2 * i] = _mm256_permute2x128_si256(low, high, 0x20);
+        out[2 * i + 1] = _mm256_permute2x128_si256(low, high, 0x31);
+    }
+}
+
+// Vectors of eight frames a phase holds.
+constexpr unsigned int sincLaneVectors = sincLanes / 8;
+
+// Q phases' lanes (phase r's sincLaneVectors vectors from lanes[sincLaneVectors x r x stride] on)
+// in frame order: the even phases' frames interleaved with the odd ones'.
+template <unsigned int Q>
+struct InFrameOrder {
+    static ZOL_TARGET_AVX2 ZOL_AVX2_INLINE void put(const __m256i* lanes, unsigned int stride, __m256i* out) {
+        __m256i even[Q / 2 * sincLaneVectors], odd[Q / 2 * sincLaneVectors];
+        InFrameOrder<Q / 2>::put(lanes, 2 * stride, even);
+        InFrameOrder<Q / 2>::put(lanes + sincLaneVectors * stride, 2 * stride, odd);
+        interleaveFrames(even, odd, Q / 2 * sincLaneVectors, out);
+    }
+};
+template <>
+struct InFrameOrder<1> {
+    static ZOL_TARGET_AVX2 ZOL_AVX2_INLINE void put(const __m256i* lanes, unsigned int, __m256i* out) {
+        for (unsigned int v = 0; v < sincLaneVectors; ++v) out[v] = lanes[v];
+    }
+};
+
+// The frames of a stretch at a step of 1 / Q frame (Q a power of two up to 8), Q x sincLanes at
+// a time; returns the frames done.
+template <zolMixSource Source, bool StereoOut, unsigned int Q>
+ZOL_TARGET_AVX2 unsigned int sincLanesAvx2(const SincStretch& s, const zolMixGains& g, int32_t* left, int32_t* right) {
+    constexpr bool stereoData = isStereoSource(Source);
+    constexpr unsigned int taps = zolSincBaseTaps;
+    constexpr unsigned int group = Q * sincLanes;
+    const unsigned int groups = s.count / group;
+    if (groups == 0) return 0;
+    const uint64_t position = s.position - (static_cast<uint64_t>(s.origin) << 32);
+    // The pairs the groups' last frames read.
+    const uint64_t last = position + (static_cast<uint64_t>(groups) * group - 1) * s.step;
+    const unsigned int pairs = static_cast<unsigned int>(last >> 32) + taps - 1;
+    SincPairs p;
+    pairWindowFrames(s.window.first, pairs, p.first);
+    if (stereoData) pairWindowFrames(s.window.second, pairs, p.second);
+    const __m256i left0 = _mm256_set1_epi32(g.left0), left1 = _mm256_set1_epi32(g.left1);
+    const __m256i right0 = _mm256_set1_epi32(g.right0), right1 = _mm256_set1_epi32(g.right1);
+    const int16_t* rows[Q];
+    unsigned int at[Q];
+    for (unsigned int r = 0; r < Q; ++r) {
+        const uint64_t from = position + r * s.step;
+        rows[r] = s.table.rows + static_cast<uintptr_t>(static_cast<uint32_t>(from) >> (32 - zolSincBasePhaseBits)) * taps;
+        at[r] = static_cast<unsigned int>(from >> 32);
+    }
+    int32_t* l = left + s.first;
+    int32_t* rt = right + s.first;
+    for (unsigned int k = 0; k < groups; ++k, l += group, rt += group) {
+        // Phase r's lanes from lanes1[sincLaneVectors x r] on: lane m is the group's frame r + Q x m.
+        constexpr unsigned int vectors = Q * sincLaneVectors;
+        __m256i lanes1[vectors], lanes2[vectors], frames1[vectors], frames2[vectors];
+        ZOL_AVX2_UNROLL
+        for (unsigned int r = 0; r < Q; ++r) {
+            const unsigned int from = at[r] + k * sincLanes;
+            sincRowLanes<taps>(p.first + from, rows[r], lanes1 + sincLaneVectors * r);
+            if (stereoData) sincRowLanes<taps>(p.second + from, rows[r], lanes2 + sincLaneVectors * r);
+        }
+        InFrameOrder<Q>::put(lanes1, 1, frames1);
+        if (stereoData) InFrameOrder<Q>::put(lanes2, 1, frames2);
+        ZOL_AVX2_UNROLL
+        for (unsigned int n = 0; n < vectors; ++n) {
+            const __m256i s2 = stereoData ? frames2[n] : _mm256_setzero_si256();
+            addSide<stereoData>(l + 8 * n, frames1[n], s2, left0, left1);
+            if (StereoOut) addSide<stereoData>(rt + 8 * n, frames1[n], s2, right0, right1);
+        }
+    }
+    return groups * group;
+}
+
+// The frames of a stretch read from the table for steps up to one frame.
+template <zolMixSource Source, bool StereoOut>
+ZOL_TARGET_AVX2 void sincRowFramesAvx2(const SincStretch& s, const zolMixGains& g, int32_t* left, int32_t* right) {
+    unsigned int done = 0;
+    switch (s.step) {
+    case 1ull << 32: done = sincLanesAvx2<Source, StereoOut, 1>(s, g, left, right); break;
+    case 1ull << 31: done = sincLanesAvx2<Source, StereoOut, 2>(s, g, left, right); break;
+    case 1ull << 30: done = sincLanesAvx2<Source, StereoOut, 4>(s, g, left, right); break;
+    case 1ull << 29: done = sincLanesAvx2<Source, StereoOut, 8>(s, g, left, right); break;
+    default: break;
+    }
+    sincFramesAvx2<Source, StereoOut, zolSincBaseTaps, SincTaps::rows>(s, done, g, left, right);
 }
 
 struct Avx2SincStretch {
@@ -622,11 +814,11 @@ struct Avx2SincStretch {
         // taps, so its loops unroll. Eight steps that make whole frames (a sound rate that
         // divides the output's, 8 x it, ...) repeat the other tables' coefficients.
         if (!s.table.interpolated && s.table.taps == zolSincBaseTaps && s.table.phaseBits == zolSincBasePhaseBits)
-            sincFramesAvx2<Source, StereoOut, zolSincBaseTaps, SincTaps::rows>(s, g, left, right);
+            sincRowFramesAvx2<Source, StereoOut>(s, g, left, right);
         else if (static_cast<uint32_t>(s.step * 8) == 0)
-            sincFramesAvx2<Source, StereoOut, 0, SincTaps::repeating>(s, g, left, right);
+            sincFramesAvx2<Source, StereoOut, 0, SincTaps::repeating>(s, 0, g, left, right);
         else
-            sincFramesAvx2<Source, StereoOut, 0, SincTaps::interpolated>(s, g, left, right);
+            sincFramesAvx2<Source, StereoOut, 0, SincTaps::interpolated>(s, 0, g, left, right);
     }
 };
 

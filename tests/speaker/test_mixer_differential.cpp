@@ -107,7 +107,7 @@ private:
                                                             : style == 1 ? (k & 1 ? 0x80 : 0x00)
                                                                          : uniform(0, 255));
             std::unique_ptr<zolSound> sound(new zolSound());
-            zolTestAccess::setPcm(*sound, data.back().get(), frames, is8Bit, isStereo, uniform(4000, 48000));
+            zolTestAccess::setPcm(*sound, data.back().get(), frames, is8Bit, isStereo, pickSoundRate());
             sound->loop(chance(2));
             if (chance(2)) pickLoopRegion(*sound, frames);
             sound->volume(uniform(0, 64));
@@ -116,6 +116,15 @@ private:
             if (chance(4)) sound->maxplaybacks(static_cast<int>(uniform(0, 3)));
             soundList.push_back(std::move(sound));
         }
+    }
+
+    // Now and then a rate that divides the output's, so that the steps of 1, 1/2, 1/4 and 1/8
+    // frame (which the band-limited loops take apart) come up.
+    unsigned int pickSoundRate() {
+        const unsigned int output = zolTestAccess::outputRate(sides[0].speaker);
+        const unsigned int divisor = 1u << uniform(0, 3);
+        if (chance(3) && output % divisor == 0 && output / divisor >= 4000) return output / divisor;
+        return uniform(4000, 48000);
     }
 
     // Regions of one frame, of the whole data, anywhere between, and now and then bad ones
@@ -134,6 +143,9 @@ private:
 
     unsigned int pickFrequency() {
         static const unsigned int frequencies[] = {0, 1, 255, 256, 22050, 44100, 87855, 1000000, 4294967295u};
+        // Now and then the output's rate or a half, quarter or eighth of it: after another
+        // frequency, a step of a whole fraction of a frame from between frames.
+        if (chance(4)) return zolTestAccess::outputRate(sides[0].speaker) >> uniform(0, 3);
         return chance(2) ? uniform(1, 100000) : frequencies[uniform(0, 8)];
     }
 
