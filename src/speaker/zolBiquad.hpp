@@ -39,7 +39,7 @@ inline int32_t zolBiquadBlockOutput(const zolBiquadBlock& b, const int32_t (&x)[
                                     unsigned int k) {
     constexpr int64_t half = int64_t{1} << (zolBiquadFractionBits - 1);
     int64_t forward = 0;
-    for (unsigned int c = 0; c < 6; ++c) forward += int64_t{b.column[c][k]} * x[c];
+    for (unsigned int c = 0; c < k + 3; ++c) forward += int64_t{b.column[c][k]} * x[c]; // later inputs weigh 0
     return static_cast<int32_t>((forward * zolBiquadOutputScale + half + int64_t{b.column[6][k]} * y1 +
                                  int64_t{b.column[7][k]} * y2) >>
                                 zolBiquadFractionBits);
