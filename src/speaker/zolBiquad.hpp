@@ -1,5 +1,5 @@
-// Second-order filter sections in fixed point: their design from a zolFilter, one sample's step,
-// the glide of a voice's coefficients and their lock-free hand-over from host threads to the
+// Second-order filter sections in fixed point: their design from a zolFilter, a voice's section
+// in blocks of four frames, the glide of a voice's coefficients and their lock-free hand-over from host threads to the
 // mixer. Any signal of the mixer may use them (a voice's source channels, a bus's sums).
 #ifndef ZOL_BIQUAD_HPP
 #define ZOL_BIQUAD_HPP
@@ -18,7 +18,8 @@ constexpr unsigned int zolFilterGlideSteps = 8;
 constexpr unsigned int zolFilterGlideStepFrames = ZOL_FILTER_GLIDE_FRAMES / zolFilterGlideSteps;
 
 // The coefficients of settings at an output rate: ZOL_OK, or ZOL_ERROR_BAD_VALUE (out stays as it
-// was) for an unknown type or a value NaN, infinite or outside the limits of zolFilter.h.
+// was) for an unknown type, a value NaN, infinite or outside the limits of zolFilter.h, or a set
+// whose block would not fit (none within those limits: their weights stay below 5.1).
 // ZOL_FILTER_NONE gives the identity. Host threads only: it uses the floating-point library.
 int zolBiquadDesign(const zolFilter& settings, unsigned int rate, zolBiquadCoefficients& out);
 
