@@ -12,9 +12,21 @@ struct zolBiquadCoefficients {
     int32_t b0, b1, b2, a1, a2;
 };
 
-// One signal's last two inputs (in its own units) and outputs (x 2^7).
+// One signal's two inputs (in its own units) and outputs (x 2^7) before its block: the last two
+// of a bus's serial section. A voice's section works in blocks of four frames (zolBiquadBlock),
+// and holds the phase-th first inputs and outputs of the block it is in.
 struct zolBiquadHistory {
     int32_t x1, x2, y1, y2;
+    int32_t inputs[3];
+    int32_t outputs[3];
+    uint32_t phase;
+};
+
+// A section's four outputs of a block from the inputs and outputs before it: output k is
+// (128 x (sum of column[c][k] x input c, c < 6) + column[6][k] x y1 + column[7][k] x y2 + 2^27)
+// >> 28, inputs x2, x1 then the block's four, every weight in 4.28 fixed point.
+struct zolBiquadBlock {
+    int32_t column[8][4];
 };
 
 // One setting as the mixer takes it: the identity when off.
@@ -45,6 +57,8 @@ struct zolFilterVoice {
     bool active;           // the voice renders through the filter
     bool ending;           // gliding to the identity, then inactive
     zolBiquadHistory history[2];
+    zolBiquadCoefficients blockSet; // the set that block was made of
+    zolBiquadBlock block;
 };
 
 // Both, for one sound voice: made with the pools, beside the channels, which point to theirs.

@@ -34,7 +34,57 @@ zolBiquadCoefficients lerp(const zolBiquadCoefficients& from, const zolBiquadCoe
     };
     return {at(from.b0, to.b0), at(from.b1, to.b1), at(from.b2, to.b2), at(from.a1, to.a1), at(from.a2, to.a2)};
 }
+
+bool same(const zolBiquadCoefficients& a, const zolBiquadCoefficients& b) {
+    return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
+}
+
+// A 4.28 product, rounded; both factors within 32 bits.
+int64_t product(int64_t u, int64_t v) {
+    return (u * v + (int64_t{1} << (zolBiquadFractionBits - 1))) >> zolBiquadFractionBits;
+}
+
+// Held within 32 bits (the most negative value left out, so that every weight may be negated).
+int32_t held(int64_t v, bool& fits) {
+    if (v > INT32_MAX || v < -INT32_MAX) {
+        fits = false;
+        return v > 0 ? INT32_MAX : -INT32_MAX;
+    }
+    return static_cast<int32_t>(v);
+}
 } // namespace
+
+bool zolBiquadBlockOf(const zolBiquadCoefficients& c, zolBiquadBlock& out) {
+    bool fits = true;
+    const int64_t A = -int64_t{c.a1}, B = -int64_t{c.a2};
+    const int64_t b[3] = {c.b0, c.b1, c.b2};
+    // g: the feedback's response to one unit, g[n] = A g[n-1] + B g[n-2].
+    int64_t g[zolBiquadBlockFrames + 1] = {int64_t{1} << zolBiquadFractionBits};
+    for (unsigned int n = 1; n <= zolBiquadBlockFrames; ++n)
+        g[n] = held(product(A, g[n - 1]) + (n >= 2 ? product(B, g[n - 2]) : 0), fits);
+    for (unsigned int k = 0; k < zolBiquadBlockFrames; ++k) {
+        // Input c is frame c - 2 of the block; it reaches output k through b[m] at frame c - 2 + m.
+        for (int column = 0; column < 6; ++column) {
+            int64_t weight = 0;
+            for (int m = 0; m < 3; ++m) {
+                const int frame = column - 2 + m;
+                if (frame >= 0 && frame <= static_cast<int>(k)) weight += product(g[k - frame], b[m]);
+            }
+            out.column[column][k] = held(weight, fits);
+        }
+        out.column[6][k] = static_cast<int32_t>(g[k + 1]);
+        out.column[7][k] = held(product(B, g[k]), fits);
+    }
+    return fits;
+}
+
+void zolFilterUse(zolFilterVoice& voice, const zolBiquadCoefficients& set) {
+    if (same(set, voice.blockSet)) return;
+    zolBiquadRestart(voice.history[0]);
+    zolBiquadRestart(voice.history[1]);
+    voice.blockSet = set;
+    zolBiquadBlockOf(set, voice.block);
+}
 
 int zolBiquadDesign(const zolFilter& s, unsigned int rate, zolBiquadCoefficients& out) {
     if (s.type == ZOL_FILTER_NONE) {
@@ -83,7 +133,11 @@ int zolBiquadDesign(const zolFilter& s, unsigned int rate, zolBiquadCoefficients
             return ZOL_ERROR_BAD_VALUE;
         }
     }
-    return quantise(b, a, s.gain, out) ? ZOL_OK : ZOL_ERROR_BAD_VALUE;
+    zolBiquadCoefficients fixed;
+    zolBiquadBlock block;
+    if (!quantise(b, a, s.gain, fixed) || !zolBiquadBlockOf(fixed, block)) return ZOL_ERROR_BAD_VALUE;
+    out = fixed;
+    return ZOL_OK;
 }
 
 zolBiquadCoefficients zolFilterCoefficients(const zolFilterVoice& voice) {

@@ -166,7 +166,7 @@ int32_t filterLine(const zolBiquadCoefficients& c, zolBiquadHistory& h, int32_t*
         const int32_t magnitude = y < 0 ? -y : y;
         peak = magnitude > peak ? magnitude : peak;
     }
-    h = {static_cast<int32_t>(x1), static_cast<int32_t>(x2), static_cast<int32_t>(y1), static_cast<int32_t>(y2)};
+    h = {static_cast<int32_t>(x1), static_cast<int32_t>(x2), static_cast<int32_t>(y1), static_cast<int32_t>(y2), {}, {}, 0};
     return peak;
 }
 } // namespace

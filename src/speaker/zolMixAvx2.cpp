@@ -822,9 +822,69 @@ struct Avx2SincStretch {
     }
 };
 
-// A filtered voice: the sections run one frame after another (each output waits for the last),
-// then eight frames at a time are limited and added at the gains.
+// A filtered voice: its sections run a block of four frames at a time, the block's outputs in
+// the four 64-bit lanes (exact 64-bit products of the 32-bit weights and samples, the low 32
+// bits of the shifted sums kept, as the plain loop's cast keeps them), then eight frames at a
+// time are limited and added at the gains.
 struct Avx2FilterLoops {
+    // The blocks of count frames (a whole number of blocks) of each signal from a history that
+    // stands at a block's start, in place.
+    template <int Signals>
+    static ZOL_TARGET_AVX2 void sectionBlocks(const zolBiquadBlock& b, zolBiquadHistory* history,
+                                              int32_t* const (&signals)[2], unsigned int count) {
+        __m256i w[8];
+        for (int c = 0; c < 8; ++c)
+            w[c] = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b.column[c])));
+        const __m256i half = _mm256_set1_epi64x(int64_t{1} << (zolBiquadFractionBits - 1));
+        const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+        const __m256i last1 = _mm256_set1_epi32(b.column[6][3]), last2 = _mm256_set1_epi32(b.column[7][3]);
+        const __m256i before1 = _mm256_set1_epi32(b.column[6][2]), before2 = _mm256_set1_epi32(b.column[7][2]);
+        // Each lane's low 32 bits are what the products read.
+        __m256i x2[Signals], x1[Signals], y1[Signals], y2[Signals];
+        for (int s = 0; s < Signals; ++s) {
+            x2[s] = _mm256_set1_epi32(history[s].x2), x1[s] = _mm256_set1_epi32(history[s].x1);
+            y1[s] = _mm256_set1_epi32(history[s].y1), y2[s] = _mm256_set1_epi32(history[s].y2);
+        }
+        for (unsigned int i = 0; i < count; i += zolBiquadBlockFrames) {
+            for (int s = 0; s < Signals; ++s) {
+                int32_t* const at = signals[s] + i;
+                const __m256i in0 = _mm256_set1_epi32(at[0]), in1 = _mm256_set1_epi32(at[1]);
+                const __m256i in2 = _mm256_set1_epi32(at[2]), in3 = _mm256_set1_epi32(at[3]);
+                __m256i forward = _mm256_add_epi64(_mm256_mul_epi32(w[0], x2[s]), _mm256_mul_epi32(w[1], x1[s]));
+                forward = _mm256_add_epi64(forward, _mm256_add_epi64(_mm256_mul_epi32(w[2], in0), _mm256_mul_epi32(w[3], in1)));
+                forward = _mm256_add_epi64(forward, _mm256_add_epi64(_mm256_mul_epi32(w[4], in2), _mm256_mul_epi32(w[5], in3)));
+                forward = _mm256_add_epi64(_mm256_slli_epi64(forward, 7), half);
+                const __m256i back = _mm256_add_epi64(_mm256_mul_epi32(w[6], y1[s]), _mm256_mul_epi32(w[7], y2[s]));
+                const __m256i y = _mm256_srli_epi64(_mm256_add_epi64(forward, back), zolBiquadFractionBits);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                                 _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(y, evens)));
+                // The next block's history, its outputs 3 and 2 in every lane, made again from
+                // this one's rather than moved out of y: one multiply from the last.
+                const __m256i last = _mm256_add_epi64(_mm256_mul_epi32(last1, y1[s]), _mm256_mul_epi32(last2, y2[s]));
+                const __m256i before = _mm256_add_epi64(_mm256_mul_epi32(before1, y1[s]), _mm256_mul_epi32(before2, y2[s]));
+                y1[s] = _mm256_srli_epi64(_mm256_add_epi64(_mm256_permute4x64_epi64(forward, 0xFF), last), zolBiquadFractionBits);
+                y2[s] = _mm256_srli_epi64(_mm256_add_epi64(_mm256_permute4x64_epi64(forward, 0xAA), before), zolBiquadFractionBits);
+                x2[s] = in2, x1[s] = in3;
+            }
+        }
+        for (int s = 0; s < Signals; ++s)
+            history[s] = zolBiquadHistory{_mm256_cvtsi256_si32(x1[s]), _mm256_cvtsi256_si32(x2[s]),
+                                          _mm256_cvtsi256_si32(y1[s]), _mm256_cvtsi256_si32(y2[s]), {}, {}, 0};
+    }
+    // Up to the next block's start frame by frame, then whole blocks, then the rest.
+    template <bool StereoSource>
+    static ZOL_TARGET_AVX2 void sections(const zolBiquadBlock& b, zolBiquadHistory* history, int32_t* first,
+                                         int32_t* second, unsigned int count) {
+        const unsigned int phase = history[0].phase;
+        unsigned int lead = phase ? zolBiquadBlockFrames - phase : 0;
+        lead = lead < count ? lead : count;
+        filterSections<StereoSource>(b, history, first, second, lead);
+        const unsigned int blocks = (count - lead) / zolBiquadBlockFrames * zolBiquadBlockFrames;
+        int32_t* const signals[2] = {first + lead, second + lead};
+        if (blocks) sectionBlocks<StereoSource ? 2 : 1>(b, history, signals, blocks);
+        const unsigned int done = lead + blocks;
+        filterSections<StereoSource>(b, history, first + done, second + done, count - done);
+    }
     template <bool StereoSource>
     static ZOL_TARGET_AVX2 void addSide(int32_t* sums, __m256i y1, __m256i y2, __m256i w1, __m256i w2) {
         __m256i part = _mm256_mullo_epi32(y1, w1);
@@ -833,10 +893,10 @@ struct Avx2FilterLoops {
         _mm256_storeu_si256(p, _mm256_add_epi32(_mm256_loadu_si256(p), _mm256_srai_epi32(part, 7)));
     }
     template <bool StereoSource, bool StereoOut>
-    static ZOL_TARGET_AVX2 void filterAdd(const zolBiquadCoefficients& c, zolBiquadHistory* history, int32_t* first,
+    static ZOL_TARGET_AVX2 void filterAdd(const zolBiquadBlock& b, zolBiquadHistory* history, int32_t* first,
                                           int32_t* second, unsigned int count, const zolMixGains& g, int32_t* left,
                                           int32_t* right) {
-        filterSections<StereoSource>(c, history, first, second, count);
+        sections<StereoSource>(b, history, first, second, count);
         const __m256i high = _mm256_set1_epi32(zolFilterOutputLimit), low = _mm256_set1_epi32(-zolFilterOutputLimit);
         const __m256i left0 = _mm256_set1_epi32(g.left0), left1 = _mm256_set1_epi32(g.left1);
         const __m256i right0 = _mm256_set1_epi32(g.right0), right1 = _mm256_set1_epi32(g.right1);

@@ -18,9 +18,9 @@ struct GenericLoops {
         accumulateSincFrames<Source, StereoOut, PlainSincStretch>(run, 0, gains, left, right);
     }
     template <bool StereoSource, bool StereoOut>
-    static void filterAdd(const zolBiquadCoefficients& c, zolBiquadHistory* history, int32_t* first, int32_t* second,
+    static void filterAdd(const zolBiquadBlock& b, zolBiquadHistory* history, int32_t* first, int32_t* second,
                           unsigned int count, const zolMixGains& gains, int32_t* left, int32_t* right) {
-        filterSections<StereoSource>(c, history, first, second, count);
+        filterSections<StereoSource>(b, history, first, second, count);
         addFilteredFrames<StereoSource, StereoOut>(first, second, 0, count, gains, left, right);
     }
 };

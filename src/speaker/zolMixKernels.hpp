@@ -124,9 +124,9 @@ typedef void (*zolSpreadFn)(const int32_t* own, unsigned int count, int32_t leve
                             int32_t* side);
 
 // A filtered voice's frames: each source channel's samples (first, and second for stereo data)
-// through its section in place (zolBiquadRun with history[0] and history[1]), then limited by
-// zolFilterLimit and added into the sums at the gains as (y1 x weight1 + y2 x weight2) >> 7.
-typedef void (*zolFilterAddFn)(const zolBiquadCoefficients& coefficients, zolBiquadHistory* history,
+// through its section's block in place (zolBiquadBlockRun with history[0] and history[1]), then
+// limited by zolFilterLimit and added into the sums at the gains as (y1 x weight1 + y2 x weight2) >> 7.
+typedef void (*zolFilterAddFn)(const zolBiquadBlock& block, zolBiquadHistory* history,
                                int32_t* first, int32_t* second, unsigned int count,
                                const zolMixGains& gains, int32_t* left, int32_t* right);
 // Shifts, clamps and stores frames of sums as output samples, little-endian at any alignment,

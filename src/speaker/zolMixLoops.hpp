@@ -114,10 +114,10 @@ inline void zolSpreadFrames(const int32_t* own, unsigned int first, unsigned int
 
 // A filtered voice's source channels through its section, in place.
 template <bool StereoSource>
-inline void filterSections(const zolBiquadCoefficients& c, zolBiquadHistory* history, int32_t* first, int32_t* second,
+inline void filterSections(const zolBiquadBlock& b, zolBiquadHistory* history, int32_t* first, int32_t* second,
                            unsigned int count) {
-    int32_t* const signals[2] = {first, second};
-    zolBiquadRun<StereoSource ? 2 : 1>(c, history, signals, signals, count);
+    zolBiquadBlockRun(b, history[0], first, first, count);
+    if (StereoSource) zolBiquadBlockRun(b, history[1], second, second, count);
 }
 
 // Filtered frames first .. count - 1, limited, added into the sums at the gains (zolFilterAddFn).

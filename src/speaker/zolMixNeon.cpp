@@ -298,13 +298,13 @@ struct NeonSincStretch {
     }
 };
 
-// A filtered voice: the sections run one frame after another (each output waits for the last),
-// then four frames at a time are limited and added at the gains.
+// A filtered voice: the sections run block by block, then four frames at a time are limited and
+// added at the gains.
 struct NeonFilterLoops {
     template <bool StereoSource, bool StereoOut>
-    static void filterAdd(const zolBiquadCoefficients& c, zolBiquadHistory* history, int32_t* first, int32_t* second,
+    static void filterAdd(const zolBiquadBlock& b, zolBiquadHistory* history, int32_t* first, int32_t* second,
                           unsigned int count, const zolMixGains& g, int32_t* left, int32_t* right) {
-        filterSections<StereoSource>(c, history, first, second, count);
+        filterSections<StereoSource>(b, history, first, second, count);
         const int32x4_t high = vdupq_n_s32(zolFilterOutputLimit), low = vdupq_n_s32(-zolFilterOutputLimit);
         const auto add = [](int32_t* sums, int32x4_t y1, int32x4_t y2, int32_t w1, int32_t w2) {
             int32x4_t part = vmulq_n_s32(y1, w1);

@@ -203,8 +203,8 @@ ZOL_MIX_OUT_OF_LINE void mixFiltered(Position& p, zolFilterVoice& filter, const 
         for (unsigned int i = 0; i < slice;) {
             const unsigned int steady = zolFilterSteadyFrames(filter);
             const unsigned int piece = steady < slice - i ? steady : slice - i;
-            add(zolFilterCoefficients(filter), filter.history, first + i, second + i, piece, g, left + done + i,
-                right + done + i);
+            zolFilterUse(filter, zolFilterCoefficients(filter));
+            add(filter.block, filter.history, first + i, second + i, piece, g, left + done + i, right + done + i);
             zolFilterAdvance(filter, piece);
             i += piece;
         }

@@ -38,20 +38,35 @@ void sideWeights(int32_t gain, uint32_t pan, bool constantPower, int32_t& left, 
     left = constantPower ? (gain * zolConstantPowerTable[k] + 8192) >> 14 : both - right;
 }
 
-// A filtered sample: the section's step written out, its glide's set for the frame, the output
-// limited to twice full scale (x 128).
-int32_t filterSample(zolFilterVoice& f, zolBiquadHistory& h, int32_t x) {
+// The set a filter's glide gives the frame.
+zolBiquadCoefficients filterSet(const zolFilterVoice& f) {
     const unsigned int glide = ZOL_FILTER_GLIDE_FRAMES;
-    const auto at = [&f, glide](int32_t zolBiquadCoefficients::*c) -> int64_t {
+    const auto at = [&f, glide](int32_t zolBiquadCoefficients::*c) -> int32_t {
         if (f.glided >= glide) return f.to.*c;
         const int64_t step = f.glided / (glide / 8) + 1;
-        return f.from.*c + (static_cast<int64_t>(f.to.*c) - f.from.*c) * step / 8;
+        return static_cast<int32_t>(f.from.*c + (static_cast<int64_t>(f.to.*c) - f.from.*c) * step / 8);
     };
-    const int64_t sum = (at(&zolBiquadCoefficients::b0) * x + at(&zolBiquadCoefficients::b1) * h.x1 +
-                         at(&zolBiquadCoefficients::b2) * h.x2) * 128 -
-                        at(&zolBiquadCoefficients::a1) * h.y1 - at(&zolBiquadCoefficients::a2) * h.y2;
+    return {at(&zolBiquadCoefficients::b0), at(&zolBiquadCoefficients::b1), at(&zolBiquadCoefficients::b2),
+            at(&zolBiquadCoefficients::a1), at(&zolBiquadCoefficients::a2)};
+}
+
+// A filtered sample: its block's output at the frame's place in the block, written out, the
+// output limited to twice full scale (x 128).
+int32_t filterSample(const zolFilterVoice& f, zolBiquadHistory& h, int32_t x) {
+    const unsigned int k = h.phase;
+    int32_t in[6] = {h.x2, h.x1, h.inputs[0], h.inputs[1], h.inputs[2], 0};
+    in[2 + k] = x;
+    int64_t forward = 0;
+    for (unsigned int c = 0; c < 6; ++c) forward += static_cast<int64_t>(f.block.column[c][k]) * in[c];
+    const int64_t sum = forward * 128 + static_cast<int64_t>(f.block.column[6][k]) * h.y1 +
+                        static_cast<int64_t>(f.block.column[7][k]) * h.y2;
     const int32_t y = static_cast<int32_t>((sum + (1 << 27)) >> 28);
-    h = {x, h.x1, y, h.y1};
+    if (k == 3) {
+        h = zolBiquadHistory{x, in[4], y, h.outputs[2], {}, {}, 0};
+    } else {
+        h.inputs[k] = x, h.outputs[k] = y;
+        h.phase = k + 1;
+    }
     const int32_t limit = (1 << 23) - 1;
     return y < -limit ? -limit : (y > limit ? limit : y);
 }
@@ -311,6 +326,7 @@ void zolTestAccess::referenceMix(zolSpeaker& speaker, unsigned char* buffer, int
             int32_t y1 = 0;
             int32_t y2 = 0;
             if (filtered) {
+                zolFilterUse(filter, filterSet(filter)); // a new set begins a new block
                 y1 = filterSample(filter, filter.history[0], s1);
                 y2 = stereoData ? filterSample(filter, filter.history[1], s2) : 0;
                 if (filter.glided < ZOL_FILTER_GLIDE_FRAMES) ++filter.glided;

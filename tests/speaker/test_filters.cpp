@@ -16,12 +16,17 @@
 namespace {
 const double pi = 3.14159265358979323846;
 
+// The block a voice's filter runs a set's frames with.
+zolBiquadBlock blockOf(const zolBiquadCoefficients& c) {
+    zolBiquadBlock b;
+    EXPECT_TRUE(zolBiquadBlockOf(c, b));
+    return b;
+}
+
 // One input through the section, as a voice's filter runs it.
-int32_t step(const zolBiquadCoefficients& c, zolBiquadHistory& h, int32_t x) {
-    const int32_t* in[1] = {&x};
+int32_t step(const zolBiquadBlock& b, zolBiquadHistory& h, int32_t x) {
     int32_t y;
-    int32_t* out[1] = {&y};
-    zolBiquadRun<1>(c, &h, in, out, 1);
+    zolBiquadBlockRun(b, h, &x, &y, 1);
     return y;
 }
 
@@ -53,6 +58,7 @@ double cookbookGain(const zolFilter& f, double rate, double hz) {
 // The section's gain at hz from a full-scale tone: after the filter has settled, the output's
 // part in phase and in quadrature with the tone over whole periods.
 double measuredGain(const zolBiquadCoefficients& c, double rate, double hz) {
+    const zolBiquadBlock b = blockOf(c);
     zolBiquadHistory h{};
     const double amplitude = 32767;
     const double w = 2 * pi * hz / rate;
@@ -62,7 +68,7 @@ double measuredGain(const zolBiquadCoefficients& c, double rate, double hz) {
     double inPhase = 0, quadrature = 0;
     for (unsigned int n = 0; n < settle + span; ++n) {
         const int32_t x = static_cast<int32_t>(lrint(amplitude * sin(w * n)));
-        const double y = step(c, h, x) / 128.0;
+        const double y = step(b, h, x) / 128.0;
         if (n >= settle) {
             inPhase += y * sin(w * n);
             quadrature += y * cos(w * n);
@@ -215,10 +221,11 @@ TEST(VoiceFilter, AppliesFromTheFirstFrameAndLeavesNoTrace) {
     // The first frames already follow the section: the 9 kHz part is gone at once.
     zolBiquadCoefficients c;
     ASSERT_EQ(ZOL_OK, zolBiquadDesign(lowpass(500, 0.7071f), 48000, c));
+    const zolBiquadBlock b = blockOf(c);
     zolBiquadHistory h{};
     for (unsigned int n = 0; n < 64; ++n) {
         const int32_t x = static_cast<int16_t>(filtered.data[2 * n] | (filtered.data[2 * n + 1] << 8));
-        const int32_t y = zolFilterLimit(step(c, h, x));
+        const int32_t y = zolFilterLimit(step(b, h, x));
         EXPECT_EQ((y * 64) >> 14, first[n]) << n; // at gain 64: x 64 >> 7, then the store's >> 7
     }
     // and the voice is filtered: its 9 kHz part is gone.
