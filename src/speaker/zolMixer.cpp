@@ -30,10 +30,11 @@ void forEachBit(const unsigned long long* started, unsigned int count, Visit vis
 
 // How many voices ahead of the one it mixes the mixer starts the loads of a voice's lines: at
 // 512 and 1,024 drifting voices 8 ahead took the cost per voice-frame from about 0.6 ns to
-// 0.25 ns (2 and 4 ahead gave less), and changed nothing measurable at 128.
+// 0.25 ns (2 and 4 ahead gave less), and changed nothing measurable at 128. Mixing a span at
+// a time, the whole span of the voice 8 ahead (16 ahead alike, 2 and 4 no better).
 constexpr unsigned int prefetchAhead = 8;
 // Below this many voices the hardware prefetchers keep up, and the hints only cost their own
-// loads of each voice's fields.
+// loads of each voice's fields (at 128 voices a span at a time, the same or slower with them).
 constexpr unsigned int prefetchFrom = 256;
 
 // An address, not a pointer into the data: the line may lie past its end.
@@ -337,12 +338,12 @@ void zolMixer::mixSpan(zolSpeaker& s, const zolMixBlockSetup& setup, unsigned ch
     // such a voice renders a sub-block at a time, reading its settings at each as mixSubBlock does.
     const bool whole = setup.quality == 0;
 
+    // Each voice's lines for the whole span: at 512 and 1,024 voices about twice as fast as its
+    // first sub-block's alone.
     const unsigned int prefetched = setup.sounds >= prefetchFrom ? setup.sounds : 0;
-    for (unsigned int c = 0; c < prefetchAhead && c < prefetched; ++c)
-        prefetchVoice(*s.activeSoundChannels[c], zolMixSubBlockFrames);
+    for (unsigned int c = 0; c < prefetchAhead && c < prefetched; ++c) prefetchVoice(*s.activeSoundChannels[c], frames);
     for (unsigned int c = 0; c < setup.sounds; ++c) {
-        if (c + prefetchAhead < prefetched)
-            prefetchVoice(*s.activeSoundChannels[c + prefetchAhead], zolMixSubBlockFrames);
+        if (c + prefetchAhead < prefetched) prefetchVoice(*s.activeSoundChannels[c + prefetchAhead], frames);
         zolSoundChannel& channel = *s.activeSoundChannels[c];
         const unsigned int index = static_cast<unsigned int>(&channel - s.soundChannels);
         for (unsigned int done = 0; done < frames;) {
