@@ -3,7 +3,8 @@
 #define ZOL_MIX_SUB_BLOCK_HPP
 
 // Host threads may change a channel's settings at any moment; the mixer reads them at the start
-// of each sub-block of this many frames.
+// of each sub-block of this many frames (a sound voice mixed a span at a time, below: at the
+// start of the span).
 constexpr unsigned int zolMixSubBlockFrames = 256;
 
 // A block of plain voices with no sound group fade is mixed a span at a time (zolMixer::mixSpan):
