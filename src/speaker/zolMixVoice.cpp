@@ -216,7 +216,8 @@ ZOL_MIX_OUT_OF_LINE void mixFiltered(Position& p, zolFilterVoice& filter, const 
 
 template <class Position>
 zolEndReason zolMixer::renderAt(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
-                      unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left, int32_t* right) {
+                      unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left, int32_t* right,
+                      unsigned int* played) {
     const bool looping = channel.looping.load(relaxed);
     const zolPlaySpan span = zolPlaySpan::of(looping, channel.end.load(relaxed), channel.loopStart.load(relaxed),
                                              channel.loopEnd.load(relaxed));
@@ -251,6 +252,7 @@ zolEndReason zolMixer::renderAt(zolSoundChannel& channel, const zolVoiceBlock& b
         done += count;
     }
     p.store(channel);
+    if (played) *played = done;
     if (!ended) return 0;
     channel.markStopped();
     return ZOL_EVENT_REACHED_END;
@@ -258,7 +260,7 @@ zolEndReason zolMixer::renderAt(zolSoundChannel& channel, const zolVoiceBlock& b
 
 zolEndReason zolMixer::renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
                                    unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left,
-                                   int32_t* right) {
-    return quality ? renderAt<FinePosition>(channel, block, kernels, quality, stereoOut, frames, left, right)
-                   : renderAt<PlainPosition>(channel, block, kernels, quality, stereoOut, frames, left, right);
+                                   int32_t* right, unsigned int* played) {
+    return quality ? renderAt<FinePosition>(channel, block, kernels, quality, stereoOut, frames, left, right, played)
+                   : renderAt<PlainPosition>(channel, block, kernels, quality, stereoOut, frames, left, right, played);
 }

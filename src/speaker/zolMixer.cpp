@@ -30,10 +30,11 @@ void forEachBit(const unsigned long long* started, unsigned int count, Visit vis
 
 // How many voices ahead of the one it mixes the mixer starts the loads of a voice's lines: at
 // 512 and 1,024 drifting voices 8 ahead took the cost per voice-frame from about 0.6 ns to
-// 0.25 ns (2 and 4 ahead gave less), and changed nothing measurable at 128.
+// 0.25 ns (2 and 4 ahead gave less), and changed nothing measurable at 128. Mixing a span at
+// a time, the whole span of the voice 8 ahead (16 ahead alike, 2 and 4 no better).
 constexpr unsigned int prefetchAhead = 8;
 // Below this many voices the hardware prefetchers keep up, and the hints only cost their own
-// loads of each voice's fields.
+// loads of each voice's fields (at 128 voices a span at a time, the same or slower with them).
 constexpr unsigned int prefetchFrom = 256;
 
 // An address, not a pointer into the data: the line may lie past its end.
@@ -47,26 +48,38 @@ inline void prefetchLine(uintptr_t address) {
 #endif
 }
 
-// Sums that could outgrow 32 bits move into 64-bit ones; exact either way.
-struct WideSums {
-    bool used = false;
-    int64_t left[zolMixSubBlockFrames];
-    int64_t right[zolMixSubBlockFrames];
+// The sums of frames [first, first + count) of a span: each voice reserves the most it can add
+// to one frame, and before they could outgrow 32 bits the 32-bit sums of those frames move into
+// the 64-bit ones (exact either way).
+struct Headroom {
+    zolMixSums& sums;
+    unsigned int first;
+    unsigned int count;
+    bool stereo;
+    int64_t left;
 
-    void absorb(int32_t* narrowLeft, int32_t* narrowRight, unsigned int frames, bool stereo) {
-        if (!used) {
-            memset(left, 0, sizeof left);
-            memset(right, 0, sizeof right);
-            used = true;
+    void reserve(uint32_t bound) {
+        if (bound > left) {
+            sums.absorb(first, count, stereo);
+            left = sumLimit;
         }
-        for (unsigned int i = 0; i < frames; ++i) left[i] += narrowLeft[i];
-        memset(narrowLeft, 0, frames * sizeof(int32_t));
-        if (!stereo) return;
-        for (unsigned int i = 0; i < frames; ++i) right[i] += narrowRight[i];
-        memset(narrowRight, 0, frames * sizeof(int32_t));
+        left -= bound;
     }
 };
 } // namespace
+
+void zolMixSums::absorb(unsigned int first, unsigned int count, bool stereo) {
+    if (!wide) {
+        memset(wideLeft, 0, frames * sizeof(int64_t));
+        if (stereo) memset(wideRight, 0, frames * sizeof(int64_t));
+        wide = true;
+    }
+    for (unsigned int i = first; i < first + count; ++i) wideLeft[i] += left[i];
+    memset(left + first, 0, count * sizeof(int32_t));
+    if (!stereo) return;
+    for (unsigned int i = first; i < first + count; ++i) wideRight[i] += right[i];
+    memset(right + first, 0, count * sizeof(int32_t));
+}
 
 // With hundreds of voices each visit of a voice would wait for source lines that no hardware
 // prefetcher follows (it tracks a few dozen streams). A hint only: it reads nothing, and a line
@@ -170,6 +183,16 @@ void zolMixer::endMusic(zolSpeaker& s, unsigned int index, zolEndReason reason) 
     s.state->musicEnded(index, reason);
 }
 
+zolMixSums zolMixer::spanSums(zolSpeaker& s, unsigned int frames) {
+    zolMixSums sums;
+    sums.left = s.state->mixSums;
+    sums.right = s.state->mixSums + zolMixSpanFrames;
+    sums.wideLeft = s.state->wideSums;
+    sums.wideRight = s.state->wideSums + zolMixSpanFrames;
+    sums.frames = frames;
+    return sums;
+}
+
 unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup, unsigned char* buffer,
                                    unsigned int first, unsigned int count) {
     // The steps of a sub-block, in this order:
@@ -183,19 +206,14 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
     // 5. the buses run their effects over what was sent to them and add into the sums;
     // 6. the limiter, when on, brings the sums within full scale;
     // 7. the sums are stored in the output format, and cleared for the next sub-block.
+    // mixSpan takes step 2 over a whole span first, then steps 3 to 7 (finishSubBlock) for each
+    // of its sub-blocks, reporting the voices' ends where their sub-block would have.
     if (s.state->soundsFade.active()) count = stepGroupFade(s, zolGroup::sounds, count, true);
 
-    int32_t* const left = s.state->mixSums;
-    int32_t* const right = s.state->mixSums + zolMixSubBlockFrames;
-    WideSums wide;
-    int64_t headroom = sumLimit;
-    const auto reserve = [&](uint32_t bound) {
-        if (bound > headroom) {
-            wide.absorb(left, right, count, setup.stereo);
-            headroom = sumLimit;
-        }
-        headroom -= bound;
-    };
+    zolMixSums sums = spanSums(s, count);
+    Headroom headroom{sums, 0, count, setup.stereo, sumLimit};
+    int32_t* const left = sums.left;
+    int32_t* const right = sums.right;
 
     zolVirtualVoices& virtuals = s.state->virtualVoices;
     zolBuses& buses = s.state->buses;
@@ -216,7 +234,7 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
         }
         const bool fading = channel.ramping.load(relaxed);
         if (fading) boundRamp(s, channel, block);
-        reserve(block.bound);
+        headroom.reserve(block.bound);
         const zolMixKernels& kernels = *setup.kernels;
         // A voice sent to a bus renders into sums of its own, then goes to the bus and the
         // master; one that joins or leaves the audible ones, into sums of its own before that.
@@ -247,6 +265,17 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
             virtuals.rechoose = true; // a mixed voice leaves room for another
         }
     }
+    finishSubBlock(s, setup, sums, headroom.left, buffer + static_cast<size_t>(first) * setup.frameBytes, 0, count);
+    return count;
+}
+
+void zolMixer::finishSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup, zolMixSums& sums, int64_t soundsLeft,
+                              unsigned char* out, unsigned int first, unsigned int count) {
+    Headroom headroom{sums, first, count, setup.stereo, soundsLeft};
+    const auto reserve = [&](uint32_t bound) { headroom.reserve(bound); };
+    int32_t* const left = sums.left + first;
+    int32_t* const right = sums.right + first;
+    zolBuses& buses = s.state->buses;
 
     if (s.state->musicsFade.active()) {
         if (setup.replays == 0) skipGroupFade(s, zolGroup::musics, count);
@@ -280,21 +309,82 @@ unsigned int zolMixer::mixSubBlock(zolSpeaker& s, const zolMixBlockSetup& setup,
     }
     if (buses.count) buses.mix(count, setup.stereo, left, right, reserve);
 
-    unsigned char* out = buffer + static_cast<size_t>(first) * setup.frameBytes;
     const int32_t ceiling = setup.output16Bit ? 32767 << 7 : 127 << 15;
-    if (wide.used) {
-        wide.absorb(left, right, count, setup.stereo);
+    if (sums.wide) {
+        sums.absorb(first, count, setup.stereo);
+        int64_t* const wideLeft = sums.wideLeft + first;
+        int64_t* const wideRight = sums.wideRight + first;
         if (setup.limit) {
-            s.state->limiter.process(wide.left, wide.right, left, right, count, setup.stereo, ceiling);
+            s.state->limiter.process(wideLeft, wideRight, left, right, count, setup.stereo, ceiling);
             setup.store(left, right, count, out);
         } else {
-            zolStoreWide(wide.left, wide.right, count, setup.output16Bit, setup.stereo, out);
+            zolStoreWide(wideLeft, wideRight, count, setup.output16Bit, setup.stereo, out);
         }
     } else {
         if (setup.limit) s.state->limiter.process(left, right, left, right, count, setup.stereo, ceiling);
         setup.store(left, right, count, out);
     }
-    return count;
+}
+
+void zolMixer::mixSpan(zolSpeaker& s, const zolMixBlockSetup& setup, unsigned char* buffer, unsigned int first,
+                       unsigned int frames) {
+    zolMixSums sums = spanSums(s, frames);
+    Headroom headroom{sums, 0, frames, setup.stereo, sumLimit};
+    zolMixSpanEnd* const ends = s.state->spanEnds;
+    unsigned int endCount = 0;
+    zolVirtualVoices& virtuals = s.state->virtualVoices;
+    const zolMixKernels& kernels = *setup.kernels;
+    // The quality mode's positions take at most a sub-block a call, and a fade steps within it:
+    // such a voice renders a sub-block at a time, reading its settings at each as mixSubBlock does.
+    const bool whole = setup.quality == 0;
+
+    // Each voice's lines for the whole span: at 512 and 1,024 voices about twice as fast as its
+    // first sub-block's alone.
+    const unsigned int prefetched = setup.sounds >= prefetchFrom ? setup.sounds : 0;
+    for (unsigned int c = 0; c < prefetchAhead && c < prefetched; ++c) prefetchVoice(*s.activeSoundChannels[c], frames);
+    for (unsigned int c = 0; c < setup.sounds; ++c) {
+        if (c + prefetchAhead < prefetched) prefetchVoice(*s.activeSoundChannels[c + prefetchAhead], frames);
+        zolSoundChannel& channel = *s.activeSoundChannels[c];
+        const unsigned int index = static_cast<unsigned int>(&channel - s.soundChannels);
+        for (unsigned int done = 0; done < frames;) {
+            zolVoiceBlock block;
+            if (!prepareVoice(s, channel, block)) {
+                // A host thread stopped it during this block.
+                if (channel.playState.load(relaxed) & zolChannel::stateStopped)
+                    ends[endCount++] = {index, channel.stopReason, done / zolMixSubBlockFrames};
+                virtuals.rechoose = true;
+                break;
+            }
+            const bool fading = channel.ramping.load(relaxed);
+            if (fading) boundRamp(s, channel, block);
+            headroom.reserve(block.bound);
+            const unsigned int rest = frames - done;
+            const unsigned int count = whole && !fading ? rest : rest < zolMixSubBlockFrames ? rest : zolMixSubBlockFrames;
+            unsigned int played = count;
+            const zolEndReason ended =
+                fading ? renderRampedVoice(s, channel, block, kernels, setup.quality, setup.stereo, count,
+                                           sums.left + done, sums.right + done)
+                       : renderVoice(channel, block, kernels, setup.quality, setup.stereo, count, sums.left + done,
+                                     sums.right + done, &played);
+            if (ended) {
+                // A fade's end is found at the start of its piece, as the sub-block found it.
+                ends[endCount++] = {index, ended, (fading ? done : done + played) / zolMixSubBlockFrames};
+                virtuals.rechoose = true; // a mixed voice leaves room for another
+                break;
+            }
+            done += count;
+        }
+    }
+
+    for (unsigned int at = 0; at < frames; at += zolMixSubBlockFrames) {
+        const unsigned int subBlock = at / zolMixSubBlockFrames;
+        for (unsigned int e = 0; e < endCount; ++e)
+            if (ends[e].subBlock == subBlock) s.state->soundEnded(ends[e].voice, ends[e].reason);
+        const unsigned int rest = frames - at;
+        finishSubBlock(s, setup, sums, headroom.left,
+                       buffer + static_cast<size_t>(first + at) * setup.frameBytes, at,
+                       rest < zolMixSubBlockFrames ? rest : zolMixSubBlockFrames);
+    }
 }
 
 void zolMixer::mixBlock(zolSpeaker& s, unsigned char* buffer, int byteCount) {
@@ -336,9 +426,17 @@ void zolMixer::mixBlock(zolSpeaker& s, unsigned char* buffer, int byteCount) {
     setup.sounds = chooseAudible(s, playing, skipped, anyRamped);
     // Read once, as placeVoices did: a host that places a voice during the block is heard from the next.
     setup.plainVoices = !anyRamped && s.state->buses.count == 0 && !s.state->spaceInUse.load(relaxed);
+    // Read once a block: a group fade started during it is heard from the next.
+    const bool spans = setup.plainVoices && !s.state->soundsFade.active();
     for (unsigned int first = 0; first < frames;) {
         const unsigned int rest = frames - first;
-        first += mixSubBlock(s, setup, buffer, first, rest < zolMixSubBlockFrames ? rest : zolMixSubBlockFrames);
+        if (spans) {
+            const unsigned int span = rest < zolMixSpanFrames ? rest : zolMixSpanFrames;
+            mixSpan(s, setup, buffer, first, span);
+            first += span;
+        } else {
+            first += mixSubBlock(s, setup, buffer, first, rest < zolMixSubBlockFrames ? rest : zolMixSubBlockFrames);
+        }
     }
     advanceSkipped(s, skipped, frames, setup.quality);
 }

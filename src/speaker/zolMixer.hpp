@@ -62,6 +62,20 @@ struct zolMixBlockSetup {
     bool plainVoices;
 };
 
+// The sums of one span of frames (the speaker's mixSums and wideSums): the voices add into the
+// 32-bit ones; once wide, every frame's sum is its 64-bit one plus its 32-bit one.
+struct zolMixSums {
+    int32_t* left;
+    int32_t* right;
+    int64_t* wideLeft;
+    int64_t* wideRight;
+    unsigned int frames; // of the span
+    bool wide = false;
+
+    // Moves frames [first, first + count) of the 32-bit sums into the 64-bit ones, and clears them.
+    void absorb(unsigned int first, unsigned int count, bool stereo);
+};
+
 struct zolMixer {
     // One block of whole frames into buffer, in the output format (updateModSFX).
     static void mixBlock(zolSpeaker& speaker, unsigned char* buffer, int byteCount);
@@ -69,6 +83,16 @@ struct zolMixer {
     // fewer where the sound group's fade steps.
     static unsigned int mixSubBlock(zolSpeaker& speaker, const zolMixBlockSetup& setup, unsigned char* buffer,
                                     unsigned int first, unsigned int count);
+    // The same for frames (at most zolMixSpanFrames) from frame first where setup.plainVoices
+    // holds and no sound group fade runs: each sound voice adds all of them in turn.
+    static void mixSpan(zolSpeaker& speaker, const zolMixBlockSetup& setup, unsigned char* buffer, unsigned int first,
+                        unsigned int frames);
+    // The sub-block's steps after the sound voices, over frames [first, first + count) of sums,
+    // where each frame has soundsLeft of headroom; stores them at out.
+    static void finishSubBlock(zolSpeaker& speaker, const zolMixBlockSetup& setup, zolMixSums& sums,
+                               int64_t soundsLeft, unsigned char* out, unsigned int first, unsigned int count);
+    // The speaker's sums for a span of frames, 32-bit.
+    static zolMixSums spanSums(zolSpeaker& speaker, unsigned int frames);
     // Fills activeSoundChannels with the playing sound channels in index order; returns their number.
     static unsigned int collectSounds(zolSpeaker& speaker);
     // Virtual voices (zolVirtualVoices.cpp), once a block. beginVirtualBlock, before the voices
@@ -170,10 +194,12 @@ struct zolMixer {
                                           const zolMixKernels& kernels, unsigned int quality, bool stereoOut,
                                           unsigned int frames, int32_t* left, int32_t* right);
     // Adds frames of the channel into the sums, wraps loops and stops it at the end of its data;
-    // quality 0 reads at the 24.8 cursor, ZOL_QUALITY_* flags in the quality mode.
+    // quality 0 reads at the 24.8 cursor, ZOL_QUALITY_* flags in the quality mode, which takes
+    // at most zolMixSubBlockFrames frames a call. played, when given, takes the frames it
+    // mixed: at an end, the frame the end was found at.
     static zolEndReason renderVoice(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
                                     unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left,
-                                    int32_t* right);
+                                    int32_t* right, unsigned int* played = nullptr);
 
 private:
     // The two precisions of a voice's read position, and renderVoice at one of them (zolMixVoice.cpp).
@@ -182,7 +208,7 @@ private:
     template <class Position>
     static zolEndReason renderAt(zolSoundChannel& channel, const zolVoiceBlock& block, const zolMixKernels& kernels,
                                  unsigned int quality, bool stereoOut, unsigned int frames, int32_t* left,
-                                 int32_t* right);
+                                 int32_t* right, unsigned int* played);
 };
 
 #endif

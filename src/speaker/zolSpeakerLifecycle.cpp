@@ -134,8 +134,10 @@ int zolSpeakerState::openOn(unsigned int rate, unsigned int bits, bool stereo, u
 
     // Room for every channel to end a few times between two drains of the host.
     if (!events || !events->allocate(4 * (musicCount + soundCount) + 64)) return failPools();
-    mixSums = new (std::nothrow) int[2 * zolMixSubBlockFrames]();
-    if (!mixSums || !virtualVoices.allocate(voices, rate)) return failPools();
+    mixSums = new (std::nothrow) int[2 * zolMixSpanFrames]();
+    wideSums = new (std::nothrow) int64_t[2 * zolMixSpanFrames];
+    spanEnds = new (std::nothrow) zolMixSpanEnd[voices];
+    if (!mixSums || !wideSums || !spanEnds || !virtualVoices.allocate(voices, rate)) return failPools();
     spaceInUse.store(false, relaxed);
     voiceSpaces = new (std::nothrow) zolVoiceSpace[voices];
     spaceGlides = new (std::nothrow) zolSpaceGlide[voices];
@@ -196,6 +198,10 @@ void zolSpeakerState::releasePools() {
     if (events) events->release();
     delete[] mixSums;
     mixSums = nullptr;
+    delete[] wideSums;
+    wideSums = nullptr;
+    delete[] spanEnds;
+    spanEnds = nullptr;
     idleAfterFrames.store(0, relaxed);
     pacedDriver = nullptr;
     virtualVoices.release();

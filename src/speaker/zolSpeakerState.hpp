@@ -9,6 +9,7 @@
 #include "speaker/zolSpace.hpp"
 #include "speaker/zolBuses.hpp"
 #include "speaker/zolLimiter.hpp"
+#include "speaker/zolMixSubBlock.hpp"
 #include "speaker/zolVirtualVoices.hpp"
 #include "zolFilterState.hpp"
 #include "zolSpeaker.hpp"
@@ -142,9 +143,13 @@ struct zolSpeakerState {
     // Made with the state and kept until the speaker is destroyed, so that waiters outlive
     // close(); open makes its ring and close frees it.
     zolEventQueue* events;
-    // The mixer's 32-bit sums of a sub-block, left then right: zero between blocks, since each
-    // store pass clears what it read.
+    // The mixer's 32-bit sums of a span, left then right, zolMixSpanFrames apart: zero between
+    // blocks, since each store pass clears what it read. wideSums: the 64-bit sums that take them
+    // over where they could outgrow 32 bits (laid out alike). spanEnds: the sound voices that
+    // ended in the span being mixed (one entry a voice at most).
     int* mixSums = nullptr;
+    int64_t* wideSums = nullptr;
+    zolMixSpanEnd* spanEnds = nullptr;
     unsigned int lastPlaybackId = 0;
     // ZOL_QUALITY_* flags; kept across opens.
     std::atomic<unsigned int> qualityFlags{0};
