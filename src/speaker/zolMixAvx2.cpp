@@ -252,13 +252,24 @@ struct Avx2Loops {
         const __m256i whole = _mm256_set1_epi32(16384);
         const bool windowed = step < (1ull << 32);
         // Weight 0 takes each lane's frame alone: the frames themselves, without their pairs.
-        for (; run.weightMask == 0 && i + 8 <= count; i += 8, position += advance) {
+        // Steps below two frames read within sixteen frames from the first: two windows.
+        const bool twoWindows = step < (2ull << 32);
+        const bool nearest = run.weightMask == 0;
+        for (; nearest && i + 8 <= count; i += 8, position += advance) {
             __m256i samples;
             if (windowed) {
                 const uint32_t base = static_cast<uint32_t>(position >> 32);
                 if (base + 7ull > lastFrame) break;
                 samples = _mm256_permutevar8x32_epi32(loadWindow<Source>(data, base),
                                                       _mm256_sub_epi32(frames, _mm256_set1_epi32(static_cast<int>(base))));
+            } else if (twoWindows) {
+                const uint32_t base = static_cast<uint32_t>(position >> 32);
+                if (base + 15ull > lastFrame) break;
+                // The permutes read the offsets' low three bits; offsets past 7 take the second window.
+                const __m256i offsets = _mm256_sub_epi32(frames, _mm256_set1_epi32(static_cast<int>(base)));
+                samples = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(loadWindow<Source>(data, base), offsets),
+                                             _mm256_permutevar8x32_epi32(loadWindow<Source>(data, base + 8), offsets),
+                                             _mm256_cmpgt_epi32(offsets, _mm256_set1_epi32(7)));
             } else {
                 if (((position + 7 * step) >> 32) + gatherSlack[Source] > lastFrame) break;
                 samples = gatherFrames<Source>(data, frames);
@@ -266,7 +277,7 @@ struct Avx2Loops {
             addFrames<StereoOut>(samples, weightsLeft, weightsRight, left + i, right + i);
             moveLanes(frames, fractions, advanceFrames, advanceFraction);
         }
-        for (; run.weightMask != 0 && i + 8 <= count; i += 8, position += advance) {
+        for (; !nearest && i + 8 <= count; i += 8, position += advance) {
             __m256i first, second;
             if (windowed) {
                 const uint32_t base = static_cast<uint32_t>(position >> 32);
