@@ -160,9 +160,20 @@ double zolFastTrackerEffects::frequencyOf(unsigned int period) const {
 void zolFastTrackerEffects::updateSteps(const unsigned long long* steps, unsigned int outputRate) {
     for (unsigned int t = 0; t < trackCount; ++t) {
         zolReplayVoice& v = voices[t];
-        const double step = steps && outputRate ? frequencyOf(v.period) / outputRate * 4294967296.0 : 0;
-        // A step beyond 2^16 frames an output frame is no pitch anyone hears.
-        v.step = step < 281474976710656.0 ? static_cast<uint64_t>(step) : 281474976710656ull;
+        if (!steps || !outputRate) {
+            v.step = 0;
+            continue;
+        }
+        // Most periods stand still from tick to tick: their step is worked out once.
+        Track& track = tracks[t];
+        if (track.stepRate != outputRate || track.stepPeriod != v.period) {
+            const double step = frequencyOf(v.period) / outputRate * 4294967296.0;
+            // A step beyond 2^16 frames an output frame is no pitch anyone hears.
+            track.step = step < 281474976710656.0 ? static_cast<uint64_t>(step) : 281474976710656ull;
+            track.stepPeriod = v.period;
+            track.stepRate = outputRate;
+        }
+        v.step = track.step;
     }
 }
 

@@ -62,6 +62,9 @@ private:
         bool tremorOff;
         bool glissando; // E3x: the tone portamento is heard in semitones
         unsigned int loopRow, loopCount;
+        // updateSteps' last step and the period and output rate it was worked out for (rate 0: none).
+        unsigned int stepPeriod, stepRate;
+        uint64_t step;
     };
 
     void readCell(unsigned int track, zolReplayFlow& flow, bool delayed);

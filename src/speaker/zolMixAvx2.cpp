@@ -147,6 +147,16 @@ ZOL_TARGET_AVX2 inline __m256i interpolateFrames(__m256i first, __m256i second, 
                                   : _mm256_blend_epi16(s1, _mm256_setzero_si256(), 0xAA);
 }
 
+// Eight lanes' frames and fractions moved on by eight steps, advanceFrames holding the
+// step's whole frames + 1: a fraction smaller than what was added to it carried.
+ZOL_TARGET_AVX2 inline void moveLanes(__m256i& frames, __m256i& fractions, __m256i advanceFrames,
+                                      __m256i advanceFraction) {
+    const __m256i moved = _mm256_add_epi32(fractions, advanceFraction);
+    const __m256i noCarry = _mm256_cmpeq_epi32(_mm256_max_epu32(moved, advanceFraction), moved);
+    frames = _mm256_add_epi32(_mm256_add_epi32(frames, advanceFrames), noCarry);
+    fractions = moved;
+}
+
 // The loops of this set, one per source format and output channel count.
 struct Avx2Loops {
     template <zolMixSource Source, bool StereoOut>
@@ -243,7 +253,33 @@ struct Avx2Loops {
         const __m256i weightMask = _mm256_set1_epi32(run.weightMask);
         const __m256i whole = _mm256_set1_epi32(16384);
         const bool windowed = step < (1ull << 32);
-        for (; i + 8 <= count; i += 8, position += advance) {
+        // Weight 0 takes each lane's frame alone: the frames themselves, without their pairs.
+        // Steps below two frames read within sixteen frames from the first: two windows.
+        const bool twoWindows = step < (2ull << 32);
+        const bool nearest = run.weightMask == 0;
+        for (; nearest && i + 8 <= count; i += 8, position += advance) {
+            __m256i samples;
+            if (windowed) {
+                const uint32_t base = static_cast<uint32_t>(position >> 32);
+                if (base + 7ull > lastFrame) break;
+                samples = _mm256_permutevar8x32_epi32(loadWindow<Source>(data, base),
+                                                      _mm256_sub_epi32(frames, _mm256_set1_epi32(static_cast<int>(base))));
+            } else if (twoWindows) {
+                const uint32_t base = static_cast<uint32_t>(position >> 32);
+                if (base + 15ull > lastFrame) break;
+                // The permutes read the offsets' low three bits; offsets past 7 take the second window.
+                const __m256i offsets = _mm256_sub_epi32(frames, _mm256_set1_epi32(static_cast<int>(base)));
+                samples = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(loadWindow<Source>(data, base), offsets),
+                                             _mm256_permutevar8x32_epi32(loadWindow<Source>(data, base + 8), offsets),
+                                             _mm256_cmpgt_epi32(offsets, _mm256_set1_epi32(7)));
+            } else {
+                if (((position + 7 * step) >> 32) + gatherSlack[Source] > lastFrame) break;
+                samples = gatherFrames<Source>(data, frames);
+            }
+            addFrames<StereoOut>(samples, weightsLeft, weightsRight, left + i, right + i);
+            moveLanes(frames, fractions, advanceFrames, advanceFraction);
+        }
+        for (; !nearest && i + 8 <= count; i += 8, position += advance) {
             __m256i first, second;
             if (windowed) {
                 const uint32_t base = static_cast<uint32_t>(position >> 32);
@@ -258,11 +294,7 @@ struct Avx2Loops {
             const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(whole, w), _mm256_slli_epi32(w, 16));
             addFrames<StereoOut>(interpolateFrames<Source>(first, second, weights), weightsLeft, weightsRight, left + i,
                                  right + i);
-            // A fraction smaller than what was added to it carried.
-            const __m256i moved = _mm256_add_epi32(fractions, advanceFraction);
-            const __m256i noCarry = _mm256_cmpeq_epi32(_mm256_max_epu32(moved, advanceFraction), moved);
-            frames = _mm256_add_epi32(_mm256_add_epi32(frames, advanceFrames), noCarry);
-            fractions = moved;
+            moveLanes(frames, fractions, advanceFrames, advanceFraction);
         }
         accumulateFineFrames<Source, StereoOut>(run, i, g, left, right);
     }
