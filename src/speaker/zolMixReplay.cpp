@@ -160,12 +160,17 @@ void zolMixer::mixTracks(zolMusicChannel& channel, zolModReplay& replay, const z
     const unsigned int tracks = replay.trackCount();
     const FineReading reading(kernels, quality, stereoOut);
     const bool squareRoot = replay.squareRootPans();
+    // A voice that is not sounding neither adds nor moves until its next note: its gains are
+    // not worked out.
     if (quality && tracks && replay.voice(0).wide) {
-        for (unsigned int t = 0; t < tracks; ++t)
-            mixFineTrack(replay.voice(t),
+        for (unsigned int t = 0; t < tracks; ++t) {
+            zolReplayVoice& voice = replay.voice(t);
+            if (!voice.sounding) continue;
+            mixFineTrack(voice,
                          trackGains(static_cast<int32_t>(channel.trackMixVolume[t].load(relaxed)),
                                     static_cast<int32_t>(channel.trackPan[t].load(relaxed)), stereoOut, squareRoot),
                          reading, frames, left, right);
+        }
         return;
     }
     // Sounding tracks go in pairs; an odd one out, or one whose gains are 0, alone.
@@ -173,11 +178,12 @@ void zolMixer::mixTracks(zolMusicChannel& channel, zolModReplay& replay, const z
     zolPanGains waitingGains{0, 0};
     for (unsigned int t = 0; t < tracks; ++t) {
         zolReplayVoice& voice = replay.voice(t);
+        if (!voice.sounding) continue;
         const zolPanGains g = trackGains(static_cast<int32_t>(channel.trackMixVolume[t].load(relaxed)),
                                         static_cast<int32_t>(channel.trackPan[t].load(relaxed)), stereoOut, squareRoot);
         if (voice.sixteenBit && voice.wide) {
             mixFineTrack(voice, g, reading, frames, left, right);
-        } else if (silent(g) || !voice.sounding) {
+        } else if (silent(g)) {
             mixTrack(voice, g, track, frames, left, right);
         } else if (!waiting) {
             waiting = &voice;
