@@ -19,14 +19,16 @@ std::map<std::string, double>& audioPerIteration() {
     return seconds;
 }
 
-// A speaker on a render driver with the workload's voices playing.
+// A speaker on a render driver with the workload's voices playing: its n-th voice is the
+// workload's voice first + stride x n.
 struct ZolVoices {
     zolRenderDriver driver;
     zolSpeaker speaker;
     std::vector<std::vector<unsigned char>> samples;
     std::vector<std::unique_ptr<zolSound>> sounds;
 
-    ZolVoices(const Workload& w, unsigned int channels, unsigned int audible = 0) {
+    ZolVoices(const Workload& w, unsigned int channels, unsigned int audible = 0, unsigned int first = 0,
+              unsigned int stride = 1) {
         speaker.quality(w.resampler == Resampler::linear ? ZOL_QUALITY_BEST
                         : w.resampler == Resampler::sinc ? ZOL_QUALITY_SINC
                                                          : 0);
@@ -34,7 +36,8 @@ struct ZolVoices {
         speaker.buses(w.reverb ? 1 : 0);
         speaker.open(&driver, w.outputRate, 16, true, 0, channels);
         if (w.reverb) speaker.busReverb(1, reverbSeconds, 0.5f);
-        for (unsigned int v = 0; v < w.voices; ++v) {
+        for (unsigned int n = 0; n < w.voices; ++n) {
+            const unsigned int v = first + stride * n;
             samples.push_back(sourceSamples(w, v));
             sounds.emplace_back(new zolSound());
             zolSound& sound = *sounds.back();
@@ -131,6 +134,21 @@ void mixAudible(benchmark::State& state) {
     timeInTurns(state, few, many, framesPerRender(mixed));
 }
 const char* const audibleName = "virtual/voices:2000-audible:64-vs-64";
+
+// The same scene (b) against its own 64 audible voices alone (a): the same sounds, so that only
+// the scene's bookkeeping differs, not which sources the caches hold. The scene mixes the
+// loudest voices (voiceVolume repeats every 7 voices), the youngest of them: the last ones.
+void mixAudibleAlone(benchmark::State& state) {
+    const Workload mixed = {audibleVoices, 16, 22050, Shape::drifting, Resampler::nearest};
+    const Workload scene = {sceneVoices, 16, 22050, Shape::drifting, Resampler::nearest};
+    unsigned int loudest = 0;
+    for (unsigned int v = 0; v < sceneVoices; ++v)
+        if (voiceVolume(v) >= voiceVolume(loudest)) loudest = v;
+    ZolVoices alone(mixed, audibleVoices, 0, loudest - 7 * (audibleVoices - 1), 7);
+    ZolVoices many(scene, sceneVoices, audibleVoices);
+    timeInTurns(state, alone, many, framesPerRender(mixed));
+}
+const char* const aloneName = "virtual/voices:2000-audible:64-vs-the-same-64";
 
 // The drifting voices as they are (a) against the same voices placed around a listener that
 // turns a little before every render (b), so that every positioned voice glides all the time.
@@ -325,6 +343,9 @@ void printTable(const Summary& s, const std::vector<Workload>& workloads, const 
     if (audible > 0)
         std::printf("virtual voices: %u drifting voices with %u audible cost x%.2f of %u mixed voices\n",
                     sceneVoices, audibleVoices, audible, audibleVoices);
+    const double alone = s.ratio(aloneName, statistic);
+    if (alone > 0)
+        std::printf("virtual voices: the same against its %u audible voices alone cost x%.2f\n", audibleVoices, alone);
     const double starting = s.ratio(startingName, statistic);
     if (starting > 0)
         std::printf("virtual voices: the same with a quiet voice started each block cost x%.2f\n", starting);
@@ -407,6 +428,7 @@ int main(int argc, char** argv) {
     for (unsigned int channels : idleChannels)
         withStatistics(benchmark::RegisterBenchmark(idleName(channels).c_str(), mixIdle, channels));
     withStatistics(benchmark::RegisterBenchmark(audibleName, mixAudible));
+    withStatistics(benchmark::RegisterBenchmark(aloneName, mixAudibleAlone));
     for (unsigned int count : positionedVoices)
         withStatistics(benchmark::RegisterBenchmark(positionedName(count).c_str(), mixPositioned, count));
     withStatistics(benchmark::RegisterBenchmark(startingName, mixAudibleStarting));
