@@ -23,9 +23,16 @@ build_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOL_SANITIZE=thread -
 trap stop_pulse EXIT
 start_pulse
 echo "-- $(pactl info | grep -E '^Server (Name|Version)' | tr '\n' ' ')"
+# The tone tests play 5 ms blocks through the server and fail when it runs dry: they run one at a
+# time after the others, so that the other tests' servers and recorders do not starve them.
+run_suite() { # build-dir
+  ctest --test-dir "$1" -L "$labels" -E "$tones" --output-on-failure -j "$(nproc)" --timeout 120
+  ctest --test-dir "$1" -L "$labels" -R "$tones" --output-on-failure --timeout 120
+}
+tones='PulseTone\.'
 # The ALSA capture tests run again here: a running server must not change what they see.
-ctest --test-dir build -L "$labels" --output-on-failure -j "$(nproc)" --timeout 120
+run_suite build
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -L "$labels" --output-on-failure -j "$(nproc)" --timeout 120
+  run_suite build-asan
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/platform/tsan-libpulse.supp" \
-  ctest --test-dir build-tsan -L "$labels" --output-on-failure -j "$(nproc)" --timeout 120
+  run_suite build-tsan
